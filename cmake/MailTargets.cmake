@@ -1,0 +1,68 @@
+# Helpers that every area's CMakeLists.txt uses, so that warnings, include paths, sanitizers and
+# test registration are the same everywhere.
+
+set(MAIL_WARNINGS -Wall -Wextra -Wpedantic)
+if(NOT MAIL_FUZZ)
+  # The fuzz tree is built by clang, whose warnings differ; the gcc trees keep them fatal.
+  list(APPEND MAIL_WARNINGS -Werror)
+endif()
+
+function(mail_apply_defaults target)
+  target_compile_options(${target} PRIVATE ${MAIL_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/runtime ${PROJECT_SOURCE_DIR}/apps/mail/src)
+endfunction()
+
+# mail_library(NAME SOURCES a.cpp b.cpp DEPS x y)
+function(mail_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  mail_apply_defaults(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# mail_test(NAME SOURCES a_test.cpp DEPS x y [LABELS integration] [TIMEOUT s])
+# One executable per suite; each runs as one CTest test.
+function(mail_test name)
+  if(NOT MAIL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  mail_apply_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} mail_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "MAIL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# mail_bench(NAME SOURCES a.cpp DEPS x y)
+function(mail_bench name)
+  if(NOT MAIL_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  mail_apply_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY MAIL_BENCHES ${name})
+endfunction()
+
+# mail_fuzz(NAME SOURCES a.cpp DEPS x y [CORPUS dir])
+# Fuzz targets are built only in the clang fuzz tree; `make fuzz` runs each one.
+function(mail_fuzz name)
+  if(NOT MAIL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  mail_apply_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY MAIL_FUZZERS "${name}=${ARG_CORPUS}")
+endfunction()

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "base/atomic_file.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+TEST(AtomicFile, ReplacesWholeFileWithTheRequestedMode) {
+  test_support::TempDir dir;
+  const auto path = dir / "secrets.json";
+  ASSERT_TRUE(base::write_file_atomically(path, "one", base::FileMode::owner_only));
+  ASSERT_TRUE(base::write_file_atomically(path, "two", base::FileMode::owner_only));
+  EXPECT_EQ(base::read_file(path).value(), "two");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(AtomicFile, FailureLeavesTheOldFileIntact) {
+  test_support::TempDir dir;
+  const auto path = dir / "a.txt";
+  ASSERT_TRUE(base::write_file_atomically(path, "old"));
+  EXPECT_FALSE(base::write_file_atomically(dir / "missing-dir" / "a.txt", "new"));
+  EXPECT_EQ(base::read_file(path).value(), "old");
+  EXPECT_EQ(base::read_file(dir / "none").error(), "not found");
+}
+
+}  // namespace
