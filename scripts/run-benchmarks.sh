@@ -3,7 +3,7 @@
 set -euo pipefail
 tree=${1:?build tree}
 found=0
-for bin in $(find "$tree/apps/mail/bench" -maxdepth 1 -type f -name 'bench_*' -perm -u+x | sort); do
+for bin in $(find "$tree" -type f -name 'bench_*' -perm -u+x | sort); do
   name=$(basename "$bin")
   if [ -n "${BENCH:-}" ] && ! [[ $name =~ $BENCH ]]; then continue; fi
   found=1
