@@ -1,0 +1,122 @@
+#include "net/tls_config.hpp"
+
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace zelk_net {
+namespace {
+
+// A chain longer than this is no server's honest answer.
+constexpr std::size_t kMaxChainLength = 16;
+
+struct TrustListDeleter {
+  void operator()(gnutls_x509_trust_list_st* list) const { gnutls_x509_trust_list_deinit(list, 1); }
+};
+using TrustList = std::unique_ptr<gnutls_x509_trust_list_st, TrustListDeleter>;
+
+struct CertificateDeleter {
+  void operator()(gnutls_x509_crt_int* crt) const { gnutls_x509_crt_deinit(crt); }
+};
+using Certificate = std::unique_ptr<gnutls_x509_crt_int, CertificateDeleter>;
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+  });
+  return out;
+}
+
+std::expected<TrustList, std::string> load_trust(const TlsConfig& config) {
+  gnutls_x509_trust_list_t raw = nullptr;
+  if (gnutls_x509_trust_list_init(&raw, 0) < 0) return std::unexpected("TLS trust setup failed");
+  TrustList list(raw);
+  if (config.use_system_trust && gnutls_x509_trust_list_add_system_trust(raw, 0, 0) < 0) {
+    return std::unexpected("could not load the system trust store");
+  }
+  if (!config.extra_ca_file.empty()) {
+    const int added = gnutls_x509_trust_list_add_trust_file(raw, config.extra_ca_file.c_str(),
+                                                            nullptr, GNUTLS_X509_FMT_PEM, 0, 0);
+    if (added <= 0) {
+      return std::unexpected(
+          fmt::format("could not load CA file {}", config.extra_ca_file.string()));
+    }
+  }
+  return list;
+}
+
+std::string describe_status(unsigned status) {
+  gnutls_datum_t text{};
+  if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) < 0) {
+    return "certificate not trusted";
+  }
+  std::string out(reinterpret_cast<const char*>(text.data), text.size);
+  gnutls_free(text.data);
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> TlsConfig::connect_address(std::string_view host) const {
+  if (host_map.empty()) return std::string(host);
+  const auto found = host_map.find(lower_ascii(host));
+  if (found == host_map.end()) {
+    return std::unexpected(fmt::format("host not reachable in this configuration: {}", host));
+  }
+  return found->second;
+}
+
+std::expected<void, std::string> verify_peer_chain(std::span<const std::string> der_certificates,
+                                                   std::string_view host, const TlsConfig& config) {
+  if (der_certificates.empty()) return std::unexpected("server sent no certificate");
+  if (der_certificates.size() > kMaxChainLength) {
+    return std::unexpected("server certificate chain is too long");
+  }
+  if (host.empty() || host.find('\0') != std::string_view::npos) {
+    return std::unexpected("invalid host name for certificate check");
+  }
+  auto trust = load_trust(config);
+  if (!trust) return std::unexpected(trust.error());
+
+  std::vector<Certificate> owned;
+  std::vector<gnutls_x509_crt_t> chain;
+  for (const std::string& der : der_certificates) {
+    gnutls_x509_crt_t raw = nullptr;
+    if (gnutls_x509_crt_init(&raw) < 0) return std::unexpected("TLS certificate setup failed");
+    owned.emplace_back(raw);
+    gnutls_datum_t datum{reinterpret_cast<unsigned char*>(const_cast<char*>(der.data())),
+                         static_cast<unsigned>(der.size())};
+    if (gnutls_x509_crt_import(raw, &datum, GNUTLS_X509_FMT_DER) < 0) {
+      return std::unexpected("server sent an unreadable certificate");
+    }
+    chain.push_back(raw);
+  }
+
+  const std::string host_text(host);
+  gnutls_typed_vdata_st checks[2] = {};
+  checks[0].type = GNUTLS_DT_DNS_HOSTNAME;
+  checks[0].data = reinterpret_cast<unsigned char*>(const_cast<char*>(host_text.c_str()));
+  checks[0].size = 0;
+  checks[1].type = GNUTLS_DT_KEY_PURPOSE_OID;
+  checks[1].data = reinterpret_cast<unsigned char*>(const_cast<char*>(GNUTLS_KP_TLS_WWW_SERVER));
+  checks[1].size = 0;
+
+  unsigned status = 0;
+  const int rc = gnutls_x509_trust_list_verify_crt2(trust->get(), chain.data(),
+                                                    static_cast<unsigned>(chain.size()), checks, 2,
+                                                    0, &status, nullptr);
+  if (rc < 0)
+    return std::unexpected(fmt::format("certificate check failed: {}", gnutls_strerror(rc)));
+  if (status != 0) {
+    return std::unexpected(fmt::format("server certificate refused: {}", describe_status(status)));
+  }
+  return {};
+}
+
+}  // namespace zelk_net

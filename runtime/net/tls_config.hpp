@@ -1,0 +1,34 @@
+#pragma once
+// How every TLS client of the program decides whom to trust, and where a host name leads.
+// Production uses the system trust store and real name resolution. Tests add their per-run CA
+// through `extra_ca_file` and send named hosts to a loopback server through `host_map`; once the
+// map holds any entry, a host it does not name is refused instead of being resolved.
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zelk_net {
+
+struct TlsConfig {
+  bool use_system_trust = true;
+  // A PEM file of further trusted certificates; empty means none.
+  std::filesystem::path extra_ca_file;
+  // Lower-case host name -> loopback address (e.g. "127.0.0.1").
+  std::map<std::string, std::string, std::less<>> host_map;
+
+  // The address to connect to for `host`: the host itself when the map is empty, the mapped
+  // address when the host is mapped, an error otherwise.
+  std::expected<std::string, std::string> connect_address(std::string_view host) const;
+};
+
+// Verifies a peer's certificate chain (leaf first, DER encoded) against the system trust store
+// (when enabled) and the extra CA file, and checks that the leaf names `host` (a DNS name or an
+// IP address). For connections whose library does not verify by itself, before any credential
+// goes out.
+std::expected<void, std::string> verify_peer_chain(std::span<const std::string> der_certificates,
+                                                   std::string_view host, const TlsConfig& config);
+
+}  // namespace zelk_net
