@@ -1,0 +1,250 @@
+#include "net/http_client.hpp"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "net/curl_global.hpp"
+
+namespace zelk_net::http {
+namespace {
+
+constexpr int kMaxRedirects = 5;
+// Where Debian keeps the system's trusted certificates one per file; loading it keeps the system
+// trust when an extra CA file takes libcurl's single CA-file slot.
+constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct UrlParts {
+  std::string scheme;
+  std::string host;
+  std::string port;
+};
+
+std::expected<UrlParts, std::string> split_url(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      return std::unexpected("URL contains a control character");
+    }
+  }
+  Url url(curl_url());
+  if (!url) return std::unexpected("out of memory");
+  const std::string owned(text);
+  if (curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+      CURLUE_OK) {
+    return std::unexpected("invalid URL");
+  }
+  UrlParts parts;
+  const auto take = [&](CURLUPart part, std::string& out, unsigned flags) {
+    char* value = nullptr;
+    if (curl_url_get(url.get(), part, &value, flags) != CURLUE_OK || value == nullptr) return false;
+    out = value;
+    curl_free(value);
+    return true;
+  };
+  if (!take(CURLUPART_SCHEME, parts.scheme, 0)) return std::unexpected("invalid URL");
+  if (parts.scheme != "http" && parts.scheme != "https") {
+    return std::unexpected(fmt::format("unsupported URL scheme: {}", parts.scheme));
+  }
+  if (!take(CURLUPART_HOST, parts.host, 0) || parts.host.empty()) {
+    return std::unexpected("URL has no host");
+  }
+  if (!take(CURLUPART_PORT, parts.port, CURLU_DEFAULT_PORT)) return std::unexpected("invalid URL");
+  return parts;
+}
+
+struct Transfer {
+  std::string body;
+  std::size_t cap = 0;
+  bool over_cap = false;
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  if (bytes > transfer->cap - transfer->body.size()) {
+    transfer->over_cap = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  transfer->body.append(data, bytes);
+  return bytes;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<const Transfer*>(user);
+  return transfer->cancel != nullptr && transfer->cancel->load() ? 1 : 0;
+}
+
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool cancelled(const ClientOptions& options) {
+  return options.cancel != nullptr && options.cancel->load();
+}
+
+}  // namespace
+
+std::expected<BlockingClient, std::string> BlockingClient::build(ClientOptions options) {
+  ensure_curl_initialized();
+  if (options.total_timeout <= std::chrono::milliseconds::zero()) {
+    return std::unexpected("HTTP client needs a positive time limit");
+  }
+  if (options.max_body_bytes == 0) return std::unexpected("HTTP client needs a body size limit");
+  if (!options.tls.use_system_trust && options.tls.extra_ca_file.empty()) {
+    return std::unexpected("HTTP client has no trusted certificates");
+  }
+  if (!options.tls.extra_ca_file.empty() && access(options.tls.extra_ca_file.c_str(), R_OK) != 0) {
+    return std::unexpected(
+        fmt::format("could not read CA file {}", options.tls.extra_ca_file.string()));
+  }
+  for (const char c : options.user_agent) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      return std::unexpected("user agent contains a control character");
+    }
+  }
+  return BlockingClient(std::move(options));
+}
+
+std::expected<Response, std::string> BlockingClient::get(std::string_view url) const {
+  return perform(url, nullptr);
+}
+
+std::expected<Response, std::string> BlockingClient::post_form(
+    std::string_view url, std::span<const FormPair> form) const {
+  const std::string body = encode_form(form);
+  return perform(url, &body);
+}
+
+std::expected<Response, std::string> BlockingClient::perform(std::string_view first_url,
+                                                             const std::string* post_body) const {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + options_.total_timeout;
+  std::string url(first_url);
+
+  for (int hop = 0;; ++hop) {
+    if (cancelled(options_)) return std::unexpected("request cancelled");
+    auto parts = split_url(url);
+    if (!parts) return std::unexpected(parts.error());
+    if (hop > 0 && parts->scheme != "https") {
+      return std::unexpected(fmt::format("refused redirect to a non-https URL ({})", parts->host));
+    }
+    auto address = options_.tls.connect_address(parts->host);
+    if (!address) return std::unexpected(address.error());
+
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (remaining <= std::chrono::milliseconds::zero()) {
+      return std::unexpected(fmt::format("request to {} timed out", parts->host));
+    }
+
+    Easy easy(curl_easy_init());
+    if (!easy) return std::unexpected("out of memory");
+    CURL* h = easy.get();
+    char error_text[CURL_ERROR_SIZE] = {};
+    Transfer transfer;
+    transfer.cap = options_.max_body_bytes;
+    transfer.cancel = options_.cancel;
+
+    Slist resolve;
+    if (!options_.tls.host_map.empty()) {
+      const std::string entry = fmt::format("{}:{}:{}", parts->host, parts->port, *address);
+      resolve.reset(curl_slist_append(nullptr, entry.c_str()));
+      if (!resolve) return std::unexpected("out of memory");
+    }
+
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // Redirects are followed here, one hop at a time, so that each target passes the same
+    // scheme and host checks as the first URL.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min(remaining, options_.connect_timeout).count()));
+    curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.tls.extra_ca_file.empty()) {
+      curl_easy_setopt(h, CURLOPT_CAINFO, options_.tls.extra_ca_file.c_str());
+      curl_easy_setopt(h, CURLOPT_CAPATH,
+                       options_.tls.use_system_trust ? kSystemCertificateDir : nullptr);
+    }
+    if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    if (post_body != nullptr) {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, post_body->c_str());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
+    }
+
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+      if (transfer.over_cap) {
+        return std::unexpected(fmt::format("response from {} is larger than {} bytes", parts->host,
+                                           options_.max_body_bytes));
+      }
+      if (code == CURLE_ABORTED_BY_CALLBACK) return std::unexpected("request cancelled");
+      if (code == CURLE_OPERATION_TIMEDOUT) {
+        return std::unexpected(fmt::format("request to {} timed out", parts->host));
+      }
+      const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+      return std::unexpected(fmt::format("request to {} failed: {}", parts->host, detail));
+    }
+
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    const char* location = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    if (is_redirect(status) && location != nullptr) {
+      if (hop == kMaxRedirects) return std::unexpected("too many redirects");
+      url = location;
+      // RFC 9110 15.4: a 303 (and in practice 301/302) turns a POST into a GET.
+      if (status != 307 && status != 308) post_body = nullptr;
+      continue;
+    }
+
+    Response response;
+    response.status = status;
+    const char* content_type = nullptr;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type);
+    if (content_type != nullptr) response.content_type = content_type;
+    response.final_url = url;
+    response.body = std::move(transfer.body);
+    return response;
+  }
+}
+
+std::expected<BlockingClient, std::string> blocking_client(std::chrono::milliseconds total_timeout,
+                                                           TlsConfig tls) {
+  ClientOptions options;
+  options.total_timeout = total_timeout;
+  options.tls = std::move(tls);
+  return BlockingClient::build(std::move(options));
+}
+
+}  // namespace zelk_net::http
