@@ -1,0 +1,1 @@
+mail_test(formats_test SOURCES formats_test.cpp DEPS mail_formats)
