@@ -20,14 +20,24 @@ constexpr std::array<RoleInfo, 7> kRoles = {{
     {"junk", "Junk", "Junk", 86},
 }};
 
-const RoleInfo& info(FolderRole role) { return kRoles[static_cast<std::size_t>(role)]; }
+const RoleInfo& info(FolderRole role) {
+  return kRoles[static_cast<std::size_t>(role)];
+}
 
 }  // namespace
 
-std::string_view folder_key(FolderRole role) { return info(role).key; }
-std::string_view folder_display_name(FolderRole role) { return info(role).display_name; }
-std::string_view folder_server_mailbox(FolderRole role) { return info(role).server_mailbox; }
-std::uint16_t folder_icon(FolderRole role) { return info(role).icon; }
+std::string_view folder_key(FolderRole role) {
+  return info(role).key;
+}
+std::string_view folder_display_name(FolderRole role) {
+  return info(role).display_name;
+}
+std::string_view folder_server_mailbox(FolderRole role) {
+  return info(role).server_mailbox;
+}
+std::uint16_t folder_icon(FolderRole role) {
+  return info(role).icon;
+}
 
 std::optional<FolderRole> parse_folder_role(std::string_view key) {
   for (std::size_t i = 0; i < kRoles.size(); ++i) {

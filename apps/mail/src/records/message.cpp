@@ -13,9 +13,13 @@ Contact Contact::from_parts(std::string name, std::string address) {
   return c;
 }
 
-Contact Contact::from_address(std::string_view address) { return from_parts({}, std::string(address)); }
+Contact Contact::from_address(std::string_view address) {
+  return from_parts({}, std::string(address));
+}
 
-std::string Contact::label() const { return name && !name->empty() ? *name : address; }
+std::string Contact::label() const {
+  return name && !name->empty() ? *name : address;
+}
 
 std::string Contact::display() const {
   if (name && !name->empty()) return *name + " <" + address + ">";

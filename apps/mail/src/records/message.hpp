@@ -12,6 +12,9 @@
 
 namespace mail {
 
+// The sender address of a message that names no usable From address.
+inline constexpr std::string_view kPlaceholderSender = "unknown@invalid";
+
 struct Contact {
   std::optional<std::string> name;  // never present and empty
   std::string address;              // may be empty
@@ -31,13 +34,14 @@ struct Contact {
 
 struct MailAttachment {
   std::string filename;
-  std::string mime;  // from the file name, never from the part's own Content-Type
+  std::string mime;     // from the file name, never from the part's own Content-Type
   std::string content;  // decoded bytes; empty when never downloaded
   std::uint64_t size = 0;
   bool downloaded = false;
 
   // A sample attachment: declared size, no content.
-  static MailAttachment declared(std::string_view filename, std::string_view mime, std::uint64_t size);
+  static MailAttachment declared(std::string_view filename, std::string_view mime,
+                                 std::uint64_t size);
 
   bool operator==(const MailAttachment&) const = default;
 };

@@ -1,0 +1,73 @@
+#include "ingest/attachment_from_part.hpp"
+
+#include <memory>
+
+#include "base/utf8.hpp"
+#include "ingest/gmime_handle.hpp"
+#include "mime_types/mime_for_filename.hpp"
+#include "records/text_trim.hpp"
+
+namespace mail::ingest {
+namespace {
+
+constexpr std::string_view kDefaultName = "attachment.bin";
+
+std::string file_name(GMimeObject* part) {
+  const char* name = g_mime_object_get_content_disposition_parameter(part, "filename");
+  if (name == nullptr || *name == '\0')
+    name = g_mime_object_get_content_type_parameter(part, "name");
+  if (name == nullptr) return std::string(kDefaultName);
+  const std::string repaired = base::utf8::repair(name);
+  const std::string_view trimmed = trim_text(repaired);
+  return trimmed.empty() ? std::string(kDefaultName) : std::string(trimmed);
+}
+
+std::string stream_bytes(GMimeStream* stream) {
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+  if (bytes == nullptr || bytes->len == 0) return {};
+  return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+}
+
+// RFC 2045 transfer decoding only; the bytes are what the sender attached.
+std::string decoded_bytes(GMimeObject* part) {
+  GObjectPtr<GMimeStream> sink(g_mime_stream_mem_new());
+  if (GMIME_IS_PART(part)) {
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    if (content == nullptr) return {};
+    g_mime_data_wrapper_write_to_stream(content, sink.get());
+  } else if (GMIME_IS_MESSAGE_PART(part)) {
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+    if (inner == nullptr) return {};
+    g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, sink.get());
+  } else {
+    return {};
+  }
+  return stream_bytes(sink.get());
+}
+
+}  // namespace
+
+MailAttachment attachment_from_part(GMimeObject* part) {
+  MailAttachment attachment;
+  attachment.filename = file_name(part);
+  attachment.mime = mime_types::mime_for_filename(attachment.filename);
+  attachment.content = decoded_bytes(part);
+  attachment.size = attachment.content.size();
+  attachment.downloaded = attachment.size > 0;
+  return attachment;
+}
+
+std::string part_text(GMimeObject* part) {
+  if (!GMIME_IS_TEXT_PART(part)) return {};
+  std::unique_ptr<char, decltype(&g_free)> text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)),
+                                                &g_free);
+  if (!text) return base::utf8::repair(decoded_bytes(part));
+  return base::utf8::repair(text.get());
+}
+
+bool is_html_part(GMimeObject* part) {
+  GMimeContentType* type = g_mime_object_get_content_type(part);
+  return type != nullptr && g_mime_content_type_is_type(type, "text", "html");
+}
+
+}  // namespace mail::ingest

@@ -1,0 +1,135 @@
+#include "ingest/parse_message.hpp"
+
+#include <gmime/gmime.h>
+
+#include "base/utf8.hpp"
+#include "ingest/address_list.hpp"
+#include "ingest/attachment_from_part.hpp"
+#include "ingest/body_structure.hpp"
+#include "ingest/date_header.hpp"
+#include "ingest/gmime_handle.hpp"
+#include "ingest/html_to_text.hpp"
+#include "ingest/identifiers.hpp"
+#include "records/message_id.hpp"
+#include "records/text_trim.hpp"
+
+namespace mail::ingest {
+namespace {
+
+constexpr std::string_view kNoSubject = "(no subject)";
+
+// The first header of that name, as GMime read it (still folded, not decoded).
+const char* raw_header(GMimeMessage* message, const char* name) {
+  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
+  if (headers == nullptr) return nullptr;
+  GMimeHeader* header = g_mime_header_list_get_header(headers, name);
+  return header == nullptr ? nullptr : g_mime_header_get_raw_value(header);
+}
+
+std::vector<Contact> contacts(GMimeMessage* message, const char* header) {
+  std::vector<Contact> out;
+  const char* raw = raw_header(message, header);
+  if (raw == nullptr) return out;
+  for (const ParsedAddress& parsed : parse_address_list(unfold(raw)))
+    out.push_back(contact_from_addr(parsed));
+  return out;
+}
+
+std::string subject(GMimeMessage* message) {
+  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
+  GMimeHeader* header =
+      headers == nullptr ? nullptr : g_mime_header_list_get_header(headers, "Subject");
+  const char* value = header == nullptr ? nullptr : g_mime_header_get_value(header);
+  if (value == nullptr) return std::string(kNoSubject);
+  const std::string repaired = base::utf8::repair(value);
+  const std::string_view trimmed = trim_text(repaired);
+  return trimmed.empty() ? std::string(kNoSubject) : std::string(trimmed);
+}
+
+// In-Reply-To's first identifier, else References' last (the direct parent in both).
+std::optional<std::string> parent_id(GMimeMessage* message) {
+  if (const char* raw = raw_header(message, "In-Reply-To")) {
+    auto ids = identifier_list(raw);
+    if (!ids.empty()) return std::move(ids.front());
+  }
+  if (const char* raw = raw_header(message, "References")) {
+    auto ids = identifier_list(raw);
+    if (!ids.empty()) return std::move(ids.back());
+  }
+  return std::nullopt;
+}
+
+std::string text_body(const BodyStructure& structure) {
+  if (structure.text.empty()) return {};
+  GMimeObject* first = structure.text.front();
+  std::string text = part_text(first);
+  return is_html_part(first) ? html_to_text(text) : text;
+}
+
+std::optional<std::string> html_body(const BodyStructure& structure) {
+  for (GMimeObject* part : structure.html) {
+    if (!is_html_part(part)) continue;
+    std::string html = part_text(part);
+    if (trim_text(html).empty()) return std::nullopt;
+    return html;
+  }
+  return std::nullopt;
+}
+
+MailMessage build(std::string_view raw, GMimeMessage* parsed, std::int64_t date,
+                  FolderRole folder) {
+  MailMessage message;
+  std::vector<Contact> from = contacts(parsed, "From");
+  message.from = from.empty() ? Contact::from_address(kPlaceholderSender) : std::move(from.front());
+  message.to = contacts(parsed, "To");
+  message.cc = contacts(parsed, "Cc");
+  message.subject = subject(parsed);
+
+  const BodyStructure structure = body_structure(parsed);
+  message.text_body = text_body(structure);
+  message.html_body = html_body(structure);
+
+  if (const char* raw_id = raw_header(parsed, "Message-ID"))
+    message.message_id = message_id_text(raw_id);
+  message.in_reply_to = parent_id(parsed);
+
+  for (GMimeObject* part : structure.attachments)
+    message.attachments.push_back(attachment_from_part(part));
+
+  // Without a usable Message-ID the id still has to be the same at every refresh of the same
+  // message, or each refresh would add another copy of it.
+  const bool usable_id = message.message_id && !trim_text(*message.message_id).empty();
+  message.id = usable_id ? message_uuid(*message.message_id) : raw_message_uuid(raw);
+  message.date = date;
+  message.folder = folder;
+  return message;
+}
+
+}  // namespace
+
+std::optional<MailMessage> parse_message(std::string_view raw, std::int64_t date,
+                                         FolderRole folder) {
+  const GObjectPtr<GMimeMessage> parsed = gmime_parse(raw.data(), raw.size());
+  if (!parsed) return std::nullopt;
+  return build(raw, parsed.get(), date, folder);
+}
+
+std::optional<MailMessage> parse_fetched_message(std::string_view raw, FolderRole folder, bool read,
+                                                 bool starred,
+                                                 std::optional<std::int64_t> internal_date,
+                                                 std::int64_t fallback_date) {
+  const GObjectPtr<GMimeMessage> parsed = gmime_parse(raw.data(), raw.size());
+  if (!parsed) return std::nullopt;
+  std::int64_t date = fallback_date;
+  if (internal_date) {
+    date = *internal_date;
+  } else if (const char* raw_date = raw_header(parsed.get(), "Date")) {
+    if (const auto seconds = parse_date_header(unfold(raw_date))) date = *seconds / 60;
+  }
+  MailMessage message = build(raw, parsed.get(), date, folder);
+  message.read = read;
+  message.starred = starred;
+  return message;
+}
+
+}  // namespace mail::ingest

@@ -1,0 +1,11 @@
+#pragma once
+// Whitespace trimming that also accepts bytes that are not valid UTF-8 (then only ASCII
+// whitespace is trimmed), for helpers that may be handed text straight from a peer.
+#include <string_view>
+
+namespace mail {
+
+std::string_view trim_text(std::string_view text);
+std::string_view trim_text_start(std::string_view text);
+
+}  // namespace mail
