@@ -29,7 +29,7 @@ EngineCommand EngineCommand::send(StoredConfig account, DraftData draft) {
 }
 
 EngineCommand EngineCommand::oauth_sign_in(std::string account_key, std::string login_hint,
-                                           MailProvider provider) {
+                                           oauth::MailProvider provider) {
   return {
       OAuthSignIn{std::move(account_key), std::move(login_hint), base::Uuid::new_v4(), provider}};
 }

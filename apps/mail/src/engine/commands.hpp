@@ -66,7 +66,7 @@ struct EngineCommand {
     std::string account_key;
     std::string login_hint;
     base::Uuid request;
-    MailProvider provider;
+    oauth::MailProvider provider;
   };
 
   using Variant = std::variant<Connect, Refresh, SetFlags, Move, Purge, Send, OAuthSignIn>;
@@ -80,7 +80,7 @@ struct EngineCommand {
   static EngineCommand purge(StoredConfig account, MailMessage message);
   static EngineCommand send(StoredConfig account, DraftData draft);
   static EngineCommand oauth_sign_in(std::string account_key, std::string login_hint,
-                                     MailProvider provider);
+                                     oauth::MailProvider provider);
 
   base::Uuid request() const;
   CommandKind kind() const;
