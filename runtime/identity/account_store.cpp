@@ -1,0 +1,151 @@
+#include "identity/account_store.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/atomic_file.hpp"
+#include "base/log.hpp"
+#include "identity/config_root.hpp"
+#include "identity/file_access.hpp"
+
+template <>
+struct base::json::Codec<zelk_identity::AccountRecord> {
+  static Value write(const zelk_identity::AccountRecord& r) {
+    Value out = ObjectWriter()
+                    .field("id", r.id.text)
+                    .field("type", r.type.text)
+                    .field("display_name", r.display_name)
+                    .field("detail", r.detail)
+                    .done();
+    out["value"] = r.value;
+    out["flags"] = r.flags;
+    out["colour"] = r.colour;
+    return out;
+  }
+
+  static std::expected<zelk_identity::AccountRecord, std::string> read(const Value& v) {
+    auto f = Fields::open(v, {"id", "type", "display_name", "detail", "value", "flags", "colour"});
+    if (!f) return std::unexpected(f.error());
+    auto id = f->required<std::string>("id");
+    auto type = f->required<std::string>("type");
+    auto display_name = f->or_default<std::string>("display_name", "");
+    auto detail = f->or_default<std::optional<std::string>>("detail", std::nullopt);
+    auto flags = f->or_default<std::uint8_t>("flags", 1);
+    auto colour = f->or_default<std::uint8_t>("colour", 0);
+    for (const std::string* error :
+         {id ? nullptr : &id.error(), type ? nullptr : &type.error(),
+          display_name ? nullptr : &display_name.error(), detail ? nullptr : &detail.error(),
+          flags ? nullptr : &flags.error(), colour ? nullptr : &colour.error()}) {
+      if (error) return std::unexpected(*error);
+    }
+    zelk_identity::AccountRecord r;
+    r.id.text = std::move(*id);
+    r.type.text = std::move(*type);
+    r.display_name = std::move(*display_name);
+    r.detail = std::move(*detail);
+    if (auto it = v.find("value"); it != v.end()) r.value = *it;
+    r.flags = *flags;
+    r.colour = *colour;
+    return r;
+  }
+};
+
+namespace zelk_identity {
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+}  // namespace
+
+AccountStore AccountStore::load() {
+  AccountStore store;
+  if (auto root = config_root()) store.read_from(*root);
+  return store;
+}
+
+AccountStore AccountStore::load_in(const std::filesystem::path& root) {
+  AccountStore store;
+  store.read_from(root);
+  return store;
+}
+
+// {"version":1,"records":[...],"active":{"type":"id",...}}
+void AccountStore::read_from(const std::filesystem::path& root) {
+  const auto path = root / kFileName;
+  const auto fail = [&](const std::string& why) {
+    records_.clear();
+    active_.clear();
+    load_error_ = path.string() + " is not a readable account store: " + why;
+    base::log::warn("zelk_identity", "could not load the account store", {{"error", *load_error_}});
+  };
+  auto bytes = detail::read_private_file(path, kMaxFileBytes, detail::Privacy::any);
+  if (!bytes) return fail(bytes.error());
+  if (!*bytes) return;
+  auto parsed = base::json::parse(**bytes);
+  if (!parsed) return fail(parsed.error());
+  auto f = base::json::Fields::open(*parsed, {"records", "active"});
+  if (!f) return fail(f.error());
+  auto records = f->required<std::vector<AccountRecord>>("records");
+  if (!records) return fail(records.error());
+  const base::json::Value active = parsed->value("active", base::json::Value::object());
+  if (!active.is_object()) return fail("`active`: expected an object");
+  for (const auto& [type, id] : active.items()) {
+    if (!id.is_string()) return fail("`active`: expected string values");
+    active_.emplace(type, id.get<std::string>());
+  }
+  for (AccountRecord& r : *records) {
+    const bool seen = std::ranges::any_of(records_, [&](const auto& e) { return e.id == r.id; });
+    if (seen) return fail("record `" + r.id.text + "` appears twice");
+    records_.push_back(std::move(r));
+  }
+}
+
+std::vector<AccountRecord> AccountStore::list(const AccountTypeId& type) const {
+  std::vector<AccountRecord> out;
+  for (const AccountRecord& r : records_) {
+    if (r.type == type) out.push_back(r);
+  }
+  return out;
+}
+
+std::optional<AccountId> AccountStore::active_id(const AccountTypeId& type) const {
+  auto it = active_.find(type.text);
+  if (it == active_.end()) return std::nullopt;
+  return AccountId{it->second};
+}
+
+void AccountStore::upsert(AccountRecord record) {
+  auto it = std::ranges::find_if(records_, [&](const auto& r) { return r.id == record.id; });
+  if (it != records_.end()) {
+    *it = std::move(record);
+  } else {
+    records_.push_back(std::move(record));
+  }
+}
+
+void AccountStore::remove(const AccountId& id) {
+  std::erase_if(records_, [&](const auto& r) { return r.id == id; });
+  std::erase_if(active_, [&](const auto& entry) { return entry.second == id.text; });
+}
+
+void AccountStore::set_active(const AccountTypeId& type, const AccountId& id) {
+  active_.insert_or_assign(type.text, id.text);
+}
+
+std::expected<void, std::string> AccountStore::save_in(const std::filesystem::path& root) const {
+  if (load_error_) {
+    return std::unexpected("refusing to save the account store over a file that failed to load (" +
+                           *load_error_ + ")");
+  }
+  if (auto dir = detail::ensure_directory(root); !dir) return std::unexpected(dir.error());
+  base::json::Value active = base::json::Value::object();
+  for (const auto& [type, id] : active_) active[type] = id;
+  base::json::Value file = base::json::Value::object();
+  file["version"] = 1;
+  file["records"] = base::json::write(records_);
+  file["active"] = std::move(active);
+  return base::write_file_atomically(root / kFileName, base::json::dump(file),
+                                     base::FileMode::owner_only);
+}
+
+}  // namespace zelk_identity

@@ -1,0 +1,104 @@
+#include "identity/file_access.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace zelk_identity::detail {
+namespace {
+
+std::string os_error(std::string_view what, const std::filesystem::path& path) {
+  return fmt::format("{} {}: {}", what, path.string(), std::strerror(errno));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::expected<std::optional<std::string>, std::string> read_private_file(
+    const std::filesystem::path& path, std::size_t max_bytes, Privacy privacy) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return std::unexpected(os_error("cannot open", path));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_error("cannot inspect", path));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(path.string() + " is not a regular file");
+  if (privacy == Privacy::owner_only && (st.st_mode & 077) != 0) {
+    return std::unexpected(fmt::format(
+        "{} can be read by group or others (mode {:04o}); refusing to use it until its mode is "
+        "0600",
+        path.string(), st.st_mode & 07777));
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    return std::unexpected(
+        fmt::format("{} is larger than {} bytes; refusing to read it", path.string(), max_bytes));
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error("cannot read", path));
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
+      return std::unexpected(
+          fmt::format("{} is larger than {} bytes; refusing to read it", path.string(), max_bytes));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return std::optional<std::string>(std::move(bytes));
+}
+
+std::expected<void, std::string> ensure_directory(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return {};
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::unexpected(fmt::format("cannot create {}: {}", dir.string(), ec.message()));
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  return {};
+}
+
+std::expected<ExclusiveLock, std::string> ExclusiveLock::acquire(
+    const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::unexpected(os_error("cannot open the lock file", path));
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    std::string error = os_error("cannot lock", path);
+    ::close(fd);
+    return std::unexpected(std::move(error));
+  }
+  return ExclusiveLock(fd);
+}
+
+ExclusiveLock::ExclusiveLock(ExclusiveLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+ExclusiveLock::~ExclusiveLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+}  // namespace zelk_identity::detail

@@ -1,0 +1,36 @@
+#pragma once
+// File helpers shared by the identity store's files (not part of its interface).
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zelk_identity::detail {
+
+enum class Privacy { any, owner_only };
+
+// Reads a whole regular file of at most `max_bytes`. An absent file gives none. With owner_only,
+// a file that group or others may read is refused before a byte of it is read.
+std::expected<std::optional<std::string>, std::string> read_private_file(
+    const std::filesystem::path& path, std::size_t max_bytes, Privacy privacy);
+
+// Creates the directory (and its parents) when missing; a new directory is private to its owner.
+std::expected<void, std::string> ensure_directory(const std::filesystem::path& dir);
+
+// An exclusive advisory lock on a lock file, held for the object's life. Separate handles in one
+// process exclude each other as much as separate processes do.
+class ExclusiveLock {
+ public:
+  static std::expected<ExclusiveLock, std::string> acquire(const std::filesystem::path& path);
+  ExclusiveLock(ExclusiveLock&& other) noexcept;
+  ExclusiveLock& operator=(ExclusiveLock&&) = delete;
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ~ExclusiveLock();
+
+ private:
+  explicit ExclusiveLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace zelk_identity::detail

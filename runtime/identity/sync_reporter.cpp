@@ -1,0 +1,80 @@
+#include "identity/sync_reporter.hpp"
+
+#include <array>
+#include <chrono>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/atomic_file.hpp"
+#include "base/json.hpp"
+#include "identity/file_access.hpp"
+
+namespace zelk_identity {
+namespace {
+
+constexpr std::array<std::string_view, 5> kNames = {"started", "succeeded", "failed", "offline",
+                                                    "needs_authentication"};
+
+// An account id is any text (usually an e-mail address): keep safe bytes, escape the rest, so
+// that no id can name a path outside the folder.
+std::string file_name_for(std::string_view account_id) {
+  std::string out;
+  for (const unsigned char c : account_id) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '@' || c == '-' || c == '_' || (c == '.' && !out.empty());
+    if (safe) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out + ".json";
+}
+
+std::filesystem::path status_dir(const std::filesystem::path& root) {
+  return root / "sync-status";
+}
+
+}  // namespace
+
+std::string_view sync_status_name(SyncStatus status) {
+  return kNames[static_cast<std::size_t>(status)];
+}
+
+AccountSyncReporter::AccountSyncReporter(std::string account_id,
+                                         std::optional<std::filesystem::path> root)
+    : account_id_(std::move(account_id)), root_(std::move(root)) {}
+
+std::expected<void, std::string> AccountSyncReporter::record(SyncStatus status) {
+  if (!root_) return {};
+  const auto dir = status_dir(*root_);
+  if (auto made = detail::ensure_directory(dir); !made) return std::unexpected(made.error());
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  base::json::Value file = base::json::ObjectWriter()
+                               .field("account", account_id_)
+                               .field("status", std::string(sync_status_name(status)))
+                               .field("at", static_cast<std::int64_t>(now))
+                               .done();
+  return base::write_file_atomically(dir / file_name_for(account_id_), base::json::dump(file),
+                                     base::FileMode::owner_only);
+}
+
+std::optional<SyncStatus> AccountSyncReporter::last_status(const std::filesystem::path& root,
+                                                           std::string_view account_id) {
+  auto bytes = detail::read_private_file(status_dir(root) / file_name_for(account_id), 64 * 1024,
+                                         detail::Privacy::any);
+  if (!bytes || !*bytes) return std::nullopt;
+  auto parsed = base::json::parse(**bytes);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  auto status = parsed->find("status");
+  if (status == parsed->end() || !status->is_string()) return std::nullopt;
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] == status->get<std::string>()) return static_cast<SyncStatus>(i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace zelk_identity
