@@ -1,0 +1,1 @@
+mail_test(draft_attachments_test SOURCES draft_attachments_test.cpp DEPS mail_draft_attachments)
