@@ -1,0 +1,369 @@
+#include "document/document.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "base/atomic_file.hpp"
+#include "base/codec.hpp"
+#include "base/utf8.hpp"
+
+namespace zelk_document {
+namespace {
+
+constexpr std::string_view kMagic = "ZDOC";
+constexpr std::uint8_t kFormatVersion = 1;
+constexpr std::size_t kDigestBytes = 32;
+
+void put_u64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+std::optional<std::uint64_t> take_u64(std::string_view& in) {
+  if (in.size() < 8) return std::nullopt;
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) {
+    v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(in[i])) << (8 * i);
+  }
+  in.remove_prefix(8);
+  return v;
+}
+
+std::string digest_of(std::string_view bytes) {
+  const auto d = base::sha256(bytes);
+  return std::string(reinterpret_cast<const char*>(d.data()), d.size());
+}
+
+std::unexpected<std::string> error(std::string text) {
+  return std::unexpected(std::move(text));
+}
+
+}  // namespace
+
+Document::Document() : Document(base::random_bytes(16)) {}
+
+Document::Document(std::string actor) : actor_(std::move(actor)) {
+  objects_.emplace(ROOT, Object{});
+}
+
+Document Document::with_actor(std::string actor) {
+  return Document(std::move(actor));
+}
+
+std::expected<const Document::Object*, std::string> Document::find(const ObjId& obj) const {
+  const auto it = objects_.find(obj);
+  if (it == objects_.end()) return error("unknown object");
+  return &it->second;
+}
+
+std::expected<std::optional<Value>, std::string> Document::get(const ObjId& obj,
+                                                               const Prop& prop) const {
+  auto found = find(obj);
+  if (!found) return std::unexpected(found.error());
+  const Object& o = **found;
+  if (o.type == ObjType::Map) {
+    const auto* key = std::get_if<std::string>(&prop);
+    if (!key) return error("a map is read by key");
+    const auto it = o.entries.find(*key);
+    if (it == o.entries.end()) return std::optional<Value>{};
+    return std::optional<Value>{it->second};
+  }
+  if (o.type == ObjType::List) {
+    const auto* index = std::get_if<std::size_t>(&prop);
+    if (!index) return error("a list is read by index");
+    if (*index >= o.items.size()) return std::optional<Value>{};
+    return std::optional<Value>{o.items[*index]};
+  }
+  return error("a text object has no entries");
+}
+
+std::expected<std::vector<std::string>, std::string> Document::keys(const ObjId& obj) const {
+  auto found = find(obj);
+  if (!found) return std::unexpected(found.error());
+  std::vector<std::string> out;
+  if ((*found)->type != ObjType::Map) return out;
+  out.reserve((*found)->entries.size());
+  for (const auto& [key, value] : (*found)->entries) out.push_back(key);
+  return out;
+}
+
+std::expected<std::size_t, std::string> Document::length(const ObjId& obj) const {
+  auto found = find(obj);
+  if (!found) return std::unexpected(found.error());
+  switch ((*found)->type) {
+    case ObjType::Map:
+      return (*found)->entries.size();
+    case ObjType::List:
+      return (*found)->items.size();
+    case ObjType::Text:
+      return (*found)->chars.size();
+  }
+  return 0;
+}
+
+std::expected<ObjType, std::string> Document::object_type(const ObjId& obj) const {
+  auto found = find(obj);
+  if (!found) return std::unexpected(found.error());
+  return (*found)->type;
+}
+
+std::expected<std::string, std::string> Document::text(const ObjId& obj) const {
+  auto found = find(obj);
+  if (!found) return std::unexpected(found.error());
+  if ((*found)->type != ObjType::Text) return error("not a text object");
+  return base::utf8::encode((*found)->chars);
+}
+
+std::expected<void, std::string> Document::apply(const Op& op, const ObjId& id) {
+  const auto it = objects_.find(op.obj);
+  if (it == objects_.end()) return error("unknown object");
+  Object& o = it->second;
+  const bool creates = op.kind == Op::Kind::PutObject || op.kind == Op::Kind::InsertObject;
+  if (creates && objects_.contains(id)) return error("object id used twice");
+  const auto new_value = [&]() -> Value {
+    if (creates) return ObjectRef{op.type, id};
+    return op.value;
+  };
+
+  switch (op.kind) {
+    case Op::Kind::Put:
+    case Op::Kind::PutObject:
+      if (o.type == ObjType::Map) {
+        const auto* key = std::get_if<std::string>(&op.prop);
+        if (!key) return error("a map is written by key");
+        o.entries.insert_or_assign(*key, new_value());
+      } else if (o.type == ObjType::List) {
+        const auto* index = std::get_if<std::size_t>(&op.prop);
+        if (!index) return error("a list is written by index");
+        if (*index >= o.items.size()) return error("list index out of range");
+        o.items[*index] = new_value();
+      } else {
+        return error("a text object is changed by splicing");
+      }
+      break;
+    case Op::Kind::Insert:
+    case Op::Kind::InsertObject: {
+      const auto* index = std::get_if<std::size_t>(&op.prop);
+      if (o.type != ObjType::List || !index) return error("only a list takes inserts");
+      if (*index > o.items.size()) return error("list index out of range");
+      o.items.insert(o.items.begin() + static_cast<std::ptrdiff_t>(*index), new_value());
+      break;
+    }
+    case Op::Kind::Delete:
+      if (o.type == ObjType::Map) {
+        const auto* key = std::get_if<std::string>(&op.prop);
+        if (!key) return error("a map is written by key");
+        o.entries.erase(*key);
+      } else if (o.type == ObjType::List) {
+        const auto* index = std::get_if<std::size_t>(&op.prop);
+        if (!index) return error("a list is written by index");
+        if (*index >= o.items.size()) return error("list index out of range");
+        o.items.erase(o.items.begin() + static_cast<std::ptrdiff_t>(*index));
+      } else {
+        return error("a text object is changed by splicing");
+      }
+      break;
+    case Op::Kind::SpliceText: {
+      const auto* index = std::get_if<std::size_t>(&op.prop);
+      if (o.type != ObjType::Text || !index) return error("only a text object takes splices");
+      if (!base::utf8::is_valid(op.text)) return error("text is not valid UTF-8");
+      if (*index > o.chars.size() || op.remove > o.chars.size() - *index) {
+        return error("text range out of range");
+      }
+      o.chars.replace(*index, op.remove, base::utf8::decode(op.text));
+      break;
+    }
+  }
+  if (creates) objects_.emplace(id, Object{op.type, {}, {}, {}});
+  return {};
+}
+
+std::expected<ObjId, std::string> Document::write(Op op) {
+  const ObjId id{max_op_ + 1, actor_};
+  if (auto applied = apply(op, id); !applied) return std::unexpected(applied.error());
+  ++max_op_;
+  pending_.push_back(std::move(op));
+  return id;
+}
+
+std::expected<void, std::string> Document::put(const ObjId& obj, const Prop& prop, Scalar value) {
+  auto current = get(obj, prop);
+  if (current && *current) {
+    const auto* scalar = std::get_if<Scalar>(&**current);
+    if (scalar && *scalar == value) return {};
+  }
+  Op op;
+  op.kind = Op::Kind::Put;
+  op.obj = obj;
+  op.prop = prop;
+  op.value = std::move(value);
+  auto written = write(std::move(op));
+  if (!written) return std::unexpected(written.error());
+  return {};
+}
+
+std::expected<ObjId, std::string> Document::put_object(const ObjId& obj, const Prop& prop,
+                                                       ObjType type) {
+  Op op;
+  op.kind = Op::Kind::PutObject;
+  op.obj = obj;
+  op.prop = prop;
+  op.type = type;
+  return write(std::move(op));
+}
+
+std::expected<void, std::string> Document::insert(const ObjId& list, std::size_t index,
+                                                  Scalar value) {
+  Op op;
+  op.kind = Op::Kind::Insert;
+  op.obj = list;
+  op.prop = index;
+  op.value = std::move(value);
+  auto written = write(std::move(op));
+  if (!written) return std::unexpected(written.error());
+  return {};
+}
+
+std::expected<ObjId, std::string> Document::insert_object(const ObjId& list, std::size_t index,
+                                                          ObjType type) {
+  Op op;
+  op.kind = Op::Kind::InsertObject;
+  op.obj = list;
+  op.prop = index;
+  op.type = type;
+  return write(std::move(op));
+}
+
+std::expected<void, std::string> Document::remove(const ObjId& obj, const Prop& prop) {
+  auto current = get(obj, prop);
+  if (!current) return std::unexpected(current.error());
+  if (!*current) {
+    if (std::holds_alternative<std::size_t>(prop)) return error("list index out of range");
+    return {};
+  }
+  Op op;
+  op.kind = Op::Kind::Delete;
+  op.obj = obj;
+  op.prop = prop;
+  auto written = write(std::move(op));
+  if (!written) return std::unexpected(written.error());
+  return {};
+}
+
+std::expected<void, std::string> Document::splice_text(const ObjId& obj, std::size_t index,
+                                                       std::size_t remove, std::string_view text) {
+  if (remove == 0 && text.empty()) {
+    auto type = object_type(obj);
+    if (!type) return std::unexpected(type.error());
+    if (*type != ObjType::Text) return error("only a text object takes splices");
+    return {};
+  }
+  Op op;
+  op.kind = Op::Kind::SpliceText;
+  op.obj = obj;
+  op.prop = index;
+  op.remove = remove;
+  op.text = std::string(text);
+  auto written = write(std::move(op));
+  if (!written) return std::unexpected(written.error());
+  return {};
+}
+
+void Document::add_change(Change change) {
+  std::erase_if(heads_, [&](const ChangeHash& h) {
+    return std::find(change.deps.begin(), change.deps.end(), h) != change.deps.end();
+  });
+  heads_.push_back(change.hash);
+  std::sort(heads_.begin(), heads_.end());
+  if (!change.ops.empty()) max_op_ = std::max(max_op_, change.start_op + change.ops.size() - 1);
+  history_.push_back(std::move(change));
+}
+
+std::optional<ChangeHash> Document::commit() {
+  if (pending_.empty()) return std::nullopt;
+  Change change;
+  change.actor = actor_;
+  change.seq = ++seq_;
+  change.start_op = max_op_ + 1 - pending_.size();
+  change.deps = heads_;
+  change.ops = std::move(pending_);
+  pending_.clear();
+  change.hash = hash_change(change);
+  const ChangeHash hash = change.hash;
+  add_change(std::move(change));
+  return hash;
+}
+
+Heads Document::get_heads() {
+  commit();
+  return heads_;
+}
+
+std::string Document::save() {
+  commit();
+  std::string out(kMagic);
+  out.push_back(static_cast<char>(kFormatVersion));
+  put_u64(out, history_.size());
+  for (const Change& change : history_) {
+    const std::string body = encode_change(change);
+    put_u64(out, body.size());
+    out += body;
+  }
+  out += digest_of(out);
+  return out;
+}
+
+std::expected<Document, std::string> Document::load(std::string_view bytes) {
+  if (bytes.size() < kMagic.size() + 1 + 8 + kDigestBytes || !bytes.starts_with(kMagic)) {
+    return error("not a document file");
+  }
+  const std::string_view body = bytes.substr(0, bytes.size() - kDigestBytes);
+  if (digest_of(body) != bytes.substr(body.size())) return error("document file is damaged");
+  std::string_view in = body.substr(kMagic.size());
+  if (static_cast<std::uint8_t>(in.front()) != kFormatVersion) {
+    return error("unsupported document format");
+  }
+  in.remove_prefix(1);
+  const auto count = take_u64(in);
+  if (!count) return error("document file is damaged");
+
+  Document doc;
+  std::set<ChangeHash> known;
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    const auto size = take_u64(in);
+    if (!size || *size > in.size()) return error("document file is damaged");
+    auto change = decode_change(in.substr(0, *size));
+    in.remove_prefix(*size);
+    if (!change) return error("document file is damaged: " + change.error());
+    if (change->actor.empty() || change->start_op == 0 || known.contains(change->hash)) {
+      return error("document file is damaged: bad change header");
+    }
+    for (const ChangeHash& dep : change->deps) {
+      if (!known.contains(dep)) return error("document file is damaged: change out of order");
+    }
+    for (std::size_t k = 0; k < change->ops.size(); ++k) {
+      const ObjId id{change->start_op + k, change->actor};
+      if (auto applied = doc.apply(change->ops[k], id); !applied) {
+        return error("document file is damaged: " + applied.error());
+      }
+    }
+    known.insert(change->hash);
+    doc.add_change(std::move(*change));
+  }
+  if (!in.empty()) return error("document file is damaged: trailing bytes");
+  return doc;
+}
+
+std::expected<void, std::string> Document::save_to_file(const std::filesystem::path& path) {
+  return base::write_file_atomically(path, save());
+}
+
+std::expected<Document, std::string> Document::load_from_file(const std::filesystem::path& path) {
+  auto bytes = base::read_file(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto doc = load(*bytes);
+  if (!doc) return std::unexpected(path.string() + ": " + doc.error());
+  return doc;
+}
+
+}  // namespace zelk_document

@@ -1,0 +1,93 @@
+#pragma once
+// The local document: a tree of maps, lists and text objects under one root map, written through
+// an open transaction and kept as a history of hashed changes. Every write applies at once and
+// is collected into the open transaction; `commit` (also done by `get_heads` and `save`) closes
+// it into one change. A write that would not change anything records nothing, so the heads move
+// exactly when content changed.
+//
+// Single-threaded: the owner lends it to one caller at a time.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/change.hpp"
+#include "document/value.hpp"
+
+namespace zelk_document {
+
+class Document {
+ public:
+  // An empty document with a fresh random actor.
+  Document();
+  // An empty document writing as the given actor (non-empty bytes).
+  static Document with_actor(std::string actor);
+
+  // Reading. A missing key or an index past the end is absent; an unknown object, or a key of
+  // the wrong sort for the object (an index into a map, a key into a list), is an error.
+  std::expected<std::optional<Value>, std::string> get(const ObjId& obj, const Prop& prop) const;
+  std::expected<std::vector<std::string>, std::string> keys(const ObjId& obj) const;  // byte order
+  std::expected<std::size_t, std::string> length(const ObjId& obj) const;
+  std::expected<ObjType, std::string> object_type(const ObjId& obj) const;
+  std::expected<std::string, std::string> text(const ObjId& obj) const;
+
+  // Writing into the open transaction.
+  std::expected<void, std::string> put(const ObjId& obj, const Prop& prop, Scalar value);
+  // Puts a new empty object, replacing whatever was under the key or at the index.
+  std::expected<ObjId, std::string> put_object(const ObjId& obj, const Prop& prop, ObjType type);
+  std::expected<void, std::string> insert(const ObjId& list, std::size_t index, Scalar value);
+  std::expected<ObjId, std::string> insert_object(const ObjId& list, std::size_t index,
+                                                  ObjType type);
+  // Deletes a map key (a missing key is no change) or a list entry (the index must exist).
+  std::expected<void, std::string> remove(const ObjId& obj, const Prop& prop);
+  // Replaces `remove` characters at character `index` of a text object by `text`.
+  std::expected<void, std::string> splice_text(const ObjId& obj, std::size_t index,
+                                               std::size_t remove, std::string_view text);
+
+  // Closes the open transaction into one change; nothing pending gives no change.
+  std::optional<ChangeHash> commit();
+  std::size_t pending_ops() const { return pending_.size(); }
+  // Commits, then gives the hashes of the changes nothing builds on (empty for a new document).
+  Heads get_heads();
+  const std::string& actor_id() const { return actor_; }
+  const std::vector<Change>& history() const { return history_; }
+
+  // Commits, then the whole history as bytes with a trailing checksum.
+  std::string save();
+  // Rebuilds a document from saved bytes with a fresh actor; damaged bytes are refused whole.
+  static std::expected<Document, std::string> load(std::string_view bytes);
+
+  // The file forms: written atomically (temporary file, fsync, rename), read whole.
+  std::expected<void, std::string> save_to_file(const std::filesystem::path& path);
+  static std::expected<Document, std::string> load_from_file(const std::filesystem::path& path);
+
+ private:
+  struct Object {
+    ObjType type = ObjType::Map;
+    std::map<std::string, Value, std::less<>> entries;  // Map
+    std::vector<Value> items;                           // List
+    std::u32string chars;                               // Text
+  };
+
+  explicit Document(std::string actor);
+  std::expected<const Object*, std::string> find(const ObjId& obj) const;
+  // Checks and applies one op created as `id`; nothing changes when it fails.
+  std::expected<void, std::string> apply(const Op& op, const ObjId& id);
+  std::expected<ObjId, std::string> write(Op op);
+  void add_change(Change change);
+
+  std::string actor_;
+  std::map<ObjId, Object> objects_;
+  std::vector<Change> history_;
+  Heads heads_;
+  std::vector<Op> pending_;
+  std::uint64_t max_op_ = 0;
+  std::uint64_t seq_ = 0;
+};
+
+}  // namespace zelk_document

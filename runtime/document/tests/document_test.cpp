@@ -1,0 +1,170 @@
+#include "document/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/codec.hpp"
+
+namespace {
+
+using zelk_document::Document;
+using zelk_document::ObjectRef;
+using zelk_document::ObjType;
+using zelk_document::Prop;
+using zelk_document::ROOT;
+using zelk_document::Scalar;
+using zelk_document::Value;
+
+Scalar scalar_at(const Document& doc, const zelk_document::ObjId& obj, const Prop& prop) {
+  auto got = doc.get(obj, prop);
+  EXPECT_TRUE(got && *got) << "nothing at the prop";
+  return std::get<Scalar>(**got);
+}
+
+TEST(Document, RewritingAnEqualScalarLeavesTheHeadsAlone) {
+  struct Case {
+    const char* name;
+    Scalar value;
+  };
+  const Case cases[] = {
+      {"text", zelk_document::text_scalar("hello")},
+      {"bool", zelk_document::bool_scalar(true)},
+      {"integer", zelk_document::int_scalar(-7)},
+      {"float", zelk_document::float_scalar(2.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    ASSERT_TRUE(doc.put(ROOT, std::string("k"), c.value));
+    const auto first = doc.get_heads();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_TRUE(doc.put(ROOT, std::string("k"), c.value));
+    EXPECT_EQ(doc.pending_ops(), 0u);
+    EXPECT_EQ(doc.get_heads(), first);
+  }
+}
+
+TEST(Document, HeadsMoveExactlyWhenSomethingWasWritten) {
+  Document doc;
+  EXPECT_TRUE(doc.get_heads().empty());
+  EXPECT_FALSE(doc.commit());
+
+  ASSERT_TRUE(doc.put(ROOT, std::string("a"), zelk_document::bool_scalar(true)));
+  const auto h1 = doc.get_heads();
+  // A text scalar "1" is not the integer 1 nor true: each kind change is a write.
+  ASSERT_TRUE(doc.put(ROOT, std::string("a"), zelk_document::int_scalar(1)));
+  const auto h2 = doc.get_heads();
+  EXPECT_NE(h1, h2);
+  // Deleting a missing key changes nothing; deleting a present one does.
+  ASSERT_TRUE(doc.remove(ROOT, std::string("missing")));
+  EXPECT_EQ(doc.get_heads(), h2);
+  ASSERT_TRUE(doc.remove(ROOT, std::string("a")));
+  EXPECT_NE(doc.get_heads(), h2);
+  // Replacing a map by a new empty map is a write even though both are empty.
+  const auto h3 = doc.get_heads();
+  ASSERT_TRUE(doc.put_object(ROOT, std::string("m"), ObjType::Map));
+  const auto h4 = doc.get_heads();
+  ASSERT_TRUE(doc.put_object(ROOT, std::string("m"), ObjType::Map));
+  EXPECT_NE(doc.get_heads(), h4);
+  EXPECT_NE(h3, h4);
+  EXPECT_EQ(doc.history().size(), 5u);
+}
+
+TEST(Document, EqualHistoriesGiveEqualHeads) {
+  const auto build = [] {
+    Document doc = Document::with_actor("actor-1");
+    auto map = doc.put_object(ROOT, std::string("flags"), ObjType::Map).value();
+    EXPECT_TRUE(doc.put(map, std::string("read"), zelk_document::bool_scalar(true)));
+    doc.commit();
+    auto list = doc.put_object(map, std::string("labels"), ObjType::List).value();
+    EXPECT_TRUE(doc.insert(list, 0, zelk_document::text_scalar("x")));
+    return doc.get_heads();
+  };
+  EXPECT_EQ(build(), build());
+}
+
+TEST(Document, ReadsOfMissingOrMistypedPathsAreAbsentOrErrors) {
+  Document doc;
+  auto map = doc.put_object(ROOT, std::string("map"), ObjType::Map).value();
+  auto list = doc.put_object(ROOT, std::string("list"), ObjType::List).value();
+  auto text = doc.put_object(ROOT, std::string("text"), ObjType::Text).value();
+  ASSERT_TRUE(doc.insert(list, 0, zelk_document::text_scalar("first")));
+  ASSERT_TRUE(doc.splice_text(text, 0, 0, "héllo"));
+  const zelk_document::ObjId unknown{999, "nobody"};
+
+  enum class Outcome { Absent, Present, Error };
+  struct Case {
+    const char* name;
+    zelk_document::ObjId obj;
+    Prop prop;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"missing key", ROOT, std::string("nothing"), Outcome::Absent},
+      {"present key", ROOT, std::string("map"), Outcome::Present},
+      {"index past the end", list, std::size_t{1}, Outcome::Absent},
+      {"index in range", list, std::size_t{0}, Outcome::Present},
+      {"index into a map", map, std::size_t{0}, Outcome::Error},
+      {"key into a list", list, std::string("0"), Outcome::Error},
+      {"key into a text", text, std::string("x"), Outcome::Error},
+      {"unknown object", unknown, std::string("x"), Outcome::Error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = doc.get(c.obj, c.prop);
+    const Outcome outcome = !got ? Outcome::Error : (*got ? Outcome::Present : Outcome::Absent);
+    EXPECT_EQ(outcome, c.expected);
+  }
+  EXPECT_EQ(doc.text(text).value(), "héllo");
+  EXPECT_EQ(doc.length(text).value(), 5u);
+  EXPECT_EQ(doc.length(list).value(), 1u);
+}
+
+TEST(Document, PutObjectReplacesWhatWasUnderTheKey) {
+  Document doc;
+  auto old_map = doc.put_object(ROOT, std::string("k"), ObjType::Map).value();
+  ASSERT_TRUE(doc.put(old_map, std::string("inner"), zelk_document::bool_scalar(true)));
+  auto new_list = doc.put_object(ROOT, std::string("k"), ObjType::List).value();
+  auto got = doc.get(ROOT, std::string("k")).value();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::get<ObjectRef>(*got), (ObjectRef{ObjType::List, new_list}));
+  EXPECT_NE(old_map, new_list);
+  // And a scalar replaces an object too.
+  ASSERT_TRUE(doc.put(ROOT, std::string("k"), zelk_document::text_scalar("s")));
+  EXPECT_EQ(scalar_at(doc, ROOT, std::string("k")), zelk_document::text_scalar("s"));
+}
+
+TEST(Document, ListAndTextEditsAndTheirBounds) {
+  Document doc;
+  auto list = doc.put_object(ROOT, std::string("l"), ObjType::List).value();
+  ASSERT_TRUE(doc.insert(list, 0, zelk_document::text_scalar("b")));
+  ASSERT_TRUE(doc.insert(list, 0, zelk_document::text_scalar("a")));
+  ASSERT_TRUE(doc.insert(list, 2, zelk_document::text_scalar("c")));
+  EXPECT_FALSE(doc.insert(list, 4, zelk_document::text_scalar("x")));
+  ASSERT_TRUE(doc.remove(list, std::size_t{1}));
+  EXPECT_FALSE(doc.remove(list, std::size_t{2}));
+  EXPECT_EQ(scalar_at(doc, list, std::size_t{0}), zelk_document::text_scalar("a"));
+  EXPECT_EQ(scalar_at(doc, list, std::size_t{1}), zelk_document::text_scalar("c"));
+  EXPECT_FALSE(doc.insert(ROOT, 0, zelk_document::text_scalar("x")));
+
+  auto text = doc.put_object(ROOT, std::string("t"), ObjType::Text).value();
+  ASSERT_TRUE(doc.splice_text(text, 0, 0, "abcdef"));
+  ASSERT_TRUE(doc.splice_text(text, 1, 2, "Ü"));
+  EXPECT_EQ(doc.text(text).value(), "aÜdef");
+  EXPECT_FALSE(doc.splice_text(text, 4, 5, ""));
+  EXPECT_FALSE(doc.splice_text(text, 0, 0, "\xff"));
+  EXPECT_EQ(doc.keys(ROOT).value(), (std::vector<std::string>{"l", "t"}));
+}
+
+TEST(Document, FailedWritesRecordNothing) {
+  Document doc;
+  const auto before = doc.get_heads();
+  EXPECT_FALSE(
+      doc.put(zelk_document::ObjId{5, "x"}, std::string("k"), zelk_document::bool_scalar(true)));
+  EXPECT_FALSE(doc.put_object(ROOT, std::size_t{0}, ObjType::Map));
+  EXPECT_EQ(doc.pending_ops(), 0u);
+  EXPECT_EQ(doc.get_heads(), before);
+}
+
+}  // namespace
