@@ -1,0 +1,399 @@
+#include "imap/imap_operations.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+#include "base/fatal.hpp"
+#include "imap/mailbox_addressing.hpp"
+#include "imap/message_id_match.hpp"
+#include "ingest/parse_message.hpp"
+
+namespace mail::imap {
+namespace {
+
+constexpr std::size_t kSyncLimit = 50;
+
+// Owners of the libetpan values built and returned per command.
+struct SetFree {
+  void operator()(mailimap_set* set) const { mailimap_set_free(set); }
+};
+struct FetchTypeFree {
+  void operator()(mailimap_fetch_type* type) const { mailimap_fetch_type_free(type); }
+};
+struct SearchKeyFree {
+  void operator()(mailimap_search_key* key) const { mailimap_search_key_free(key); }
+};
+struct StoreFree {
+  void operator()(mailimap_store_att_flags* flags) const { mailimap_store_att_flags_free(flags); }
+};
+struct ListResultFree {
+  void operator()(clist* list) const { mailimap_list_result_free(list); }
+};
+struct SearchResultFree {
+  void operator()(clist* list) const { mailimap_search_result_free(list); }
+};
+struct FetchResultFree {
+  void operator()(clist* list) const { mailimap_fetch_list_free(list); }
+};
+using SetPtr = std::unique_ptr<mailimap_set, SetFree>;
+using FetchTypePtr = std::unique_ptr<mailimap_fetch_type, FetchTypeFree>;
+using SearchKeyPtr = std::unique_ptr<mailimap_search_key, SearchKeyFree>;
+using StorePtr = std::unique_ptr<mailimap_store_att_flags, StoreFree>;
+
+template <class T>
+T* must(T* value) {
+  if (value == nullptr) base::fatal("libetpan allocation failed");
+  return value;
+}
+
+char* dup(std::string_view text) {
+  char* copy = must(static_cast<char*>(std::malloc(text.size() + 1)));
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = 0;
+  return copy;
+}
+
+SetPtr uid_set(const std::vector<std::uint32_t>& uids) {
+  SetPtr set(must(mailimap_set_new_empty()));
+  for (std::uint32_t uid : uids) {
+    if (mailimap_set_add_single(set.get(), uid) != MAILIMAP_NO_ERROR) base::fatal("uid set");
+  }
+  return set;
+}
+
+std::expected<void, std::string> select(ImapSession& session, std::string_view mailbox) {
+  const std::string name(mailbox);
+  session.begin();
+  return session.check(mailimap_select(session.raw(), name.c_str()), "SELECT");
+}
+
+std::expected<std::vector<std::uint32_t>, std::string> uid_search(ImapSession& session,
+                                                                  SearchKeyPtr key) {
+  clist* found = nullptr;
+  session.begin();
+  if (auto ok = session.check(mailimap_uid_search(session.raw(), nullptr, key.get(), &found),
+                              "UID SEARCH");
+      !ok)
+    return std::unexpected(ok.error());
+  std::unique_ptr<clist, SearchResultFree> owned(found);
+  std::vector<std::uint32_t> uids;
+  for (clistiter* it = clist_begin(found); it != nullptr; it = clist_next(it))
+    uids.push_back(*static_cast<std::uint32_t*>(clist_content(it)));
+  return uids;
+}
+
+SearchKeyPtr search_key(SearchKey key) {
+  if (key == SearchKey::All) return SearchKeyPtr(must(mailimap_search_key_new_all()));
+  return SearchKeyPtr(must(mailimap_search_key_new(
+      MAILIMAP_SEARCH_KEY_FLAGGED, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr)));
+}
+
+// Seconds since the epoch of an IMAP date-time; its zone is +HHMM as a signed number.
+std::int64_t unix_seconds(const mailimap_date_time& dt) {
+  // Days from civil, proleptic Gregorian calendar.
+  const int y = dt.dt_year - (dt.dt_month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int mp = (dt.dt_month + 9) % 12;
+  const int doy = (153 * mp + 2) / 5 + dt.dt_day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+  const int zone = std::abs(dt.dt_zone);
+  const std::int64_t offset = (zone / 100) * 3600 + (zone % 100) * 60;
+  return days * 86400 + dt.dt_hour * 3600 + dt.dt_min * 60 + dt.dt_sec -
+         (dt.dt_zone < 0 ? -offset : offset);
+}
+
+struct FetchedItem {
+  std::optional<std::uint32_t> uid;
+  bool seen = false;
+  bool flagged = false;
+  std::optional<std::int64_t> internal_minutes;
+  std::optional<std::string_view> body;  // points into the fetch result
+};
+
+FetchedItem read_fetch_item(const mailimap_msg_att* att) {
+  FetchedItem item;
+  for (clistiter* it = clist_begin(att->att_list); it != nullptr; it = clist_next(it)) {
+    const auto* part = static_cast<const mailimap_msg_att_item*>(clist_content(it));
+    if (part->att_type == MAILIMAP_MSG_ATT_ITEM_DYNAMIC) {
+      const clist* flags = part->att_data.att_dyn->att_list;
+      if (flags == nullptr) continue;
+      for (clistiter* f = clist_begin(const_cast<clist*>(flags)); f != nullptr; f = clist_next(f)) {
+        const auto* fetched = static_cast<const mailimap_flag_fetch*>(clist_content(f));
+        if (fetched->fl_type != MAILIMAP_FLAG_FETCH_OTHER || fetched->fl_flag == nullptr) continue;
+        if (fetched->fl_flag->fl_type == MAILIMAP_FLAG_SEEN) item.seen = true;
+        if (fetched->fl_flag->fl_type == MAILIMAP_FLAG_FLAGGED) item.flagged = true;
+      }
+      continue;
+    }
+    if (part->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC) continue;
+    const mailimap_msg_att_static* field = part->att_data.att_static;
+    switch (field->att_type) {
+      case MAILIMAP_MSG_ATT_UID:
+        item.uid = field->att_data.att_uid;
+        break;
+      case MAILIMAP_MSG_ATT_INTERNALDATE:
+        if (field->att_data.att_internal_date != nullptr)
+          item.internal_minutes = unix_seconds(*field->att_data.att_internal_date) / 60;
+        break;
+      case MAILIMAP_MSG_ATT_BODY_SECTION: {
+        const mailimap_msg_att_body_section* section = field->att_data.att_body_section;
+        if (section != nullptr && section->sec_body_part != nullptr)
+          item.body = std::string_view(section->sec_body_part, section->sec_length);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return item;
+}
+
+using FetchResult = std::unique_ptr<clist, FetchResultFree>;
+
+std::expected<FetchResult, std::string> uid_fetch(ImapSession& session,
+                                                  const std::vector<std::uint32_t>& uids,
+                                                  FetchTypePtr type) {
+  SetPtr set = uid_set(uids);
+  clist* result = nullptr;
+  session.begin();
+  if (auto ok = session.check(mailimap_uid_fetch(session.raw(), set.get(), type.get(), &result),
+                              "UID FETCH");
+      !ok)
+    return std::unexpected(ok.error());
+  return FetchResult(result);
+}
+
+// UID FLAGS INTERNALDATE BODY.PEEK[]: the whole message without setting \Seen.
+FetchTypePtr full_message_items() {
+  FetchTypePtr type(must(mailimap_fetch_type_new_fetch_att_list_empty()));
+  const auto add = [&](mailimap_fetch_att* att) {
+    if (mailimap_fetch_type_new_fetch_att_list_add(type.get(), must(att)) != MAILIMAP_NO_ERROR)
+      base::fatal("fetch items");
+  };
+  add(mailimap_fetch_att_new_uid());
+  add(mailimap_fetch_att_new_flags());
+  add(mailimap_fetch_att_new_internaldate());
+  add(mailimap_fetch_att_new_body_peek_section(must(mailimap_section_new(nullptr))));
+  return type;
+}
+
+// UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)]
+FetchTypePtr message_id_items() {
+  FetchTypePtr type(must(mailimap_fetch_type_new_fetch_att_list_empty()));
+  clist* names = must(clist_new());
+  if (clist_append(names, dup("MESSAGE-ID")) != 0) base::fatal("header list");
+  mailimap_section* section =
+      must(mailimap_section_new_header_fields(must(mailimap_header_list_new(names))));
+  if (mailimap_fetch_type_new_fetch_att_list_add(type.get(), must(mailimap_fetch_att_new_uid())) !=
+          MAILIMAP_NO_ERROR ||
+      mailimap_fetch_type_new_fetch_att_list_add(
+          type.get(), must(mailimap_fetch_att_new_body_peek_section(section))) != MAILIMAP_NO_ERROR)
+    base::fatal("fetch items");
+  return type;
+}
+
+std::expected<void, std::string> uid_store(ImapSession& session, std::uint32_t uid,
+                                           StorePtr flags) {
+  SetPtr set = uid_set({uid});
+  session.begin();
+  return session.check(mailimap_uid_store(session.raw(), set.get(), flags.get()), "UID STORE");
+}
+
+StorePtr flag_change(bool add, mailimap_flag* flag, bool silent = false) {
+  mailimap_flag_list* list = must(mailimap_flag_list_new_empty());
+  if (mailimap_flag_list_add(list, must(flag)) != MAILIMAP_NO_ERROR) base::fatal("flag list");
+  if (silent) return StorePtr(must(mailimap_store_att_flags_new_add_flags_silent(list)));
+  return StorePtr(must(add ? mailimap_store_att_flags_new_add_flags(list)
+                           : mailimap_store_att_flags_new_remove_flags(list)));
+}
+
+// The message must carry an id the server can be searched for, before anything is sent.
+std::expected<void, std::string> check_locatable(const MailMessage& message) {
+  if (!message.message_id || message.message_id->empty())
+    return std::unexpected(std::string("message has no Message-ID to locate it on the server"));
+  if (!is_protocol_safe(*message.message_id))
+    return std::unexpected(std::string("message ID contains a line break or NUL byte"));
+  return {};
+}
+
+// Opens a session and selects the mailbox of the message's folder.
+std::expected<ImapSession, std::string> open_at_message_folder(const StoredConfig& account,
+                                                               const MailCredential& credential,
+                                                               const MailMessage& message,
+                                                               const zelk_net::TlsConfig& tls,
+                                                               const ImapLimits& limits) {
+  if (auto ok = check_locatable(message); !ok) return std::unexpected(ok.error());
+  auto session = open_imap_session(account, credential, tls, limits);
+  if (!session) return std::unexpected(session.error());
+  if (auto ok = select(*session, imap_mailbox_and_search_key(message.folder).first); !ok)
+    return std::unexpected(ok.error());
+  return session;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::string>, std::string> list_server_folders(
+    const StoredConfig& account, const MailCredential& credential, const zelk_net::TlsConfig& tls,
+    const ImapLimits& limits) {
+  auto session = open_imap_session(account, credential, tls, limits);
+  if (!session) return std::unexpected(session.error());
+  clist* found = nullptr;
+  session->begin();
+  if (auto ok = session->check(mailimap_list(session->raw(), "", "*", &found), "LIST"); !ok)
+    return std::unexpected(ok.error());
+  std::unique_ptr<clist, ListResultFree> owned(found);
+  std::vector<std::string> names;
+  for (clistiter* it = clist_begin(found); it != nullptr; it = clist_next(it)) {
+    const auto* mailbox = static_cast<const mailimap_mailbox_list*>(clist_content(it));
+    if (mailbox->mb_name != nullptr) names.emplace_back(mailbox->mb_name);
+  }
+  session->logout();
+  return names;
+}
+
+std::expected<std::vector<MailMessage>, std::string> sync_folder(const StoredConfig& account,
+                                                                 const MailCredential& credential,
+                                                                 FolderRole role,
+                                                                 const zelk_net::TlsConfig& tls,
+                                                                 const ImapLimits& limits) {
+  const auto [mailbox, key] = imap_mailbox_and_search_key(role);
+  const std::int64_t fallback_minutes = std::chrono::duration_cast<std::chrono::minutes>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count();
+  auto session = open_imap_session(account, credential, tls, limits);
+  if (!session) return std::unexpected(session.error());
+  if (auto ok = select(*session, mailbox); !ok) return std::unexpected(ok.error());
+  auto uids = uid_search(*session, search_key(key));
+  if (!uids) return std::unexpected(uids.error());
+
+  std::sort(uids->begin(), uids->end());
+  uids->erase(std::unique(uids->begin(), uids->end()), uids->end());
+  std::vector<std::uint32_t> newest;
+  for (auto it = uids->rbegin(); it != uids->rend() && newest.size() < kSyncLimit; ++it)
+    newest.push_back(*it);
+  if (newest.empty()) {
+    session->logout();
+    return std::vector<MailMessage>{};
+  }
+
+  auto fetched = uid_fetch(*session, newest, full_message_items());
+  if (!fetched) return std::unexpected(fetched.error());
+  std::vector<MailMessage> messages;
+  for (clistiter* it = clist_begin(fetched->get()); it != nullptr; it = clist_next(it)) {
+    const FetchedItem item =
+        read_fetch_item(static_cast<const mailimap_msg_att*>(clist_content(it)));
+    if (!item.body) continue;
+    auto parsed = ingest::parse_fetched_message(*item.body, role, item.seen, item.flagged,
+                                                item.internal_minutes, fallback_minutes);
+    if (parsed) messages.push_back(std::move(*parsed));
+  }
+  session->logout();
+  return messages;
+}
+
+std::expected<std::uint32_t, std::string> find_message_uid(ImapSession& session,
+                                                           const MailMessage& message) {
+  if (auto ok = check_locatable(message); !ok) return std::unexpected(ok.error());
+  std::string id = *message.message_id;
+  std::erase(id, '"');
+  auto candidates = uid_search(
+      session, SearchKeyPtr(must(mailimap_search_key_new_header(dup("MESSAGE-ID"), dup(id)))));
+  if (!candidates) return std::unexpected(candidates.error());
+  if (candidates->empty()) return std::unexpected(std::string("message not found on the server"));
+
+  // HEADER search matches substrings: keep only candidates whose own header is the same id.
+  auto headers = uid_fetch(session, *candidates, message_id_items());
+  if (!headers) return std::unexpected(headers.error());
+  const std::string wanted = normalize_message_id(*message.message_id);
+  std::optional<std::uint32_t> best;
+  for (clistiter* it = clist_begin(headers->get()); it != nullptr; it = clist_next(it)) {
+    const FetchedItem item =
+        read_fetch_item(static_cast<const mailimap_msg_att*>(clist_content(it)));
+    if (!item.uid || !item.body) continue;
+    if (std::find(candidates->begin(), candidates->end(), *item.uid) == candidates->end()) continue;
+    const auto found = message_id_from_header(*item.body);
+    if (found && *found == wanted && (!best || *item.uid > *best)) best = *item.uid;
+  }
+  if (!best) return std::unexpected(std::string("message not found on the server"));
+  return *best;
+}
+
+std::expected<void, std::string> push_message_flags(const StoredConfig& account,
+                                                    const MailCredential& credential,
+                                                    const MailMessage& message,
+                                                    const zelk_net::TlsConfig& tls,
+                                                    const ImapLimits& limits) {
+  auto session = open_at_message_folder(account, credential, message, tls, limits);
+  if (!session) return std::unexpected(session.error());
+  auto uid = find_message_uid(*session, message);
+  if (!uid) return std::unexpected(uid.error());
+  if (auto ok = uid_store(*session, *uid, flag_change(message.read, mailimap_flag_new_seen())); !ok)
+    return ok;
+  if (auto ok =
+          uid_store(*session, *uid, flag_change(message.starred, mailimap_flag_new_flagged()));
+      !ok)
+    return ok;
+  session->logout();
+  return {};
+}
+
+std::expected<void, std::string> move_message(const StoredConfig& account,
+                                              const MailCredential& credential,
+                                              const MailMessage& message, FolderRole target,
+                                              const zelk_net::TlsConfig& tls,
+                                              const ImapLimits& limits) {
+  auto session = open_at_message_folder(account, credential, message, tls, limits);
+  if (!session) return std::unexpected(session.error());
+  auto uid = find_message_uid(*session, message);
+  if (!uid) return std::unexpected(uid.error());
+  const std::string destination(imap_mailbox_and_search_key(target).first);
+  SetPtr set = uid_set({*uid});
+  session->begin();
+  if (auto ok = session->check(mailimap_uid_move(session->raw(), set.get(), destination.c_str()),
+                               "UID MOVE");
+      !ok)
+    return ok;
+  session->logout();
+  return {};
+}
+
+std::expected<void, std::string> purge_message(const StoredConfig& account,
+                                               const MailCredential& credential,
+                                               const MailMessage& message,
+                                               const zelk_net::TlsConfig& tls,
+                                               const ImapLimits& limits) {
+  auto session = open_at_message_folder(account, credential, message, tls, limits);
+  if (!session) return std::unexpected(session.error());
+  // Without UIDPLUS only a plain EXPUNGE exists, which would also remove every other message
+  // someone marked \Deleted; refuse before anything is marked.
+  if (!session->has_capability("UIDPLUS"))
+    return std::unexpected(std::string(
+        "server cannot safely expunge this message: the server does not support UIDPLUS"));
+  auto uid = find_message_uid(*session, message);
+  if (!uid) return std::unexpected(uid.error());
+  if (auto ok = uid_store(*session, *uid, flag_change(true, mailimap_flag_new_deleted(), true));
+      !ok)
+    return ok;
+  SetPtr set = uid_set({*uid});
+  session->begin();
+  const int code = mailimap_uid_expunge(session->raw(), set.get());
+  if (auto ok = session->check(code, "UID EXPUNGE"); !ok) {
+    // A broken connection keeps its own text; any answer of the server is a refusal.
+    if (code != MAILIMAP_ERROR_STREAM && code != MAILIMAP_ERROR_PARSE)
+      return std::unexpected("server cannot safely expunge this message: " + ok.error());
+    return ok;
+  }
+  session->logout();
+  return {};
+}
+
+}  // namespace mail::imap

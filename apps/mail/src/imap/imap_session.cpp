@@ -1,0 +1,300 @@
+#include "imap/imap_session.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/fatal.hpp"
+#include "base/unicode.hpp"
+#include "imap/message_id_match.hpp"
+#include "smtp/connection_errors.hpp"
+
+namespace mail::imap {
+namespace {
+
+constexpr std::uint16_t kDefaultImapsPort = 993;
+// A fixed input for the timeout group of friendly_connection_error.
+constexpr std::string_view kTimedOut = "connection timed out";
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class Socket {
+ public:
+  explicit Socket(int fd) : fd_(fd) {}
+  Socket(Socket&& other) noexcept : fd_(other.release()) {}
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  Socket& operator=(Socket&&) = delete;
+  ~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+struct AddrInfoFree {
+  void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
+};
+struct ChainFree {
+  void operator()(carray* chain) const { mailstream_certificate_chain_free(chain); }
+};
+struct StreamClose {
+  void operator()(mailstream* stream) const { mailstream_close(stream); }
+};
+
+bool is_ip_literal(const std::string& host) {
+  in6_addr v6{};
+  in_addr v4{};
+  return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+// RFC 1123 2.1 host names: dot-separated labels of letters, digits and hyphens.
+std::expected<void, std::string> check_dns_name(std::string_view host) {
+  if (host.size() > 253) return std::unexpected("name is longer than 253 bytes");
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t dot = host.find('.', at);
+    const std::string_view label =
+        host.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
+    if (label.empty() && dot == std::string_view::npos && at > 0) break;  // trailing dot
+    if (label.empty() || label.size() > 63) return std::unexpected("invalid DNS label length");
+    if (label.front() == '-' || label.back() == '-')
+      return std::unexpected("DNS label starts or ends with a hyphen");
+    for (char c : label) {
+      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_';
+      if (!ok) return std::unexpected("invalid character in DNS name");
+    }
+    if (dot == std::string_view::npos) break;
+    at = dot + 1;
+  }
+  return {};
+}
+
+// Waits for a non-blocking connect to finish; gives the socket's own error.
+int wait_connected(int fd, std::int64_t deadline_ms) {
+  for (;;) {
+    const std::int64_t left = deadline_ms - now_ms();
+    if (left <= 0) return ETIMEDOUT;
+    pollfd p{fd, POLLOUT, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    if (r == 0) return ETIMEDOUT;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return errno;
+    return error;
+  }
+}
+
+// Opens a blocking TCP connection to one of the host's addresses within `limit`. The texts are
+// the inputs friendly_connection_error expects.
+std::expected<Socket, std::string> connect_tcp(const std::string& address, std::uint16_t port,
+                                               std::chrono::seconds limit) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  const int gai = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
+  if (gai != 0) {
+    if (gai == EAI_SYSTEM) return std::unexpected(std::string(std::strerror(errno)));
+    // Resolver texts such as "Temporary failure in name resolution" match no group by
+    // themselves; a failed lookup always means the host was not found.
+    return std::unexpected(std::string("dns lookup failed"));
+  }
+  std::unique_ptr<addrinfo, AddrInfoFree> list(found);
+  const std::int64_t deadline = now_ms() + limit.count() * 1000;
+  int last_error = ECONNREFUSED;
+  for (addrinfo* ai = list.get(); ai != nullptr; ai = ai->ai_next) {
+    Socket socket(
+        ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol));
+    if (socket.get() < 0) {
+      last_error = errno;
+      continue;
+    }
+    int error = 0;
+    if (::connect(socket.get(), ai->ai_addr, ai->ai_addrlen) != 0) {
+      error = errno == EINPROGRESS ? wait_connected(socket.get(), deadline) : errno;
+    }
+    if (error == 0) {
+      const int flags = ::fcntl(socket.get(), F_GETFL);
+      ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK);
+      return socket;
+    }
+    last_error = error;
+    if (error == ETIMEDOUT) break;
+  }
+  if (last_error == ETIMEDOUT) return std::unexpected(std::string(kTimedOut));
+  return std::unexpected(std::string(std::strerror(last_error)));
+}
+
+void set_server_name(mailstream_ssl_context* context, void* data) {
+  auto* name = static_cast<std::string*>(data);
+  // RFC 6066 3: literal IP addresses are not sent as a server name.
+  if (!name->empty()) mailstream_ssl_set_server_name(context, name->data());
+}
+
+std::vector<std::string> certificate_chain(mailstream* stream) {
+  std::vector<std::string> chain;
+  std::unique_ptr<carray, ChainFree> certs(mailstream_get_certificate_chain(stream));
+  if (!certs) return chain;
+  for (unsigned i = 0; i < carray_count(certs.get()); ++i) {
+    const auto* der = static_cast<const MMAPString*>(carray_get(certs.get(), i));
+    chain.emplace_back(der->str, der->len);
+  }
+  return chain;
+}
+
+struct Secret {
+  bool oauth;
+  const std::string& login;
+  const std::string& value;
+};
+
+Secret secret_of(const MailCredential& credential) {
+  if (const auto* password = std::get_if<MailCredential::Password>(&credential.kind))
+    return {false, password->login, password->password};
+  const auto& oauth = std::get<MailCredential::OAuth>(credential.kind);
+  return {true, oauth.login, oauth.access_token};
+}
+
+}  // namespace
+
+std::string imap_code_text(int code) {
+  switch (code) {
+    case MAILIMAP_ERROR_STREAM:
+      return "connection lost";
+    case MAILIMAP_ERROR_PARSE:
+      return "unreadable server response";
+    case MAILIMAP_ERROR_CONNECTION_REFUSED:
+      return "server refused the connection";
+    case MAILIMAP_ERROR_MEMORY:
+      return "out of memory";
+    case MAILIMAP_ERROR_BAD_STATE:
+      return "command sent in the wrong session state";
+    case MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION:
+      return "server does not accept connections";
+    case MAILIMAP_ERROR_SSL:
+      return "TLS error";
+    case MAILIMAP_ERROR_INVAL:
+      return "invalid command argument";
+    case MAILIMAP_ERROR_EXTENSION:
+      return "server lacks a required extension";
+    default:
+      return fmt::format("IMAP error {}", code);
+  }
+}
+
+void ImapSession::begin() const {
+  started_ms_ = now_ms();
+}
+
+std::expected<void, std::string> ImapSession::check(int code, std::string_view command) const {
+  if (code == MAILIMAP_NO_ERROR || code == MAILIMAP_NO_ERROR_AUTHENTICATED ||
+      code == MAILIMAP_NO_ERROR_NON_AUTHENTICATED)
+    return {};
+  if (code == MAILIMAP_ERROR_STREAM &&
+      now_ms() - started_ms_ + 500 >= limits_.operation.count() * 1000)
+    return std::unexpected(friendly_connection_error(kTimedOut));
+  // Codes past the transport ones mean the server answered NO or BAD to the command.
+  if (code >= MAILIMAP_ERROR_APPEND && code != MAILIMAP_ERROR_INVAL &&
+      code != MAILIMAP_ERROR_EXTENSION && code != MAILIMAP_ERROR_SSL &&
+      code != MAILIMAP_ERROR_MEMORY) {
+    const char* said = session_->imap_response;
+    return std::unexpected(fmt::format("{} failed: {}", command,
+                                       said != nullptr && *said != 0 ? said : "no reason given"));
+  }
+  return std::unexpected(imap_code_text(code));
+}
+
+bool ImapSession::has_capability(const char* name) {
+  mailimap_capability_data* data = nullptr;
+  begin();
+  if (mailimap_capability(session_.get(), &data) != MAILIMAP_NO_ERROR) return false;
+  mailimap_capability_data_free(data);
+  return mailimap_has_extension(session_.get(), name) != 0;
+}
+
+void ImapSession::logout() noexcept {
+  begin();
+  mailimap_logout(session_.get());
+}
+
+std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& account,
+                                                          const MailCredential& credential,
+                                                          const zelk_net::TlsConfig& tls,
+                                                          const ImapLimits& limits) {
+  const std::string host(base::unicode::trim(account.imap_host));
+  if (host.empty()) return std::unexpected(std::string("no IMAP host"));
+  const Secret secret = secret_of(credential);
+  // Both travel inside a command line; a line break would end it and start another command.
+  if (!is_protocol_safe(secret.login) || !is_protocol_safe(secret.value))
+    return std::unexpected(std::string("login or password contains a line break or NUL byte"));
+  const std::uint16_t port = account.imap_port == 0 ? kDefaultImapsPort : account.imap_port;
+
+  auto address = tls.connect_address(host);
+  if (!address) return std::unexpected(friendly_connection_error("dns lookup failed"));
+  auto socket = connect_tcp(*address, port, limits.connect);
+  if (!socket) return std::unexpected(friendly_connection_error(socket.error()));
+
+  std::string server_name;
+  if (!is_ip_literal(host)) {
+    if (auto valid = check_dns_name(host); !valid)
+      return std::unexpected(fmt::format("invalid IMAP host name: {}", valid.error()));
+    server_name = host;
+  }
+
+  const std::int64_t handshake_start = now_ms();
+  std::unique_ptr<mailstream, StreamClose> stream(mailstream_ssl_open_with_callback_timeout(
+      socket->get(), static_cast<time_t>(limits.connect.count()), set_server_name, &server_name));
+  if (!stream) {
+    if (now_ms() - handshake_start + 500 >= limits.connect.count() * 1000)
+      return std::unexpected(friendly_connection_error(kTimedOut));
+    return std::unexpected(friendly_connection_error("TLS handshake failed"));
+  }
+  socket->release();  // the stream owns the descriptor now
+
+  // libetpan does not check the peer; nothing but the greeting is read before this passes.
+  if (auto verified = zelk_net::verify_peer_chain(certificate_chain(stream.get()), host, tls);
+      !verified)
+    return std::unexpected(friendly_connection_error("TLS certificate not trusted"));
+
+  ImapSession session(mailimap_new(0, nullptr), limits);
+  if (!session.raw()) base::fatal("mailimap_new");
+  mailimap_set_timeout(session.raw(), static_cast<time_t>(limits.operation.count()));
+  session.begin();
+  const int greeting = mailimap_connect(session.raw(), stream.release());
+  if (auto ok = session.check(greeting, "greeting"); !ok)
+    return std::unexpected(friendly_connection_error(ok.error()));
+
+  session.begin();
+  const int signed_in =
+      secret.oauth
+          ? mailimap_oauth2_authenticate(session.raw(), secret.login.c_str(), secret.value.c_str())
+          : mailimap_login(session.raw(), secret.login.c_str(), secret.value.c_str());
+  if (auto ok = session.check(signed_in, secret.oauth ? "AUTHENTICATE" : "LOGIN"); !ok)
+    return std::unexpected(friendly_connection_error(ok.error()));
+  return session;
+}
+
+}  // namespace mail::imap

@@ -1,0 +1,68 @@
+#pragma once
+// One authenticated IMAP session over implicit TLS, owned by one operation on the engine thread
+// and logged out (or dropped) before the operation returns. The server's certificate chain and
+// host name are verified before any credential is sent.
+#include <libetpan/libetpan.h>
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "imap/imap_limits.hpp"
+#include "net/tls_config.hpp"
+#include "smtp/mail_credential.hpp"
+#include "stored_formats/stored_formats.hpp"
+
+namespace mail::imap {
+
+class ImapSession {
+ public:
+  ImapSession(ImapSession&&) noexcept = default;
+  ImapSession& operator=(ImapSession&&) noexcept = default;
+  ImapSession(const ImapSession&) = delete;
+  ImapSession& operator=(const ImapSession&) = delete;
+  ~ImapSession() = default;
+
+  mailimap* raw() const { return session_.get(); }
+
+  // The outcome of one libetpan command: nothing on success, else the library's error text
+  // ("SELECT failed: ..." with the server's words). A command that ran into the operation
+  // timeout reads as a timed-out connection.
+  std::expected<void, std::string> check(int code, std::string_view command) const;
+  // Marks the start of a command for the timeout test of `check`.
+  void begin() const;
+
+  // Asks the server for its capabilities after login and tells whether `name` is one.
+  bool has_capability(const char* name);
+
+  // Sends LOGOUT; its outcome never matters.
+  void logout() noexcept;
+
+ private:
+  friend std::expected<ImapSession, std::string> open_imap_session(const StoredConfig&,
+                                                                   const MailCredential&,
+                                                                   const zelk_net::TlsConfig&,
+                                                                   const ImapLimits&);
+  struct Free {
+    void operator()(mailimap* session) const { mailimap_free(session); }
+  };
+  ImapSession(mailimap* session, ImapLimits limits) : session_(session), limits_(limits) {}
+
+  std::unique_ptr<mailimap, Free> session_;
+  ImapLimits limits_;
+  mutable std::int64_t started_ms_ = 0;
+};
+
+// Connects to the account's IMAP host (port 0 meaning 993) with implicit TLS, verifies the
+// chain against `tls`, then signs in with LOGIN or AUTHENTICATE XOAUTH2. Connection, TLS and
+// sign-in failures come back as friendly texts.
+std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& account,
+                                                          const MailCredential& credential,
+                                                          const zelk_net::TlsConfig& tls,
+                                                          const ImapLimits& limits = {});
+
+// The library's wording for a libetpan result code without server text.
+std::string imap_code_text(int code);
+
+}  // namespace mail::imap

@@ -1,0 +1,63 @@
+#include "imap/message_id_match.hpp"
+
+#include <algorithm>
+
+namespace mail::imap {
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool starts_with_field(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  return std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+  });
+}
+
+}  // namespace
+
+std::string normalize_message_id(std::string_view id) {
+  id = trim(id);
+  if (!id.empty() && id.front() == '<') id.remove_prefix(1);
+  if (!id.empty() && id.back() == '>') id.remove_suffix(1);
+  return std::string(trim(id));
+}
+
+std::optional<std::string> message_id_from_header(std::string_view block) {
+  // RFC 5322 2.2.3: a field body continues on lines that start with white space.
+  std::size_t at = 0;
+  while (at < block.size()) {
+    std::size_t end = block.find('\n', at);
+    if (end == std::string_view::npos) end = block.size();
+    const std::string_view line = block.substr(at, end - at);
+    if (starts_with_field(line, "message-id")) {
+      std::string value(line.substr(11));
+      std::size_t next = end + 1;
+      while (next < block.size() && (block[next] == ' ' || block[next] == '\t')) {
+        std::size_t cont_end = block.find('\n', next);
+        if (cont_end == std::string_view::npos) cont_end = block.size();
+        value += ' ';
+        value += block.substr(next, cont_end - next);
+        next = cont_end + 1;
+      }
+      return normalize_message_id(value);
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+bool is_protocol_safe(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace mail::imap

@@ -1,0 +1,20 @@
+#pragma once
+// Exact Message-ID matching. The server's HEADER search matches substrings, so its candidates
+// are checked against their own Message-ID header before any of them is changed.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mail::imap {
+
+// The id with surrounding white space and its angle brackets removed.
+std::string normalize_message_id(std::string_view id);
+
+// The unfolded value of the Message-ID field of a header block (as returned for
+// BODY[HEADER.FIELDS (MESSAGE-ID)]), normalized; absent when the block has none.
+std::optional<std::string> message_id_from_header(std::string_view header_block);
+
+// True when the text can travel inside an IMAP command: no CR, LF or NUL.
+bool is_protocol_safe(std::string_view text);
+
+}  // namespace mail::imap
