@@ -1,0 +1,130 @@
+#include "ui/pango_text.hpp"
+
+#include <algorithm>
+
+#include "base/utf8.hpp"
+
+namespace zelk_ui {
+
+namespace {
+
+double units(int v) {
+  return static_cast<double>(v) / PANGO_SCALE;
+}
+
+class PangoLayoutImpl final : public TextLayout {
+ public:
+  PangoLayoutImpl(PangoContext* context, TextRun run) : run_(std::move(run)) {
+    layout_ = pango_support::make_layout(context, run_, text_);
+    chars_ = base::utf8::count(text_);
+  }
+
+  Size size() const override {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_.get(), nullptr, &logical);
+    return {units(logical.width), units(logical.height)};
+  }
+  std::size_t line_count() const override {
+    return static_cast<std::size_t>(pango_layout_get_line_count(layout_.get()));
+  }
+  std::size_t char_count() const override { return chars_; }
+  const TextRun& run() const override { return run_; }
+
+  std::size_t hit_char(Point p) const override {
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout_.get(), static_cast<int>(p.x * PANGO_SCALE),
+                             static_cast<int>(p.y * PANGO_SCALE), &index, &trailing);
+    // `trailing` counts the characters of the grapheme when the point lies in its trailing half.
+    return std::min(
+        char_of_byte(static_cast<std::size_t>(index)) + static_cast<std::size_t>(trailing), chars_);
+  }
+
+  Caret caret_at_char(std::size_t offset) const override {
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout_.get(), static_cast<int>(byte_of_char(offset)), &strong,
+                                nullptr);
+    return {units(strong.x), units(strong.y), units(strong.height)};
+  }
+
+  std::vector<Rect> selection_rects(std::size_t from, std::size_t to) const override {
+    std::vector<Rect> out;
+    if (from >= to) return out;
+    const int start = static_cast<int>(byte_of_char(from)),
+              end = static_cast<int>(byte_of_char(to));
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_.get());
+    do {
+      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      int* ranges = nullptr;
+      int n = 0;
+      pango_layout_line_get_x_ranges(line, start, end, &ranges, &n);
+      for (int i = 0; i < n; ++i) {
+        const double x0 = units(ranges[2 * i]), x1 = units(ranges[2 * i + 1]);
+        if (x1 > x0) out.push_back({x0, units(logical.y), x1, units(logical.y + logical.height)});
+      }
+      g_free(ranges);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return out;
+  }
+
+ private:
+  std::size_t byte_of_char(std::size_t c) const { return base::utf8::byte_offset(text_, c); }
+  std::size_t char_of_byte(std::size_t b) const {
+    return base::utf8::count(std::string_view(text_).substr(0, std::min(b, text_.size())));
+  }
+
+  TextRun run_;
+  std::string text_;
+  std::size_t chars_ = 0;
+  pango_support::GObjectPtr<PangoLayout> layout_;
+};
+
+}  // namespace
+
+PangoTextRenderer::PangoTextRenderer() : context_(pango_support::make_context()) {}
+
+TextMetrics PangoTextRenderer::measure_weighted(std::string_view text, float size, int weight,
+                                                std::optional<double> wrap_width) {
+  auto l = layout({TextSpan::plain(std::string(text))}, size, weight, wrap_width);
+  const Size s = l->size();
+  return {s.width, s.height};
+}
+
+std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, float size,
+                                                       float max_width, int weight) {
+  const std::string clean = base::utf8::repair(text);
+  if (measure_weighted(clean, size, weight).width <= max_width) return clean;
+  static constexpr std::string_view kEllipsis = "…";
+  if (measure_weighted(kEllipsis, size, weight).width > max_width) return {};
+  // Widths grow with the prefix length; find the longest prefix that still fits with the ellipsis.
+  std::size_t lo = 0, hi = base::utf8::count(clean);
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    std::string candidate(base::utf8::take(clean, mid));
+    candidate += kEllipsis;
+    if (measure_weighted(candidate, size, weight).width <= max_width) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  std::string out(base::utf8::take(clean, lo));
+  // A cut right after blanks looks like a lost word; drop trailing spaces before the ellipsis.
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out + std::string(kEllipsis);
+}
+
+std::unique_ptr<TextLayout> PangoTextRenderer::layout(std::vector<TextSpan> spans, float size,
+                                                      int weight,
+                                                      std::optional<double> wrap_width) {
+  TextRun run;
+  run.spans = std::move(spans);
+  run.size = scaled(size);
+  run.weight = weight;
+  run.wrap_width = wrap_width;
+  return std::make_unique<PangoLayoutImpl>(context_.get(), std::move(run));
+}
+
+}  // namespace zelk_ui

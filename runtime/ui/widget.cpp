@@ -1,0 +1,141 @@
+#include "ui/widget.hpp"
+
+#include <algorithm>
+
+namespace zelk_ui {
+
+void Widget::for_each_child(const std::function<void(Widget&)>& f) {
+  for (Widget* child : children_mut()) {
+    if (child) f(*child);
+  }
+}
+
+void Widget::for_each_child(const std::function<void(const Widget&)>& f) const {
+  for (const Widget* child : children()) {
+    if (child) f(*child);
+  }
+}
+
+void Widget::sync(zelk_document::Document& doc) {
+  for_each_child([&](Widget& c) { c.sync(doc); });
+}
+
+NodeId Widget::build_layout(LayoutTree& tree, const Theme& theme) {
+  std::vector<NodeId> kids;
+  for_each_child([&](Widget& c) { kids.push_back(c.build_layout(tree, theme)); });
+  NodeId node = tree.new_leaf();
+  for (NodeId k : kids) (void)tree.add_child(node, k);
+  tree.register_widget(node, this);
+  return node;
+}
+
+void Widget::apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) {
+  auto own = tree.layout(node);
+  if (!own) return;
+  auto kids = tree.children(node);
+  if (!kids) return;
+  std::size_t i = 0;
+  for_each_child([&](Widget& c) {
+    if (i < kids->size()) c.apply_layout(tree, (*kids)[i], origin_x + own->x, origin_y + own->y);
+    ++i;
+  });
+}
+
+void Widget::draw(Scene& scene, const Affine& transform, TextRenderer& text, const Theme& theme,
+                  DrawContext& cx) {
+  for_each_child([&](Widget& c) { c.draw(scene, transform, text, theme, cx); });
+}
+
+void Widget::draw_with_presence(Scene& scene, const Affine& transform, TextRenderer& text,
+                                const Theme& theme, DrawContext& cx, const PermissionContext&) {
+  draw(scene, transform, text, theme, cx);
+}
+
+void Widget::handle_event(const Event& event, const Modifiers& modifiers,
+                          zelk_document::Document& doc, bool& handled, double scale) {
+  for_each_child([&](Widget& c) {
+    if (!handled) c.handle_event(event, modifiers, doc, handled, scale);
+  });
+}
+
+std::optional<CursorShape> Widget::hit_child(Point point) const {
+  std::optional<CursorShape> shape;
+  for_each_child([&](const Widget& c) {
+    if (!shape && c.bounds_rect().contains(point)) shape = c.hit_child(point);
+  });
+  return shape;
+}
+
+std::optional<std::string> Widget::tooltip() const {
+  std::optional<std::string> text;
+  for_each_child([&](const Widget& c) {
+    if (!text) text = c.tooltip();
+  });
+  return text;
+}
+
+std::optional<AccessNode> Widget::accessibility() const {
+  std::vector<AccessNode> nodes;
+  for_each_child([&](const Widget& c) {
+    if (auto n = c.accessibility()) nodes.push_back(std::move(*n));
+  });
+  if (nodes.empty()) return std::nullopt;
+  if (nodes.size() == 1) return std::move(nodes.front());
+  return AccessNode(AccessRole::Group, std::string(widget_name())).with_children(std::move(nodes));
+}
+
+bool Widget::perform_action(std::string_view address, zelk_document::Document& doc) {
+  bool done = false;
+  for_each_child([&](Widget& c) {
+    if (!done) done = c.perform_action(address, doc);
+  });
+  return done;
+}
+
+bool Widget::perform_semantic_action(const SemanticAction& action, zelk_document::Document& doc) {
+  bool done = false;
+  for_each_child([&](Widget& c) {
+    if (!done) done = c.perform_semantic_action(action, doc);
+  });
+  return done;
+}
+
+bool Widget::needs_idle_sync() const {
+  bool any = false;
+  for_each_child([&](const Widget& c) { any = any || c.needs_idle_sync(); });
+  return any;
+}
+
+bool Widget::needs_animation_frame() const {
+  bool any = false;
+  for_each_child([&](const Widget& c) { any = any || c.needs_animation_frame(); });
+  return any;
+}
+
+std::optional<Instant> Widget::next_wakeup() const {
+  std::optional<Instant> soonest;
+  for_each_child([&](const Widget& c) {
+    if (auto w = c.next_wakeup(); w && (!soonest || *w < *soonest)) soonest = w;
+  });
+  return soonest;
+}
+
+std::optional<Rect> Widget::focus_rect() const {
+  std::optional<Rect> rect;
+  for_each_child([&](const Widget& c) {
+    if (!rect) rect = c.focus_rect();
+  });
+  return rect;
+}
+
+bool Widget::is_dirty() const {
+  bool any = false;
+  for_each_child([&](const Widget& c) { any = any || c.is_dirty(); });
+  return any;
+}
+
+void Widget::clear_dirty() {
+  for_each_child([](Widget& c) { c.clear_dirty(); });
+}
+
+}  // namespace zelk_ui

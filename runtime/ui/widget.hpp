@@ -1,0 +1,98 @@
+#pragma once
+// The contract between the toolkit and every widget. The toolkit calls these operations on the UI
+// thread: once per frame `sync`, then layout when dirty, then `draw`; input as it arrives. Any
+// operation not overridden keeps its default: a constant, or the same operation on each child.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/access.hpp"
+#include "ui/event.hpp"
+#include "ui/geometry.hpp"
+#include "ui/layout_tree.hpp"
+#include "ui/semantic_action.hpp"
+
+namespace zelk_document {
+class Document;
+}
+
+namespace zelk_ui {
+
+class Scene;
+class TextRenderer;
+struct Theme;
+
+using Clock = std::chrono::steady_clock;
+using Instant = Clock::time_point;
+
+// Pointer shapes a widget asks for over its controls.
+enum class CursorShape : std::uint8_t {
+  Default,
+  Pointer,
+  Text,
+  Grab,
+  Grabbing,
+  ResizeHorizontal,
+  ResizeVertical
+};
+
+// Per-frame drawing state passed unchanged from parents to children.
+struct DrawContext {
+  Point pointer;                // logical pixels
+  bool pointer_inside = false;  // the pointer is over the window
+  Instant now{};                // the frame's instant (virtual in headless runs)
+  std::uint64_t frame = 0;
+};
+
+// What a widget may show about other people's presence; the permissive context shows everything.
+struct PermissionContext {
+  bool show_presence = true;
+  static PermissionContext permissive() { return {}; }
+};
+
+class Widget {
+ public:
+  virtual ~Widget() = default;
+
+  virtual std::string_view type_name() const { return "zelk_ui::Widget"; }
+  virtual std::string_view widget_name() const { return "Widget"; }
+  virtual std::optional<std::string> widget_id() const { return std::nullopt; }
+
+  virtual void sync(zelk_document::Document& doc);
+  // Registers the widget's node in `tree` (whose scale is the window's) and returns it.
+  virtual NodeId build_layout(LayoutTree& tree, const Theme& theme);
+  virtual void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y);
+  virtual void draw(Scene& scene, const Affine& transform, TextRenderer& text, const Theme& theme,
+                    DrawContext& cx);
+  virtual void draw_with_presence(Scene& scene, const Affine& transform, TextRenderer& text,
+                                  const Theme& theme, DrawContext& cx,
+                                  const PermissionContext& presence);
+  virtual void handle_event(const Event& event, const Modifiers& modifiers,
+                            zelk_document::Document& doc, bool& handled, double scale);
+
+  virtual std::vector<const Widget*> children() const { return {}; }
+  virtual std::vector<Widget*> children_mut() { return {}; }
+  void for_each_child(const std::function<void(Widget&)>& f);
+  void for_each_child(const std::function<void(const Widget&)>& f) const;
+
+  virtual Rect bounds_rect() const { return {}; }
+  // The pointer shape over `point`, or none when the widget has no opinion.
+  virtual std::optional<CursorShape> hit_child(Point point) const;
+  virtual std::optional<std::string> tooltip() const;
+  virtual std::optional<AccessNode> accessibility() const;
+  virtual bool perform_action(std::string_view address, zelk_document::Document& doc);
+  virtual bool perform_semantic_action(const SemanticAction& action, zelk_document::Document& doc);
+
+  virtual bool needs_idle_sync() const;
+  virtual bool needs_animation_frame() const;
+  virtual std::optional<Instant> next_wakeup() const;
+  virtual std::optional<Rect> focus_rect() const;
+  virtual bool is_dirty() const;
+  virtual void clear_dirty();
+};
+
+}  // namespace zelk_ui
