@@ -1,0 +1,93 @@
+#pragma once
+// Every loaded message of the current account, in insertion order, with the role folder views,
+// their counts, the list search and the grouping into conversations. Used on the UI thread only;
+// every query recomputes from the messages, nothing is cached.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/uuid.hpp"
+#include "records/folder_role.hpp"
+#include "records/message.hpp"
+#include "stored_formats/stored_formats.hpp"
+
+namespace mail {
+
+// A conversation: its key, the subject of its earliest message with reply and forward prefixes
+// stripped, and the member ids oldest first (equal dates by id bytes).
+struct MailThread {
+  std::string key;
+  std::string subject;
+  std::vector<base::Uuid> ids;
+
+  bool operator==(const MailThread&) const = default;
+};
+
+// Which folder a search looks in: exactly one role, or every folder but Trash.
+class SearchFolder {
+ public:
+  static SearchFolder only(FolderRole role) { return SearchFolder(role); }
+  static SearchFolder any_but_trash() { return SearchFolder(std::nullopt); }
+  bool admits(const MailMessage& message) const;
+
+ private:
+  explicit SearchFolder(std::optional<FolderRole> role) : role_(role) {}
+  std::optional<FolderRole> role_;
+};
+
+// Whether a message shows in the view of `role`: Starred is every starred message outside Trash;
+// any other role is the messages whose folder equals it.
+bool in_folder_view(const MailMessage& message, FolderRole role);
+
+class MailStore {
+ public:
+  // An empty store for `account`, stamped with a fresh revision.
+  explicit MailStore(StoredConfig account);
+
+  const StoredConfig& account() const { return account_; }
+  // Unique across every store of the process; changes whenever the store does.
+  std::uint64_t revision() const { return revision_; }
+  const std::vector<base::Uuid>& order() const { return order_; }
+  std::size_t size() const { return order_.size(); }
+  const MailMessage* get(const base::Uuid& id) const;
+
+  // Inserts (appending to the order) or replaces in place; always a new revision.
+  void upsert(MailMessage message);
+  void remove(const base::Uuid& id);
+  // Removes a message in Trash; moves any other message to Trash.
+  void delete_message(const base::Uuid& id);
+  void set_folder(const base::Uuid& id, FolderRole role);
+  void set_read(const base::Uuid& id, bool read);
+  // The new starred value; false for an id that is not loaded.
+  bool toggle_starred(const base::Uuid& id);
+
+  // The role's view, newest first; equal dates keep insertion order.
+  std::vector<const MailMessage*> messages_in_folder(FolderRole role) const;
+  std::size_t unread_count(FolderRole role) const;
+  std::size_t message_count(FolderRole role) const;
+
+  // Messages whose subject, sender label, sender address or text body contains the trimmed query
+  // (Unicode lowercase on both sides), scanning from the newest insertion; newest date first.
+  std::vector<const MailMessage*> search(std::string_view query, SearchFolder folder,
+                                         std::size_t scan_limit, std::size_t result_limit) const;
+
+  // The role's view grouped into conversations by reply chains, newest conversation first.
+  // Conversations tied on their newest date keep the order in which their newest-first view
+  // meets them, so the order is the same on every call.
+  std::vector<MailThread> threads(FolderRole role) const;
+
+ private:
+  MailMessage* find(const base::Uuid& id);
+  void bump();
+
+  StoredConfig account_;
+  std::vector<base::Uuid> order_;
+  std::unordered_map<base::Uuid, MailMessage> messages_;
+  std::uint64_t revision_;
+};
+
+}  // namespace mail

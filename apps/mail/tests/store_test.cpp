@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "records/folder_role.hpp"
+#include "store_fixture.hpp"
+
+namespace {
+
+using mail::FolderRole;
+using mail::MailMessage;
+using mail::MailStore;
+using mail::SearchFolder;
+using store_fixture::id;
+using store_fixture::Msg;
+using store_fixture::store_of;
+
+std::vector<int> numbers(const std::vector<const MailMessage*>& messages) {
+  std::vector<int> out;
+  for (const MailMessage* m : messages) out.push_back(m->id.bytes[15]);
+  return out;
+}
+
+TEST(FolderRole, KeysParseExactly) {
+  for (FolderRole role : mail::kAllFolderRoles) {
+    EXPECT_EQ(mail::parse_folder_role(mail::folder_key(role)), role);
+  }
+  for (const char* text : {"Inbox", " inbox", "inbox ", "INBOX", "", "spam"}) {
+    EXPECT_EQ(mail::parse_folder_role(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(mail::folder_server_mailbox(FolderRole::Starred), "INBOX");
+}
+
+TEST(MailStore, RevisionsAreUniqueAndIncreasing) {
+  MailStore a{mail::StoredConfig{}};
+  MailStore b{mail::StoredConfig{}};
+  EXPECT_LT(a.revision(), b.revision());
+  a.upsert(Msg{1, 10}.build());
+  a.upsert(Msg{2, 20, FolderRole::Trash}.build());
+
+  struct Case {
+    const char* name;
+    std::function<void(MailStore&)> change;
+    bool takes_revision;
+  };
+  const Case cases[] = {
+      {"upsert of a loaded id",
+       [](MailStore& s) {
+         s.upsert(Msg{1, 11}.build());
+       },
+       true},
+      {"upsert of a new id",
+       [](MailStore& s) {
+         s.upsert(Msg{3, 5}.build());
+       },
+       true},
+      {"read to its current value", [](MailStore& s) { s.set_read(id(1), false); }, false},
+      {"read changed", [](MailStore& s) { s.set_read(id(1), true); }, true},
+      {"folder to its current value", [](MailStore& s) { s.set_folder(id(1), FolderRole::Inbox); },
+       false},
+      {"folder changed", [](MailStore& s) { s.set_folder(id(1), FolderRole::Archive); }, true},
+      {"star toggled on", [](MailStore& s) { EXPECT_TRUE(s.toggle_starred(id(1))); }, true},
+      {"star toggled off", [](MailStore& s) { EXPECT_FALSE(s.toggle_starred(id(1))); }, true},
+      {"toggle of an unloaded id", [](MailStore& s) { EXPECT_FALSE(s.toggle_starred(id(9))); },
+       false},
+      {"read of an unloaded id", [](MailStore& s) { s.set_read(id(9), true); }, false},
+      {"folder of an unloaded id", [](MailStore& s) { s.set_folder(id(9), FolderRole::Junk); },
+       false},
+      {"remove of an unloaded id", [](MailStore& s) { s.remove(id(9)); }, false},
+      {"delete of an unloaded id", [](MailStore& s) { s.delete_message(id(9)); }, false},
+      {"delete moves to Trash", [](MailStore& s) { s.delete_message(id(1)); }, true},
+      {"delete in Trash removes", [](MailStore& s) { s.delete_message(id(2)); }, true},
+  };
+  std::uint64_t last = a.revision();
+  for (const Case& c : cases) {
+    c.change(a);
+    if (c.takes_revision) {
+      EXPECT_GT(a.revision(), last) << c.name;
+      EXPECT_GT(a.revision(), b.revision()) << c.name;
+    } else {
+      EXPECT_EQ(a.revision(), last) << c.name;
+    }
+    last = a.revision();
+  }
+  EXPECT_EQ(a.get(id(1))->folder, FolderRole::Trash);
+  EXPECT_EQ(a.get(id(2)), nullptr);
+  EXPECT_EQ(a.order(), (std::vector<base::Uuid>{id(1), id(3)}));
+}
+
+TEST(MailStore, ReplacingKeepsThePlaceAndRemovingDropsIt) {
+  auto store = store_of({{1, 10}, {2, 20}, {3, 30}});
+  MailMessage replacement = Msg{1, 40}.build();
+  replacement.subject = "new";
+  store.upsert(replacement);
+  EXPECT_EQ(store.order(), (std::vector<base::Uuid>{id(1), id(2), id(3)}));
+  EXPECT_EQ(store.get(id(1))->subject, "new");
+  store.remove(id(2));
+  EXPECT_EQ(store.order(), (std::vector<base::Uuid>{id(1), id(3)}));
+  EXPECT_EQ(store.size(), 2u);
+}
+
+TEST(MailStore, FolderViewsAndCounts) {
+  auto store = store_of({
+      {1, 10, FolderRole::Archive, {}, {}, "", /*starred=*/true},
+      {2, 20, FolderRole::Trash, {}, {}, "", /*starred=*/true},
+      {3, 30, FolderRole::Inbox, {}, {}, "", /*starred=*/false, /*read=*/true},
+      {4, 30, FolderRole::Inbox, {}, {}, "", /*starred=*/true},
+      {5, 30, FolderRole::Inbox},
+      {6, 5, FolderRole::Starred, {}, {}, "", /*starred=*/false},
+      {7, 6, FolderRole::Starred, {}, {}, "", /*starred=*/true},
+  });
+  struct Case {
+    FolderRole role;
+    std::vector<int> view;
+    std::size_t unread;
+  };
+  const Case cases[] = {
+      {FolderRole::Inbox, {3, 4, 5}, 2},  // equal dates keep insertion order
+      {FolderRole::Starred, {4, 1, 7}, 3}, {FolderRole::Archive, {1}, 1},
+      {FolderRole::Trash, {2}, 1},         {FolderRole::Sent, {}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto name = mail::folder_key(c.role);
+    EXPECT_EQ(numbers(store.messages_in_folder(c.role)), c.view) << name;
+    EXPECT_EQ(store.message_count(c.role), c.view.size()) << name;
+    EXPECT_EQ(store.unread_count(c.role), c.unread) << name;
+  }
+}
+
+MailMessage searchable(std::uint8_t n, std::int64_t date, std::string subject,
+                       std::string from_name, std::string from_address, std::string body,
+                       FolderRole folder = FolderRole::Inbox) {
+  MailMessage m = Msg{n, date, folder}.build();
+  m.subject = std::move(subject);
+  m.from = mail::Contact::make(from_name, from_address);
+  m.text_body = std::move(body);
+  m.html_body = "<p>needle in html</p>";
+  m.to = {mail::Contact::make("Needle Recipient", "needle@to.example")};
+  m.labels = {"needle"};
+  return m;
+}
+
+TEST(MailStore, Search) {
+  MailStore store{mail::StoredConfig{}};
+  store.upsert(searchable(1, 100, "Quarterly plan", "Ada", "ada@example.org", "numbers"));
+  store.upsert(searchable(2, 300, "Lunch", "bob lovelace", "bob@example.org", "soup"));
+  store.upsert(searchable(3, 100, "Re: plan", "Carol", "carol@example.org", "agreed"));
+  store.upsert(
+      searchable(4, 200, "Old", "Dan", "dan@example.org", "the PLAN is off", FolderRole::Trash));
+  store.upsert(searchable(5, 50, "École", "Émile", "emile@example.org", "Straße"));
+  store.upsert(searchable(6, 60, "ascii", "x", "KELVIN@example.org", "temperature 5\u212A"));
+
+  struct Case {
+    const char* name;
+    const char* query;
+    SearchFolder folder;
+    std::size_t scan_limit;
+    std::size_t result_limit;
+    std::vector<int> expected;
+  };
+  const auto all = SearchFolder::any_but_trash();
+  const Case cases[] = {
+      {"blank text finds nothing", " \t ", all, 4096, 200, {}},
+      {"empty text finds nothing", "", all, 4096, 200, {}},
+      {"equal dates in reverse insertion order, Trash left out", "plan", all, 4096, 200, {3, 1}},
+      {"capitals match a lowercase display name", "LOVELACE", all, 4096, 200, {2}},
+      {"surrounding white space is trimmed", "  lunch\n", all, 4096, 200, {2}},
+      {"sender address", "carol@", all, 4096, 200, {3}},
+      {"text body", "soup", all, 4096, 200, {2}},
+      {"html, recipients and labels are not searched", "needle", all, 4096, 200, {}},
+      {"one folder exactly", "plan", SearchFolder::only(FolderRole::Trash), 4096, 200, {4}},
+      {"Unicode lowercase on both sides", "ÉCOLE", all, 4096, 200, {5}},
+      {"Unicode lowercase of a sender name", "émile", all, 4096, 200, {5}},
+      {"Kelvin sign lowercases to k", "5k", all, 4096, 200, {6}},
+      {"scan limit counts examined messages", "plan", all, 2, 200, {}},
+      {"skipped messages are not examined", "plan", all, 3, 200, {3}},
+      {"result limit", "plan", all, 4096, 1, {3}},
+      {"zero scan limit", "plan", all, 0, 200, {}},
+      {"zero result limit", "plan", all, 4096, 0, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(numbers(store.search(c.query, c.folder, c.scan_limit, c.result_limit)), c.expected)
+        << c.name;
+  }
+}
+
+}  // namespace
