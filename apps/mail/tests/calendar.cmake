@@ -1,0 +1,1 @@
+mail_test(calendar_test SOURCES calendar_test.cpp DEPS mail_calendar)
