@@ -1,0 +1,48 @@
+#pragma once
+// The listener on 127.0.0.1 that receives the browser's redirect after sign-in. It lives inside
+// one sign-in attempt on the engine thread; each connection is answered and closed before the
+// next one is accepted.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace mail::oauth {
+
+class LoopbackListener {
+ public:
+  LoopbackListener(LoopbackListener&& other) noexcept;
+  LoopbackListener& operator=(LoopbackListener&& other) noexcept;
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  ~LoopbackListener();
+
+  int fd() const { return fd_; }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  friend std::expected<LoopbackListener, std::string> bind_loopback_listener();
+  LoopbackListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// Binds 127.0.0.1 only, at a port the system picks. Fails with the system's error text.
+std::expected<LoopbackListener, std::string> bind_loopback_listener();
+
+// "http://127.0.0.1:<port>/oauth"
+std::string loopback_redirect_uri(std::uint16_t port);
+
+// Waits for the redirect carrying the authorization code for `expected_state`, answering every
+// request with a page. Ends at the first request carrying a code or an error, or at the time
+// limit. An error is believed only with the expected state: any page may send the browser here.
+std::expected<std::string, std::string> wait_for_redirect(const LoopbackListener& listener,
+                                                          std::string_view expected_state,
+                                                          std::chrono::milliseconds time_limit);
+
+// Sends the reply page to a connection; failures are ignored (the outcome no longer depends on
+// the browser).
+void write_redirect_reply(int connection_fd, std::string_view message);
+
+}  // namespace mail::oauth
