@@ -1,0 +1,37 @@
+#pragma once
+// Submits one built message over SMTP with libcurl, on the engine thread (blocking, bounded by
+// a connect and a total timeout). Port 465 (or 0) starts with TLS; any other port must upgrade
+// with STARTTLS or the send is refused. The certificate chain and host name are verified before
+// any credential is sent. One connection per send.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/draft.hpp"
+#include "net/tls_config.hpp"
+#include "smtp/mail_credential.hpp"
+#include "stored_formats/stored_formats.hpp"
+
+namespace mail::smtp {
+
+struct SmtpTransportSettings {
+  zelk_net::TlsConfig tls;  // system trust by default; tests add their CA and loopback map
+  // Tests only: the port actually connected to. The TLS mode still follows the account's port,
+  // so the port-465 path can be tried against a server listening elsewhere.
+  std::optional<std::uint16_t> connect_port;
+  std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+  std::chrono::milliseconds total_timeout{std::chrono::minutes(10)};
+};
+
+// The implicit-TLS port, and the port a stored 0 stands for.
+inline constexpr std::uint16_t kImplicitTlsPort = 465;
+
+std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
+                                               const MailCredential& credential,
+                                               std::string_view message, const DraftData& draft,
+                                               const SmtpTransportSettings& settings = {});
+
+}  // namespace mail::smtp

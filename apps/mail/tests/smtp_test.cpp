@@ -1,0 +1,103 @@
+// Connection error texts, the envelope address check and the envelope built from a draft.
+#include <gtest/gtest.h>
+
+#include "smtp/connection_errors.hpp"
+#include "smtp/mail_address.hpp"
+#include "smtp/smtp_envelope.hpp"
+
+namespace mail::smtp {
+namespace {
+
+TEST(FriendlyConnectionError, PicksTheFirstMatchingGroup) {
+  const std::string auth = "authentication failed — check the username and password";
+  const std::string tls = "TLS/certificate error — the server's certificate wasn't trusted";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"smtp 535", "Authentication failed: 535", auth},
+      {"imap response code in capitals", "NO [AUTHENTICATIONFAILED] Invalid", auth},
+      {"auth with rejected", "AUTH mechanism rejected", auth},
+      {"auth wins over tls", "TLS auth failed", auth},
+      {"certificate", "SSL certificate problem: unable to get local issuer certificate", tls},
+      {"starttls missing", "STARTTLS not supported.", tls},
+      {"refused", "Failed to connect to localhost port 25: Connection refused",
+       "connection refused — check the host and port"},
+      {"timeout", "Operation timed out after 2001 milliseconds",
+       "connection timed out — the server didn't respond"},
+      {"lookup", "Could not resolve host: nowhere.invalid",
+       "host not found — check the server address"},
+      {"unreachable", "Network is unreachable", "network unreachable — check your connection"},
+      {"no match keeps the text unchanged", "Weird Server Said No",
+       "connection failed: Weird Server Said No"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(friendly_connection_error(c.input), c.expected) << c.name;
+  }
+}
+
+TEST(CheckMailAddress, AcceptsDotAtomsAndRefusesTheRest) {
+  struct Case {
+    const char* name;
+    std::string input;
+    bool valid;
+  } cases[] = {
+      {"plain", "ann@example.org", true},
+      {"plus and dots", "ann.lee+tag@mail.example.org", true},
+      {"utf-8 user", "zoë@example.org", true},
+      {"address literal", "ann@[127.0.0.1]", true},
+      {"no at", "ann.example.org", false},
+      {"empty user", "@example.org", false},
+      {"empty domain", "ann@", false},
+      {"space", "ann lee@example.org", false},
+      {"line break", "ann@example.org\r\nRCPT TO:<eve@x.org>", false},
+      {"angle bracket", "ann>@example.org", false},
+      {"double dot", "ann..lee@example.org", false},
+      {"domain with underscore", "ann@exa_mple.org", false},
+      {"control", std::string("ann\x01@example.org"), false},
+      {"quoted user", "\"ann lee\"@example.org", false},
+      {"user too long", std::string(65, 'a') + "@example.org", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_mail_address(c.input).has_value(), c.valid) << c.name;
+  }
+}
+
+TEST(SmtpDeliver, EnvelopeHoldsEveryRecipientOrRefusesTheSend) {
+  StoredConfig account;
+  account.email = "  me@example.org ";
+  struct Case {
+    const char* name;
+    std::string email;
+    std::string to, cc, bcc;
+    std::expected<SmtpEnvelope, std::string> expected;
+  } cases[] = {
+      {"to, cc, bcc in order", "me@example.org", "Ann <ann@x.org>; bob@y.org", "cat@z.org",
+       "\"Hidden\" <dan@w.org>",
+       SmtpEnvelope{"me@example.org", {"ann@x.org", "bob@y.org", "cat@z.org", "dan@w.org"}}},
+      {"bcc only", "me@example.org", "", "", "dan@w.org",
+       SmtpEnvelope{"me@example.org", {"dan@w.org"}}},
+      {"one invalid refuses all", "me@example.org", "ann@x.org, not-an-address", "bad two", "",
+       std::unexpected(std::string("invalid recipient address: not-an-address"))},
+      {"every one invalid", "me@example.org", "nobody", "", "",
+       std::unexpected(std::string("invalid recipient address: nobody"))},
+      {"line break shown escaped", "me@example.org", "<ann@x.org\r\nRCPT TO:eve@x.org>", "", "",
+       std::unexpected(std::string("invalid recipient address: ann@x.org\\r\\nRCPT TO:eve@x.org"))},
+      {"nobody at all", "me@example.org", " ; , ", "", "",
+       std::unexpected(std::string("no valid recipients"))},
+      {"invalid sender", "me", "ann@x.org", "", "",
+       std::unexpected(std::string("invalid From address: missing domain or user"))},
+  };
+  for (const auto& c : cases) {
+    account.email = "  " + c.email + " ";
+    DraftData draft;
+    draft.to = c.to;
+    draft.cc = c.cc;
+    draft.bcc = c.bcc;
+    EXPECT_EQ(smtp_deliver(account, draft), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace mail::smtp
