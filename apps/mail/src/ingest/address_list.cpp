@@ -1,11 +1,7 @@
 #include "ingest/address_list.hpp"
 
-#include <gmime/gmime.h>
-
-#include <memory>
-
 #include "base/utf8.hpp"
-#include "ingest/gmime_handle.hpp"
+#include "ingest/encoded_words.hpp"
 #include "records/text_trim.hpp"
 
 namespace mail::ingest {
@@ -15,17 +11,9 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// RFC 2047 words in a display name; 8-bit text that is not UTF-8 is taken as Latin-1 by GMime,
-// and whatever is still invalid is repaired.
+// RFC 2047 words in a display name; text that is not UTF-8 is repaired.
 std::string decode_words(std::string_view text) {
-  const std::string trimmed(trim_text(text));
-  if (trimmed.empty()) return {};
-  ensure_gmime();
-  std::unique_ptr<char, decltype(&g_free)> decoded(
-      g_mime_utils_header_decode_text(nullptr, trimmed.c_str()), &g_free);
-  const std::string_view result =
-      decoded ? std::string_view(decoded.get()) : std::string_view(trimmed);
-  return std::string(trim_text(base::utf8::repair(result)));
+  return std::string(trim_text(decode_header_text(trim_text(text))));
 }
 
 std::string without_spaces(std::string_view text) {
@@ -121,9 +109,17 @@ class AddressScanner {
       entry.name = decode_words(phrase_);
       entry.address = without_spaces(angle_);
     } else {
+      // Without brackets, the word holding "@" is the address and the words around it the name.
       const std::string_view bare = trim_text(phrase_);
-      if (bare.find('@') != std::string_view::npos) {
-        entry.address = without_spaces(bare);
+      const std::size_t at = bare.find('@');
+      if (at != std::string_view::npos) {
+        std::size_t start = at;
+        while (start > 0 && !is_space(bare[start - 1])) --start;
+        std::size_t end = at;
+        while (end < bare.size() && !is_space(bare[end])) ++end;
+        entry.address = base::utf8::repair(bare.substr(start, end - start));
+        entry.name =
+            decode_words(std::string(bare.substr(0, start)) + " " + std::string(bare.substr(end)));
       } else {
         entry.name = decode_words(bare);
       }

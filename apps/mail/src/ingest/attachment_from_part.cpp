@@ -45,6 +45,17 @@ std::string decoded_bytes(GMimeObject* part) {
   return stream_bytes(sink.get());
 }
 
+// UTF-8 and its subset US-ASCII (also the default, RFC 2045 5.2) need no conversion, only repair;
+// GMime's own conversion would silently drop invalid bytes.
+bool needs_no_conversion(GMimeObject* part) {
+  const char* charset = g_mime_object_get_content_type_parameter(part, "charset");
+  if (charset == nullptr) return true;
+  for (const char* same : {"utf-8", "utf8", "us-ascii", "ascii"}) {
+    if (g_ascii_strcasecmp(charset, same) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 MailAttachment attachment_from_part(GMimeObject* part) {
@@ -59,6 +70,7 @@ MailAttachment attachment_from_part(GMimeObject* part) {
 
 std::string part_text(GMimeObject* part) {
   if (!GMIME_IS_TEXT_PART(part)) return {};
+  if (needs_no_conversion(part)) return base::utf8::repair(decoded_bytes(part));
   std::unique_ptr<char, decltype(&g_free)> text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)),
                                                 &g_free);
   if (!text) return base::utf8::repair(decoded_bytes(part));

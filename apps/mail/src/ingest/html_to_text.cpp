@@ -83,7 +83,7 @@ class Converter {
   void line_break() {
     pending_space_ = false;
     while (!out_.empty() && out_.back() == ' ') out_.pop_back();
-    if (!out_.empty() && !(out_.size() >= 2 && out_.ends_with("\n\n"))) out_ += '\n';
+    if (!out_.empty() && out_.back() != '\n') out_ += '\n';
   }
 
   void tag() {

@@ -2,11 +2,11 @@
 
 #include <gmime/gmime.h>
 
-#include "base/utf8.hpp"
 #include "ingest/address_list.hpp"
 #include "ingest/attachment_from_part.hpp"
 #include "ingest/body_structure.hpp"
 #include "ingest/date_header.hpp"
+#include "ingest/encoded_words.hpp"
 #include "ingest/gmime_handle.hpp"
 #include "ingest/html_to_text.hpp"
 #include "ingest/identifiers.hpp"
@@ -36,13 +36,10 @@ std::vector<Contact> contacts(GMimeMessage* message, const char* header) {
 }
 
 std::string subject(GMimeMessage* message) {
-  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
-  GMimeHeader* header =
-      headers == nullptr ? nullptr : g_mime_header_list_get_header(headers, "Subject");
-  const char* value = header == nullptr ? nullptr : g_mime_header_get_value(header);
-  if (value == nullptr) return std::string(kNoSubject);
-  const std::string repaired = base::utf8::repair(value);
-  const std::string_view trimmed = trim_text(repaired);
+  const char* raw = raw_header(message, "Subject");
+  if (raw == nullptr) return std::string(kNoSubject);
+  const std::string decoded = decode_header_text(unfold(raw));
+  const std::string_view trimmed = trim_text(decoded);
   return trimmed.empty() ? std::string(kNoSubject) : std::string(trimmed);
 }
 
