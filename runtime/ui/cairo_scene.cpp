@@ -1,0 +1,238 @@
+#include "ui/cairo_scene.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/atomic_file.hpp"
+#include "base/fatal.hpp"
+
+namespace zelk_ui {
+
+void rounded_rect_path(cairo_t* cr, const Rect& r, double radius) {
+  const double w = r.width(), h = r.height();
+  if (w <= 0 || h <= 0) return;
+  const double rad = std::clamp(radius, 0.0, std::min(w, h) / 2);
+  if (rad <= 0) {
+    cairo_rectangle(cr, r.x0, r.y0, w, h);
+    return;
+  }
+  constexpr double pi = std::numbers::pi;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r.x1 - rad, r.y0 + rad, rad, -pi / 2, 0);
+  cairo_arc(cr, r.x1 - rad, r.y1 - rad, rad, 0, pi / 2);
+  cairo_arc(cr, r.x0 + rad, r.y1 - rad, rad, pi / 2, pi);
+  cairo_arc(cr, r.x0 + rad, r.y0 + rad, rad, pi, 3 * pi / 2);
+  cairo_close_path(cr);
+}
+
+CairoScene::CairoScene(Size logical, double scale, std::filesystem::path icon_theme)
+    : width_(std::max(1, static_cast<int>(std::ceil(logical.width * scale)))),
+      height_(std::max(1, static_cast<int>(std::ceil(logical.height * scale)))),
+      scale_(scale > 0 ? scale : 1.0),
+      icons_(std::move(icon_theme)) {
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+    base::fatal("cannot create the painting surface");
+  cairo_surface_set_device_scale(surface_, scale_, scale_);
+  cr_ = cairo_create(surface_);
+  text_context_.reset(pango_cairo_create_context(cr_));
+  pango_support::configure_context(text_context_.get());
+}
+
+CairoScene::~CairoScene() {
+  cairo_destroy(cr_);
+  cairo_surface_destroy(surface_);
+}
+
+void CairoScene::set_matrix(const Affine& t) {
+  const cairo_matrix_t m{t.xx, t.yx, t.xy, t.yy, t.x0, t.y0};
+  cairo_set_matrix(cr_, &m);
+}
+
+void CairoScene::set_colour(const Color& c) {
+  cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+}
+
+void CairoScene::clear(const Color& c) {
+  while (depth_ > 0) pop_layer();
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+  set_colour(c);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+}
+
+void CairoScene::fill_rect(const Affine& t, const Rect& r, const Color& c) {
+  if (r.is_empty()) return;
+  cairo_save(cr_);
+  set_matrix(t);
+  cairo_rectangle(cr_, r.x0, r.y0, r.width(), r.height());
+  set_colour(c);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
+void CairoScene::fill_round_rect(const Affine& t, const Rect& r, double radius, const Color& c) {
+  if (r.is_empty()) return;
+  cairo_save(cr_);
+  set_matrix(t);
+  rounded_rect_path(cr_, r, radius);
+  set_colour(c);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
+void CairoScene::stroke_round_rect(const Affine& t, const Rect& r, double radius, double line_width,
+                                   const Color& c, double miter_limit) {
+  if (r.is_empty()) return;
+  cairo_save(cr_);
+  set_matrix(t);
+  // Centre a one-pixel line on the pixel grid inside the rectangle.
+  rounded_rect_path(cr_, r.inset(line_width / 2), std::max(0.0, radius - line_width / 2));
+  cairo_set_line_width(cr_, line_width);
+  cairo_set_miter_limit(cr_, miter_limit);
+  set_colour(c);
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
+}
+
+void CairoScene::fill_circle(const Affine& t, Point p, double radius, const Color& c) {
+  if (radius <= 0) return;
+  cairo_save(cr_);
+  set_matrix(t);
+  cairo_new_sub_path(cr_);
+  cairo_arc(cr_, p.x, p.y, radius, 0, 2 * std::numbers::pi);
+  set_colour(c);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
+void CairoScene::stroke_circle(const Affine& t, Point p, double radius, double line_width,
+                               const Color& c) {
+  if (radius <= 0) return;
+  cairo_save(cr_);
+  set_matrix(t);
+  cairo_new_sub_path(cr_);
+  cairo_arc(cr_, p.x, p.y, radius, 0, 2 * std::numbers::pi);
+  cairo_set_line_width(cr_, line_width);
+  set_colour(c);
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
+}
+
+void CairoScene::stroke_line(const Affine& t, Point a, Point b, double line_width, const Color& c) {
+  cairo_save(cr_);
+  set_matrix(t);
+  cairo_move_to(cr_, a.x, a.y);
+  cairo_line_to(cr_, b.x, b.y);
+  cairo_set_line_width(cr_, line_width);
+  set_colour(c);
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
+}
+
+void CairoScene::fill_shadow(const Affine& t, const Rect& r, double radius, const ShadowStyle& s) {
+  if (r.is_empty()) return;
+  // A cheap blur: concentric rounded rectangles whose alphas add up to the shadow colour.
+  constexpr int kSteps = 8;
+  const Rect base = r.translated(0, s.offset_y);
+  cairo_save(cr_);
+  set_matrix(t);
+  for (int i = kSteps; i >= 1; --i) {
+    const double grow = s.blur * i / kSteps;
+    rounded_rect_path(cr_, base.inset(-grow), radius + grow);
+    set_colour(s.color.multiply_alpha(1.0f / kSteps));
+    cairo_fill(cr_);
+  }
+  cairo_restore(cr_);
+}
+
+void CairoScene::draw_image(const Affine& t, const Image& image, const Affine& placement) {
+  if (image.is_empty() ||
+      image.pixels.size() < static_cast<std::size_t>(image.width) * image.height)
+    return;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width);
+  if (stride != image.width * 4) return;
+  cairo_surface_t* src = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data())),
+      CAIRO_FORMAT_ARGB32, image.width, image.height, stride);
+  cairo_save(cr_);
+  set_matrix(t * placement);
+  cairo_set_source_surface(cr_, src, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr_, 0, 0, image.width, image.height);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+  cairo_surface_destroy(src);
+}
+
+void CairoScene::draw_text(const Affine& t, const TextRun& run) {
+  std::string text;
+  auto layout = pango_support::make_layout(text_context_.get(), run, text);
+  if (text.empty()) return;
+  cairo_save(cr_);
+  set_matrix(t);
+  cairo_move_to(cr_, run.origin.x, run.origin.y);
+  set_colour(run.color);
+  pango_cairo_show_layout(cr_, layout.get());
+  cairo_restore(cr_);
+}
+
+void CairoScene::draw_icon(const Affine& t, int icon, const Rect& r, const Color& c) {
+  cairo_save(cr_);
+  set_matrix(t);
+  icons_.paint(cr_, icon, r, c);
+  cairo_restore(cr_);
+}
+
+void CairoScene::push_layer(const Affine& t, const Rect& clip, double radius, float opacity) {
+  cairo_save(cr_);
+  set_matrix(t);
+  rounded_rect_path(cr_, clip, radius);
+  if (clip.is_empty()) cairo_rectangle(cr_, 0, 0, 0, 0);
+  cairo_clip(cr_);
+  cairo_push_group(cr_);
+  opacities_.push_back(opacity);
+  ++depth_;
+}
+
+void CairoScene::pop_layer() {
+  if (depth_ == 0) base::fatal("scene layer popped without a push");
+  --depth_;
+  const float opacity = opacities_.back();
+  opacities_.pop_back();
+  cairo_pop_group_to_source(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_paint_with_alpha(cr_, opacity);
+  cairo_restore(cr_);
+}
+
+std::span<const std::uint8_t> CairoScene::pixels() {
+  cairo_surface_flush(surface_);
+  const auto* data = cairo_image_surface_get_data(surface_);
+  return {data, static_cast<std::size_t>(stride()) * static_cast<std::size_t>(height_)};
+}
+
+int CairoScene::stride() const {
+  return cairo_image_surface_get_stride(surface_);
+}
+
+namespace {
+cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+std::expected<void, std::string> CairoScene::write_png(const std::filesystem::path& path) {
+  cairo_surface_flush(surface_);
+  std::string bytes;
+  if (cairo_surface_write_to_png_stream(surface_, append_png, &bytes) != CAIRO_STATUS_SUCCESS) {
+    return std::unexpected("cannot encode the frame as PNG");
+  }
+  return base::write_file_atomically(path, bytes);
+}
+
+}  // namespace zelk_ui

@@ -1,0 +1,72 @@
+#pragma once
+// The real painting surface: a Cairo ARGB32 image of the window's physical size. Widgets paint in
+// logical pixels; the surface's device scale maps them to physical pixels.
+#include <cairo.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ui/icons.hpp"
+#include "ui/pango_support.hpp"
+#include "ui/scene.hpp"
+
+namespace zelk_ui {
+
+class CairoScene final : public Scene {
+ public:
+  // `logical` is the window size in logical pixels; the image is `logical` x `scale`, rounded up.
+  CairoScene(Size logical, double scale, std::filesystem::path icon_theme = kDefaultIconTheme);
+  ~CairoScene() override;
+  CairoScene(const CairoScene&) = delete;
+  CairoScene& operator=(const CairoScene&) = delete;
+
+  void fill_rect(const Affine& t, const Rect& r, const Color& c) override;
+  void fill_round_rect(const Affine& t, const Rect& r, double radius, const Color& c) override;
+  void stroke_round_rect(const Affine& t, const Rect& r, double radius, double line_width,
+                         const Color& c, double miter_limit = 10.0) override;
+  void fill_circle(const Affine& t, Point centre, double radius, const Color& c) override;
+  void stroke_circle(const Affine& t, Point centre, double radius, double line_width,
+                     const Color& c) override;
+  void stroke_line(const Affine& t, Point a, Point b, double line_width, const Color& c) override;
+  void fill_shadow(const Affine& t, const Rect& r, double radius, const ShadowStyle& s) override;
+  void draw_image(const Affine& t, const Image& image, const Affine& placement) override;
+  void draw_text(const Affine& t, const TextRun& run) override;
+  void draw_icon(const Affine& t, int icon, const Rect& r, const Color& c) override;
+  void push_layer(const Affine& t, const Rect& clip, double radius = 0.0,
+                  float opacity = 1.0f) override;
+  void pop_layer() override;
+
+  // Starts a new frame: every open layer is closed and the surface is cleared to `c`.
+  void clear(const Color& c);
+  int pixel_width() const { return width_; }
+  int pixel_height() const { return height_; }
+  double scale() const { return scale_; }
+  // Premultiplied ARGB32 rows, `stride` bytes apart.
+  std::span<const std::uint8_t> pixels();
+  int stride() const;
+  std::expected<void, std::string> write_png(const std::filesystem::path& path);
+
+ private:
+  void set_matrix(const Affine& t);
+  void set_colour(const Color& c);
+
+  int width_;
+  int height_;
+  double scale_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  int depth_ = 0;
+  std::vector<float> opacities_;  // of the open layers
+  IconSet icons_;
+  pango_support::GObjectPtr<PangoContext> text_context_;
+};
+
+// Adds the rounded-rectangle path with the radius limited to half the shorter side.
+void rounded_rect_path(cairo_t* cr, const Rect& r, double radius);
+
+}  // namespace zelk_ui

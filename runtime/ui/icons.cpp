@@ -1,0 +1,191 @@
+#include "ui/icons.hpp"
+
+#include <librsvg/rsvg.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace zelk_ui {
+
+namespace {
+
+constexpr std::array<std::pair<int, std::string_view>, 30> kIcons{{
+    {icon::SafeText, "security-high-symbolic"},
+    {icon::Clear, "edit-clear-symbolic"},
+    {icon::Expanded, "pan-down-symbolic"},
+    {icon::Add, "list-add-symbolic"},
+    {icon::Search, "system-search-symbolic"},
+    {icon::Document, "x-office-document-symbolic"},
+    {icon::Settings, "emblem-system-symbolic"},
+    {icon::Image, "image-x-generic-symbolic"},
+    {icon::Archive, "package-x-generic-symbolic"},
+    {icon::Collapsed, "pan-end-symbolic"},
+    {icon::DeleteForever, "edit-delete-symbolic"},
+    {icon::Compose, "document-edit-symbolic"},
+    {icon::Select, "edit-select-all-symbolic"},
+    {icon::Star, "non-starred-symbolic"},
+    {icon::StarFilled, "starred-symbolic"},
+    {icon::Check, "object-select-symbolic"},
+    {icon::Preview, "view-reveal-symbolic"},
+    {icon::Unavailable, "action-unavailable-symbolic"},
+    {icon::Refresh, "view-refresh-symbolic"},
+    {icon::Trash, "user-trash-symbolic"},
+    {icon::Menu, "view-more-symbolic"},
+    {icon::Inbox, "mail-send-receive-symbolic"},
+    {icon::Send, "mail-send-symbolic"},
+    {icon::Reply, "mail-reply-sender-symbolic"},
+    {icon::MailRead, "mail-read-symbolic"},
+    {icon::Attachment, "mail-attachment-symbolic"},
+    {icon::Calendar, "x-office-calendar-symbolic"},
+    {icon::Warning, "dialog-warning-symbolic"},
+    {icon::Download, "document-save-symbolic"},
+    {icon::MailUnread, "mail-unread-symbolic"},
+}};
+
+constexpr std::array<std::string_view, 11> kContexts{"actions",    "status",  "places", "mimetypes",
+                                                     "ui",         "emblems", "apps",   "devices",
+                                                     "categories", "emotes",  "legacy"};
+
+struct GObjectUnref {
+  void operator()(void* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+
+void set_colour(cairo_t* cr, const Color& c) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+}  // namespace
+
+std::optional<std::string_view> icon_theme_name(int number) {
+  for (const auto& [n, name] : kIcons) {
+    if (n == number) return name;
+  }
+  return std::nullopt;
+}
+
+struct IconSet::Loaded {
+  std::unique_ptr<RsvgHandle, GObjectUnref> handle;  // null when the file could not be read
+};
+
+IconSet::IconSet(std::filesystem::path theme_root) : root_(std::move(theme_root)) {}
+IconSet::~IconSet() = default;
+
+std::optional<std::filesystem::path> IconSet::file_for(int number) const {
+  const auto name = icon_theme_name(number);
+  if (!name) return std::nullopt;
+  std::error_code ec;
+  for (std::string_view ctx : kContexts) {
+    auto path = root_ / "scalable" / ctx / (std::string(*name) + ".svg");
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  }
+  return std::nullopt;
+}
+
+void IconSet::paint(cairo_t* cr, int number, const Rect& r, const Color& c) {
+  if (r.is_empty()) return;
+  auto& slot = cache_[number];
+  if (!slot) {
+    slot = std::make_unique<Loaded>();
+    if (auto file = file_for(number)) {
+      GError* error = nullptr;
+      slot->handle.reset(rsvg_handle_new_from_file(file->c_str(), &error));
+      if (error) g_error_free(error);
+    }
+  }
+  if (!slot->handle) {
+    paint_fallback_icon(cr, number, r, c);
+    return;
+  }
+  // Symbolic icons are one-colour shapes: render them as a mask and fill the mask with the tint.
+  cairo_save(cr);
+  cairo_push_group(cr);
+  const RsvgRectangle viewport{r.x0, r.y0, r.width(), r.height()};
+  GError* error = nullptr;
+  const bool ok = rsvg_handle_render_document(slot->handle.get(), cr, &viewport, &error);
+  if (error) g_error_free(error);
+  cairo_pattern_t* mask = cairo_pop_group(cr);
+  if (ok) {
+    set_colour(cr, c);
+    cairo_mask(cr, mask);
+  }
+  cairo_pattern_destroy(mask);
+  cairo_restore(cr);
+  if (!ok) paint_fallback_icon(cr, number, r, c);
+}
+
+void paint_fallback_icon(cairo_t* cr, int number, const Rect& r, const Color& c) {
+  const double s = std::min(r.width(), r.height());
+  if (s <= 0) return;
+  const Point m = r.center();
+  const double h = s * 0.36;
+  cairo_save(cr);
+  set_colour(cr, c);
+  cairo_set_line_width(cr, std::max(1.0, s / 10));
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  switch (number) {
+    case icon::Check:
+      cairo_move_to(cr, m.x - h, m.y);
+      cairo_line_to(cr, m.x - h / 3, m.y + h * 0.7);
+      cairo_line_to(cr, m.x + h, m.y - h * 0.7);
+      cairo_stroke(cr);
+      break;
+    case icon::Add:
+      cairo_move_to(cr, m.x - h, m.y);
+      cairo_line_to(cr, m.x + h, m.y);
+      cairo_move_to(cr, m.x, m.y - h);
+      cairo_line_to(cr, m.x, m.y + h);
+      cairo_stroke(cr);
+      break;
+    case icon::Clear:
+    case icon::Unavailable:
+      cairo_move_to(cr, m.x - h, m.y - h);
+      cairo_line_to(cr, m.x + h, m.y + h);
+      cairo_move_to(cr, m.x + h, m.y - h);
+      cairo_line_to(cr, m.x - h, m.y + h);
+      cairo_stroke(cr);
+      break;
+    case icon::Expanded:
+      cairo_move_to(cr, m.x - h, m.y - h / 2);
+      cairo_line_to(cr, m.x, m.y + h / 2);
+      cairo_line_to(cr, m.x + h, m.y - h / 2);
+      cairo_stroke(cr);
+      break;
+    case icon::Collapsed:
+      cairo_move_to(cr, m.x - h / 2, m.y - h);
+      cairo_line_to(cr, m.x + h / 2, m.y);
+      cairo_line_to(cr, m.x - h / 2, m.y + h);
+      cairo_stroke(cr);
+      break;
+    case icon::Star:
+    case icon::StarFilled:
+      for (int i = 0; i < 10; ++i) {
+        const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+        const double rad = (i % 2 == 0) ? s * 0.45 : s * 0.19;
+        const double x = m.x + rad * std::cos(a), y = m.y + rad * std::sin(a);
+        if (i == 0)
+          cairo_move_to(cr, x, y);
+        else
+          cairo_line_to(cr, x, y);
+      }
+      cairo_close_path(cr);
+      if (number == icon::StarFilled)
+        cairo_fill(cr);
+      else
+        cairo_stroke(cr);
+      break;
+    default:
+      cairo_arc(cr, m.x, m.y, s * 0.38, 0, 2 * std::numbers::pi);
+      cairo_stroke(cr);
+      cairo_arc(cr, m.x, m.y, s * 0.1, 0, 2 * std::numbers::pi);
+      cairo_fill(cr);
+      break;
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace zelk_ui
