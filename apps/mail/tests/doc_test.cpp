@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "doc/local_store.hpp"
+
+namespace {
+
+using mail::FolderRole;
+using zelk_document::Document;
+using zelk_document::ObjType;
+using zelk_document::ROOT;
+namespace doc = mail::doc;
+
+constexpr std::string_view kA = "00000000-0000-4000-8000-00000000000a";
+constexpr std::string_view kB = "00000000-0000-4000-8000-00000000000b";
+
+zelk_document::ObjId put_map(Document& d, const zelk_document::ObjId& parent,
+                             std::string_view key) {
+  return d.put_object(parent, std::string(key), ObjType::Map).value();
+}
+
+TEST(LocalStorePresence, MessagesAndFlagsEntriesDecidePresenceAndDrop) {
+  struct Case {
+    const char* name;
+    std::function<void(Document&)> setup;
+    bool present;  // for actions
+    bool dropped;  // by the overlay
+  };
+  const Case cases[] = {
+      {"neither entry", [](Document&) {}, false, false},
+      {"only a flags entry", [](Document& d) { doc::message_flags_entry(d, kA); }, true, false},
+      {"marked present", [](Document& d) { doc::mark_message_present(d, kA); }, true, false},
+      {"marked purged",
+       [](Document& d) {
+         doc::mark_message_present(d, kA);
+         doc::mark_message_purged(d, kA);
+       },
+       false, true},
+      {"messages entry without present, with flags",
+       [](Document& d) {
+         doc::ensure_map(d, doc::messages_map(d), kA);
+         doc::message_flags_entry(d, kA);
+       },
+       false, false},
+      {"present false",
+       [](Document& d) {
+         auto m = doc::ensure_map(d, doc::messages_map(d), kA);
+         (void)d.put(m, std::string("present"), zelk_document::bool_scalar(false));
+       },
+       false, true},
+      {"present as text is not true",
+       [](Document& d) {
+         auto m = doc::ensure_map(d, doc::messages_map(d), kA);
+         (void)d.put(m, std::string("present"), zelk_document::text_scalar("true"));
+       },
+       false, false},
+      {"messages is a scalar, flags entry decides",
+       [](Document& d) {
+         (void)d.put(ROOT, std::string("messages"), zelk_document::int_scalar(1));
+         doc::message_flags_entry(d, kA);
+       },
+       true, false},
+      {"flags entry is a list, not a map",
+       [](Document& d) {
+         auto flags = put_map(d, ROOT, "flags");
+         (void)d.put_object(flags, std::string(kA), ObjType::List);
+       },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d;
+    c.setup(d);
+    EXPECT_EQ(doc::is_message_present(d, kA), c.present);
+    mail::MailMessage message;
+    message.id = base::Uuid::parse(kA).value();
+    EXPECT_EQ(doc::removed_in_document(d, message), c.dropped);
+  }
+}
+
+TEST(LocalStorePresence, MarkingPresentCreatesBothEntriesButNeverRevivesAPurge) {
+  Document d;
+  doc::mark_message_present(d, kA);
+  EXPECT_EQ(doc::get_bool(d, doc::messages_map(d), "x"), std::nullopt);
+  auto entry = doc::get_map(d, *doc::get_map(d, ROOT, "messages"), kA);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(doc::get_bool(d, *entry, "present"), true);
+  auto flags = doc::find_message_flags(d, kA);
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(d.length(*flags).value(), 0u);
+
+  doc::mark_message_purged(d, kA);
+  const auto heads = d.get_heads();
+  doc::mark_message_present(d, kA);
+  doc::mark_message_purged(d, kA);
+  EXPECT_EQ(d.get_heads(), heads);
+  EXPECT_EQ(doc::get_bool(d, *entry, "present"), false);
+
+  doc::mark_message_present(d, "");
+  EXPECT_EQ(d.get_heads(), heads);
+}
+
+TEST(LocalStoreFlags, ValuesReadBackAndUnchangedWritesLeaveNoChange) {
+  Document d;
+  EXPECT_EQ(doc::message_read(d, kA), std::nullopt);
+  EXPECT_FALSE(doc::get_map(d, ROOT, "flags"));  // reading created nothing
+
+  doc::set_message_read(d, kA, true);
+  doc::set_message_starred(d, kA, false);
+  doc::set_message_folder(d, kA, FolderRole::Archive);
+  const auto heads = d.get_heads();
+  doc::set_message_read(d, kA, true);
+  doc::set_message_starred(d, kA, false);
+  doc::set_message_folder(d, kA, FolderRole::Archive);
+  EXPECT_EQ(d.get_heads(), heads);
+  EXPECT_EQ(doc::message_read(d, kA), true);
+  EXPECT_EQ(doc::message_starred(d, kA), false);
+  EXPECT_EQ(doc::message_folder(d, kA), FolderRole::Archive);
+  EXPECT_EQ(doc::get_string(d, *doc::find_message_flags(d, kA), "folder"), "archive");
+}
+
+TEST(LocalStoreFlags, IllTypedValuesReadAsAbsentAndAreReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void(Document&)> setup;
+  };
+  const Case cases[] = {
+      {"flags is text",
+       [](Document& d) {
+         (void)d.put(ROOT, std::string("flags"), zelk_document::text_scalar("x"));
+       }},
+      {"entry is a list",
+       [](Document& d) {
+         (void)d.put_object(put_map(d, ROOT, "flags"), std::string(kA), ObjType::List);
+       }},
+      {"values of the wrong scalar kinds",
+       [](Document& d) {
+         auto e = put_map(d, put_map(d, ROOT, "flags"), kA);
+         (void)d.put(e, std::string("read"), zelk_document::text_scalar("true"));
+         (void)d.put(e, std::string("starred"), zelk_document::int_scalar(1));
+         (void)d.put(e, std::string("folder"), zelk_document::text_scalar("Trash"));
+       }},
+      {"values as objects",
+       [](Document& d) {
+         auto e = put_map(d, put_map(d, ROOT, "flags"), kA);
+         (void)d.put_object(e, std::string("read"), ObjType::Text);
+         (void)d.put_object(e, std::string("starred"), ObjType::Map);
+         (void)d.put(e, std::string("folder"), zelk_document::float_scalar(1.0));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d;
+    c.setup(d);
+    EXPECT_EQ(doc::message_read(d, kA), std::nullopt);
+    EXPECT_EQ(doc::message_starred(d, kA), std::nullopt);
+    EXPECT_EQ(doc::message_folder(d, kA), std::nullopt);
+    doc::set_message_read(d, kA, false);
+    doc::set_message_starred(d, kA, true);
+    doc::set_message_folder(d, kA, FolderRole::Trash);
+    EXPECT_EQ(doc::message_read(d, kA), false);
+    EXPECT_EQ(doc::message_starred(d, kA), true);
+    EXPECT_EQ(doc::message_folder(d, kA), FolderRole::Trash);
+  }
+}
+
+TEST(LocalStoreLabels, AddOnceRemoveEveryCopyAndSkipNonText) {
+  Document d;
+  doc::add_message_label(d, kA, "");
+  EXPECT_FALSE(doc::get_map(d, ROOT, "flags"));  // an empty label creates nothing
+
+  doc::add_message_label(d, kA, "work");
+  doc::add_message_label(d, kA, "work");
+  doc::add_message_label(d, kA, "Work");
+  const auto labels = doc::message_labels(d, kA);
+  EXPECT_EQ(doc::read_text_list(d, labels), (std::vector<std::string>{"work", "Work"}));
+
+  // A document can hold duplicates (written elsewhere); removing takes every copy.
+  (void)d.insert(labels, 0, zelk_document::text_scalar("work"));
+  (void)d.insert(labels, 1, zelk_document::int_scalar(5));
+  (void)d.insert(labels, 3, zelk_document::text_scalar("work"));
+  EXPECT_EQ(doc::read_text_list(d, labels),
+            (std::vector<std::string>{"work", "work", "work", "Work"}));
+  doc::remove_message_label(d, kA, "work");
+  EXPECT_EQ(doc::read_text_list(d, labels), (std::vector<std::string>{"Work"}));
+  EXPECT_EQ(d.length(labels).value(), 2u);  // the integer stays
+
+  // Removing from a message without labels still creates the entry and an empty list.
+  doc::remove_message_label(d, kB, "none");
+  auto entry = doc::find_message_flags(d, kB);
+  ASSERT_TRUE(entry);
+  auto list = doc::get_list(d, *entry, "labels");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(d.length(*list).value(), 0u);
+}
+
+TEST(LocalStoreFolders, CreateRenameDeleteAndListByIdOrder) {
+  Document d;
+  EXPECT_TRUE(doc::list_folders(d).empty());
+  EXPECT_FALSE(doc::get_map(d, ROOT, "folders"));
+
+  doc::rename_folder(d, "f-missing", "Nothing");
+  EXPECT_TRUE(doc::list_folders(d).empty());
+  doc::create_folder(d, "", "Empty id");
+  doc::create_folder(d, "b", "Alpha");
+  doc::create_folder(d, "a", "Zulu");
+  doc::create_folder(d, "c", "Old");
+  doc::create_folder(d, "c", "New");  // creating under an existing id renames
+  (void)d.put(doc::folders_map(d), std::string("d"), zelk_document::bool_scalar(true));
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(doc::list_folders(d), (Pairs{{"a", "Zulu"}, {"b", "Alpha"}, {"c", "New"}}));
+
+  // Renaming an entry of another kind replaces it with the name.
+  doc::rename_folder(d, "d", "Now text");
+  doc::delete_folder(d, "a");
+  doc::delete_folder(d, "zz");
+  EXPECT_EQ(doc::list_folders(d), (Pairs{{"b", "Alpha"}, {"c", "New"}, {"d", "Now text"}}));
+}
+
+mail::MailMessage message_with(std::string_view id, bool read, bool starred, FolderRole folder) {
+  mail::MailMessage m;
+  m.id = base::Uuid::parse(id).value();
+  m.read = read;
+  m.starred = starred;
+  m.folder = folder;
+  m.labels = {"server-label"};
+  return m;
+}
+
+TEST(LocalStoreBridges, SeedingFillsOnlyWhatTheDocumentLacks) {
+  Document d;
+  auto e = put_map(d, put_map(d, ROOT, "flags"), kA);
+  (void)d.put(e, std::string("read"), zelk_document::bool_scalar(false));
+  (void)d.put(e, std::string("folder"), zelk_document::text_scalar("nowhere"));
+
+  doc::seed_message_flags(d, message_with(kA, true, true, FolderRole::Sent));
+  EXPECT_EQ(doc::message_read(d, kA), false);  // the local value wins
+  EXPECT_EQ(doc::message_starred(d, kA), true);
+  EXPECT_EQ(doc::message_folder(d, kA), FolderRole::Sent);  // unparseable value replaced
+  EXPECT_FALSE(doc::get_list(d, e, "labels"));              // labels are never seeded
+  EXPECT_TRUE(doc::is_message_present(d, kA));
+
+  // A purged message is not brought back by the server.
+  doc::mark_message_purged(d, kB);
+  doc::seed_message_flags(d, message_with(kB, true, false, FolderRole::Inbox));
+  EXPECT_FALSE(doc::is_message_present(d, kB));
+}
+
+TEST(LocalStoreBridges, OverlayDropsPurgedAndRestoresDocumentValues) {
+  mail::MailStore store(mail::StoredConfig{});
+  store.upsert(message_with(kA, false, false, FolderRole::Inbox));
+  store.upsert(message_with(kB, false, false, FolderRole::Inbox));
+  const auto kC = "00000000-0000-4000-8000-00000000000c";
+  store.upsert(message_with(kC, false, false, FolderRole::Inbox));
+
+  Document d;
+  for (const auto& m : {kA, kB})
+    doc::seed_message_flags(d, *store.get(base::Uuid::parse(m).value()));
+  doc::set_message_read(d, kA, true);
+  doc::set_message_folder(d, kA, FolderRole::Archive);
+  doc::add_message_label(d, kA, "local");
+  doc::mark_message_purged(d, kB);
+
+  doc::apply_local_flags(d, store);
+  EXPECT_EQ(store.size(), 2u);
+  EXPECT_FALSE(store.get(base::Uuid::parse(kB).value()));
+  const auto* a = store.get(base::Uuid::parse(kA).value());
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->read);
+  EXPECT_EQ(a->folder, FolderRole::Archive);
+  EXPECT_EQ(a->labels, (std::vector<std::string>{"local"}));
+  // kC has no document entry: untouched, labels kept.
+  EXPECT_EQ(store.get(base::Uuid::parse(kC).value())->labels,
+            (std::vector<std::string>{"server-label"}));
+
+  // A second overlay with nothing new takes no revision; a server value that came back in
+  // between is overwritten again.
+  const auto revision = store.revision();
+  doc::apply_local_flags(d, store);
+  EXPECT_EQ(store.revision(), revision);
+  store.set_read(base::Uuid::parse(kA).value(), false);
+  doc::apply_local_flags(d, store);
+  EXPECT_TRUE(store.get(base::Uuid::parse(kA).value())->read);
+  // And the purged message stays dropped when the server delivers it again.
+  store.upsert(message_with(kB, false, false, FolderRole::Inbox));
+  doc::apply_local_flags(d, store);
+  EXPECT_FALSE(store.get(base::Uuid::parse(kB).value()));
+}
+
+TEST(LocalStoreDeathTest, ObjectCreationUnderAMissingParentIsABrokenInvariant) {
+  Document d;
+  const zelk_document::ObjId missing{999, "nobody"};
+  EXPECT_DEATH(doc::ensure_map(d, missing, "k"), "put_object map never fails");
+  EXPECT_DEATH(doc::ensure_list(d, missing, "k"), "put_object list never fails");
+}
+
+}  // namespace
