@@ -1,0 +1,1 @@
+mail_bench(bench_draft_attachments SOURCES bench_draft_attachments.cpp DEPS mail_draft_attachments)
