@@ -1,0 +1,124 @@
+#include "accounts/account_persistence.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "identity/config_root.hpp"
+#include "identity/secret_vault.hpp"
+
+namespace mail {
+namespace {
+
+const zelk_identity::AccountTypeId kEmailType = zelk_identity::AccountTypeId::from("email");
+
+bool holds_tokens(const std::optional<zelk_identity::Secret>& secret) {
+  return secret && base::json::from_text<OAuthTokens>(secret->text).has_value();
+}
+
+bool is_oauth_record(const zelk_identity::AccountRecord& record) {
+  auto account = base::json::read<StoredAccount>(record.value);
+  return account && account->config.auth == AccountAuth::OAuth;
+}
+
+std::string record_display_name(const StoredConfig& config) {
+  if (!config.display_name.empty()) return config.display_name;
+  if (!config.email.empty()) return config.email;
+  return "New account";
+}
+
+}  // namespace
+
+zelk_identity::AccountRecord new_account_record(std::string id, zelk_identity::AccountTypeId type) {
+  zelk_identity::AccountRecord record;
+  record.id.text = std::move(id);
+  record.type = std::move(type);
+  return record;
+}
+
+AccountList load_accounts() {
+  const auto store = zelk_identity::AccountStore::load();
+  const auto vault = zelk_identity::SecretVault::open();
+  AccountList accounts;
+  for (const zelk_identity::AccountRecord& record : store.list(kEmailType)) {
+    auto account = base::json::read<StoredAccount>(record.value);
+    if (!account) continue;
+    AccountEntry entry{record.id.text, std::move(account->config), account->collapsed,
+                       record.colour};
+    if (entry.config.auth == AccountAuth::Password) {
+      auto secret = vault.get(entry.id);
+      if (secret && !holds_tokens(secret)) entry.config.password = std::move(secret->text);
+      if (vault.load_error()) accounts.unread_passwords.insert(entry.id);
+    }
+    accounts.stored_ids.insert(entry.id);
+    accounts.entries.push_back(std::move(entry));
+  }
+  if (auto active = store.active_id(kEmailType)) {
+    auto it = std::ranges::find(accounts.entries, active->text, &AccountEntry::id);
+    if (it != accounts.entries.end()) {
+      accounts.active_index = static_cast<std::size_t>(it - accounts.entries.begin());
+    }
+  }
+  return accounts;
+}
+
+std::expected<void, std::string> persist_accounts(const SampleDirState& sample_dir,
+                                                  AccountList& accounts) {
+  if (std::holds_alternative<NormalApplication>(sample_dir)) {
+    const auto root = zelk_identity::config_root();
+    if (!root) return {};
+    return persist_account_change(accounts, *root);
+  }
+  const auto& dir = std::get<SampleMode>(sample_dir).dir;
+  if (!dir) return {};
+  return persist_account_change(accounts, *dir);
+}
+
+std::expected<void, std::string> persist_account_change(AccountList& accounts,
+                                                        const std::filesystem::path& root) {
+  auto store = zelk_identity::AccountStore::load_in(root);
+  auto vault = zelk_identity::SecretVault::open_in(root);
+  // Writing over a store or vault that could not be read would erase what it holds.
+  if (store.load_error()) return std::unexpected(*store.load_error());
+  if (vault.load_error()) return std::unexpected(*vault.load_error());
+
+  const auto listed = [&](std::string_view id) {
+    return std::ranges::any_of(accounts.entries, [&](const AccountEntry& e) { return e.id == id; });
+  };
+  for (const zelk_identity::AccountRecord& record : store.list(kEmailType)) {
+    if (listed(record.id.text) || !accounts.stored_ids.contains(record.id.text)) continue;
+    store.remove(record.id);
+    // An OAuth account's id is its e-mail address, the key of its tokens, which stay.
+    if (!is_oauth_record(record) && !holds_tokens(vault.get(record.id.text))) {
+      vault.remove(record.id.text);
+    }
+  }
+
+  for (const AccountEntry& entry : accounts.entries) {
+    auto record = new_account_record(entry.id, kEmailType);
+    record.display_name = record_display_name(entry.config);
+    record.value = base::json::write(StoredAccount{entry.config, entry.collapsed});
+    record.colour = entry.avatar_seed;
+    store.upsert(std::move(record));
+
+    if (entry.config.auth == AccountAuth::OAuth) continue;  // the entry under the id is its tokens
+    if (!entry.config.password.empty()) {
+      vault.put(entry.id, entry.config.password);
+    } else if (!accounts.unread_passwords.contains(entry.id) &&
+               !holds_tokens(vault.get(entry.id))) {
+      vault.remove(entry.id);
+    }
+  }
+
+  if (accounts.active_index < accounts.entries.size()) {
+    store.set_active(kEmailType,
+                     zelk_identity::AccountId{accounts.entries[accounts.active_index].id});
+  }
+
+  if (auto saved = vault.try_save(); !saved) return std::unexpected(saved.error());
+  if (auto saved = store.save_in(root); !saved) return std::unexpected(saved.error());
+  accounts.stored_ids.clear();
+  for (const AccountEntry& entry : accounts.entries) accounts.stored_ids.insert(entry.id);
+  return {};
+}
+
+}  // namespace mail
