@@ -1,0 +1,1 @@
+mail_test(outgoing_test SOURCES outgoing_test.cpp DEPS mail_outgoing mail_draft_attachments)
