@@ -48,12 +48,19 @@ std::string blake3_hex(std::string_view bytes) {
 
 std::expected<BlobStore, std::string> BlobStore::open(std::filesystem::path directory) {
   std::error_code ec;
-  std::filesystem::create_directories(directory, ec);
+  if (std::filesystem::create_directories(directory, ec)) {
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all, ec);
+  }
   if (ec) return std::unexpected("could not create blob store directory: " + ec.message());
   if (!std::filesystem::is_directory(directory, ec)) {
     return std::unexpected("blob store location is not a directory");
   }
   return BlobStore(std::move(directory));
+}
+
+std::expected<BlobStore, std::string> BlobStore::open_in_config_root(
+    const std::filesystem::path& config_root) {
+  return open(config_root / "blobs");
 }
 
 bool BlobStore::is_valid_key(std::string_view key) {

@@ -21,6 +21,9 @@ class BlobStore {
  public:
   // Opens the store on `directory`, creating it (owner-only) when missing.
   static std::expected<BlobStore, std::string> open(std::filesystem::path directory);
+  // The program's store: the folder "blobs" of the configuration root.
+  static std::expected<BlobStore, std::string> open_in_config_root(
+      const std::filesystem::path& config_root);
 
   // Exactly 64 characters, each 0-9 or a-f.
   static bool is_valid_key(std::string_view key);

@@ -111,6 +111,16 @@ TEST(BlobStore, GetReadsAtMostOneByteBeyondTheLimit) {
   EXPECT_EQ(store->get(*key, 10)->size(), 11u);
 }
 
+TEST(BlobStore, OpensOwnerOnlyUnderTheConfigurationRoot) {
+  test_support::TempDir dir;
+  auto store = BlobStore::open_in_config_root(dir / "config");
+  ASSERT_TRUE(store) << store.error();
+  EXPECT_EQ(store->directory(), dir / "config" / "blobs");
+  struct stat info {};
+  ASSERT_EQ(::stat(store->directory().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
 TEST(BlobStore, OpenRefusesAFileInPlaceOfTheDirectory) {
   test_support::TempDir dir;
   ASSERT_TRUE(base::write_file_atomically(dir / "file", "x"));

@@ -114,9 +114,13 @@ Value write_variant(const V& value) {
 template <class V, std::size_t... I>
 std::string variant_names(std::index_sequence<I...>) {
   std::string out;
-  ((out +=
-    (I == 0 ? "`" : ", `") + std::string(Shape<std::variant_alternative_t<I, V>>::name) + "`"),
-   ...);
+  auto add = [&](std::string_view name) {
+    if (!out.empty()) out += ", ";
+    out += '`';
+    out += name;
+    out += '`';
+  };
+  (add(Shape<std::variant_alternative_t<I, V>>::name), ...);
   return out;
 }
 
