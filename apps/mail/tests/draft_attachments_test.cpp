@@ -299,6 +299,14 @@ TEST_F(BlobFixture, StagingRefusesWhatIsNotARegularFileAndClosesTheDescriptor) {
   EXPECT_TRUE(bad.error().starts_with("could not inspect selected file: ")) << bad.error();
 }
 
+TEST_F(BlobFixture, RetainingReportsAStoreThatCannotWrite) {
+  std::filesystem::remove_all(dir_ / "blobs");
+  ASSERT_TRUE(base::write_file_atomically(dir_ / "blobs", "not a folder"));
+  auto got = mail::retain_attachment_content(*store_, "bytes", "a.txt");
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "could not retain attachment content for this draft");
+}
+
 TEST_F(BlobFixture, LoadingRefusesMissingTamperedAndInconsistentContent) {
   auto staged = mail::retain_attachment_content(*store_, "original bytes", "a.txt");
   ASSERT_TRUE(staged) << staged.error();
