@@ -48,8 +48,8 @@ def load_routes(args):
     if args.routes:
         with open(args.routes, encoding="utf-8") as f:
             routes.update(json.load(f))
-    for spec in args.route or []:
-        path, _, answer = spec.partition("=")
+    for entry in args.route or []:
+        path, _, answer = entry.partition("=")
         routes[path] = json.loads(answer)
     return routes
 
