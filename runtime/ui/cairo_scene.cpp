@@ -226,13 +226,33 @@ cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int
 }
 }  // namespace
 
-std::expected<void, std::string> CairoScene::write_png(const std::filesystem::path& path) {
-  cairo_surface_flush(surface_);
+namespace {
+std::expected<void, std::string> write_surface_png(cairo_surface_t* surface,
+                                                   const std::filesystem::path& path) {
+  cairo_surface_flush(surface);
   std::string bytes;
-  if (cairo_surface_write_to_png_stream(surface_, append_png, &bytes) != CAIRO_STATUS_SUCCESS) {
+  if (cairo_surface_write_to_png_stream(surface, append_png, &bytes) != CAIRO_STATUS_SUCCESS) {
     return std::unexpected("cannot encode the frame as PNG");
   }
   return base::write_file_atomically(path, bytes);
+}
+}  // namespace
+
+std::expected<void, std::string> CairoScene::write_png(const std::filesystem::path& path) {
+  return write_surface_png(surface_, path);
+}
+
+std::expected<void, std::string> write_argb32_png(const std::uint32_t* pixels, int width,
+                                                  int height, int stride,
+                                                  const std::filesystem::path& path) {
+  if (width <= 0 || height <= 0 || stride < width * 4)
+    return std::unexpected("empty or malformed image");
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)), CAIRO_FORMAT_ARGB32,
+      width, height, stride);
+  auto written = write_surface_png(surface, path);
+  cairo_surface_destroy(surface);
+  return written;
 }
 
 }  // namespace zelk_ui

@@ -66,6 +66,11 @@ class CairoScene final : public Scene {
   pango_support::GObjectPtr<PangoContext> text_context_;
 };
 
+// Encodes premultiplied ARGB32 pixels as a PNG file (written atomically).
+std::expected<void, std::string> write_argb32_png(const std::uint32_t* pixels, int width,
+                                                  int height, int stride,
+                                                  const std::filesystem::path& path);
+
 // Adds the rounded-rectangle path with the radius limited to half the shorter side.
 void rounded_rect_path(cairo_t* cr, const Rect& r, double radius);
 

@@ -1,0 +1,298 @@
+#include "ui/hosts/sdl_host.hpp"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "base/atomic_file.hpp"
+#include "base/log.hpp"
+#include "ui/cairo_scene.hpp"
+#include "ui/hosts/sdl_keys.hpp"
+#include "ui/launch/script.hpp"
+#include "ui/pango_text.hpp"
+
+namespace zelk_ui::hosts {
+
+namespace {
+
+struct SdlVideo {
+  bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  ~SdlVideo() {
+    if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+struct WindowFree {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererFree {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureFree {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+constexpr auto kMaxIdleWait = std::chrono::milliseconds(500);
+
+class SdlHost {
+ public:
+  SdlHost(launch::Session& session, const launch::LaunchOptions& options)
+      : session_(session), options_(options) {}
+
+  std::expected<int, std::string> run();
+
+ private:
+  std::expected<void, std::string> open();
+  void update_scale();
+  void draw();
+  std::expected<void, std::string> screenshot(const std::filesystem::path& path);
+  void handle(const SDL_Event& e);
+  void run_command(const launch::ScriptCommand& command);
+
+  launch::FrameLoop& loop() { return *session_.loop; }
+
+  launch::Session& session_;
+  const launch::LaunchOptions& options_;
+  std::unique_ptr<SDL_Window, WindowFree> window_;
+  std::unique_ptr<SDL_Renderer, RendererFree> renderer_;
+  std::unique_ptr<SDL_Texture, TextureFree> texture_;
+  std::unique_ptr<CairoScene> scene_;
+  PangoTextRenderer text_;
+  int texture_w_ = 0;
+  int texture_h_ = 0;
+  double pointer_ratio_ = 1.0;  // physical pixels per window coordinate
+  bool running_ = true;
+  bool exposed_ = true;
+  int status_ = 0;
+};
+
+std::expected<void, std::string> SdlHost::open() {
+  const Size logical = loop().window();
+  // With an explicit scale the window is created at its physical size; otherwise the desktop's
+  // HiDPI support decides the ratio between window coordinates and pixels.
+  const double create_ratio = options_.scale.value_or(1.0);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.scale ? 0 : SDL_WINDOW_ALLOW_HIGHDPI);
+  window_.reset(SDL_CreateWindow(
+      session_.app.window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+      static_cast<int>(std::lround(logical.width * create_ratio)),
+      static_cast<int>(std::lround(logical.height * create_ratio)), flags));
+  if (!window_) return std::unexpected(fmt::format("cannot open a window: {}", SDL_GetError()));
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  renderer_.reset(
+      SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_)
+    return std::unexpected(fmt::format("cannot create a renderer: {}", SDL_GetError()));
+  SDL_StartTextInput();
+  update_scale();
+  return {};
+}
+
+void SdlHost::update_scale() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_.get(), &pw, &ph);
+  if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return;
+  pointer_ratio_ = static_cast<double>(pw) / ww;
+  const double scale = options_.scale.value_or(pointer_ratio_);
+  loop().resize(Size{pw / scale, ph / scale}, scale);
+}
+
+void SdlHost::draw() {
+  const Size logical = loop().window();
+  const double scale = loop().scale();
+  const int pw = static_cast<int>(std::ceil(logical.width * scale));
+  const int ph = static_cast<int>(std::ceil(logical.height * scale));
+  if (!scene_ || scene_->pixel_width() != pw || scene_->pixel_height() != ph ||
+      scene_->scale() != scale) {
+    scene_ = std::make_unique<CairoScene>(logical, scale);
+  }
+  if (!texture_ || texture_w_ != pw || texture_h_ != ph) {
+    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, pw, ph));
+    texture_w_ = pw;
+    texture_h_ = ph;
+  }
+  loop().frame(*scene_, text_, Clock::now());
+  if (session_.app.take_title_change())
+    SDL_SetWindowTitle(window_.get(), session_.app.window_title().c_str());
+  if (texture_) {
+    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order; frames are opaque, so premultiplied
+    // and straight alpha agree.
+    const auto pixels = scene_->pixels();
+    SDL_UpdateTexture(texture_.get(), nullptr, pixels.data(), scene_->stride());
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  }
+  SDL_RenderPresent(renderer_.get());
+  exposed_ = false;
+}
+
+std::expected<void, std::string> SdlHost::screenshot(const std::filesystem::path& path) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+  // Read back what the window shows: redraw the last frame so the back buffer holds it.
+  if (texture_) {
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  }
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  if (SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                           w * 4) != 0) {
+    return std::unexpected(fmt::format("cannot read the window: {}", SDL_GetError()));
+  }
+  SDL_RenderPresent(renderer_.get());
+  return write_argb32_png(pixels.data(), w, h, w * 4, path);
+}
+
+void SdlHost::handle(const SDL_Event& e) {
+  const Instant now = Clock::now();
+  switch (e.type) {
+    case SDL_QUIT:
+      running_ = false;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_scale();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
+      break;
+    case SDL_MOUSEMOTION:
+      loop().dispatch(PointerMove{Point{e.motion.x * pointer_ratio_, e.motion.y * pointer_ratio_}},
+                      modifiers_for(SDL_GetModState()), now);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      loop().dispatch(PointerButton{e.button.button == SDL_BUTTON_LEFT ? PointerButtonKind::Primary
+                                                                       : PointerButtonKind::Other,
+                                    e.type == SDL_MOUSEBUTTONDOWN ? ButtonState::Pressed
+                                                                  : ButtonState::Released},
+                      modifiers_for(SDL_GetModState()), now);
+      break;
+    case SDL_MOUSEWHEEL: {
+      const double dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+      loop().dispatch(Scroll{LineDelta{dir * e.wheel.preciseX, dir * e.wheel.preciseY}},
+                      modifiers_for(SDL_GetModState()), now);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const Modifiers mods = modifiers_for(e.key.keysym.mod);
+      const KeyState state = e.type == SDL_KEYDOWN ? KeyState::Pressed : KeyState::Released;
+      if (auto named = named_key_for(e.key.keysym.sym)) {
+        loop().dispatch(KeyEvent{state, *named}, mods, now);
+        break;
+      }
+      if (state == KeyState::Pressed && !mods.shortcut()) {
+        // The text of a plain key press arrives as a text-input event right behind it; merge the
+        // two.
+        SDL_Event text_event;
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&text_event, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+          loop().dispatch(KeyEvent{state, std::string(text_event.text.text)}, mods, now);
+          break;
+        }
+      }
+      if (auto text = chord_text_for(e.key.keysym.sym, e.key.keysym.mod)) {
+        loop().dispatch(KeyEvent{state, *text}, mods, now);
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      // Text without a key of its own (input methods, compose sequences).
+      loop().dispatch(KeyEvent{KeyState::Pressed, std::string(e.text.text)},
+                      modifiers_for(SDL_GetModState()), now);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::run_command(const launch::ScriptCommand& command) {
+  using namespace launch;
+  const Instant now = Clock::now();
+  if (const auto* ev = std::get_if<ScriptEvent>(&command)) {
+    loop().dispatch(ev->event, ev->modifiers, now);
+  } else if (const auto* a = std::get_if<ScriptAction>(&command)) {
+    loop().perform_semantic_action(a->action, now);
+  } else if (const auto* w = std::get_if<ScriptWait>(&command)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(w->milliseconds));
+  } else if (const auto* f = std::get_if<ScriptFrames>(&command)) {
+    for (std::uint32_t i = 0; i < f->count; ++i) draw();
+  } else if (const auto* p = std::get_if<ScriptPng>(&command)) {
+    if (auto shot = screenshot(p->path); !shot) {
+      base::log::error("zelk_ui", "screenshot failed", {{"error", shot.error()}});
+      status_ = 1;
+    }
+  } else if (const auto* y = std::get_if<ScriptA11y>(&command)) {
+    auto node = loop().root().accessibility();
+    (void)base::write_file_atomically(
+        y->path, (node ? access_tree_json(*node) : std::string("null")) + "\n");
+  } else if (const auto* k = std::get_if<ScriptPick>(&command)) {
+    session_.app.picker_answers().push(k->path);
+  } else if (std::holds_alternative<ScriptQuit>(command)) {
+    // A close request like any other: it travels through the event queue.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
+std::expected<int, std::string> SdlHost::run() {
+  SdlVideo video;
+  if (!video.ok)
+    return std::unexpected(fmt::format("cannot start the video system: {}", SDL_GetError()));
+  if (auto opened = open(); !opened) return std::unexpected(opened.error());
+
+  std::vector<launch::ScriptCommand> script;
+  if (options_.script) {
+    auto text = base::read_file(*options_.script);
+    if (!text) return std::unexpected(fmt::format("cannot read the script: {}", text.error()));
+    auto parsed = launch::parse_script(*text);
+    if (!parsed) return std::unexpected(parsed.error());
+    script = std::move(*parsed);
+  }
+  std::size_t next_command = 0;
+  std::uint64_t drawn = 0;
+  draw();
+  ++drawn;
+  while (running_) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (!running_) break;
+    if (next_command < script.size()) run_command(script[next_command++]);
+    const bool due = loop().wants_frame() || exposed_ ||
+                     (loop().next_wakeup() && *loop().next_wakeup() <= Clock::now());
+    if (due) {
+      draw();
+      ++drawn;
+    }
+    if (options_.frames_given && next_command >= script.size() && drawn >= options_.frames) {
+      if (options_.png) {
+        if (auto shot = screenshot(*options_.png); !shot) return std::unexpected(shot.error());
+      }
+      break;
+    }
+    if (!due && next_command >= script.size()) {
+      auto wait = kMaxIdleWait;
+      if (auto wake = loop().next_wakeup()) {
+        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::max(*wake - Clock::now(), Clock::duration::zero())));
+      }
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(wait.count())) == 1) handle(e);
+    }
+  }
+  loop().finish(Clock::now());
+  SDL_StopTextInput();
+  return status_;
+}
+
+}  // namespace
+
+std::expected<int, std::string> run_sdl(launch::Session& session,
+                                        const launch::LaunchOptions& options) {
+  SdlHost host(session, options);
+  return host.run();
+}
+
+}  // namespace zelk_ui::hosts

@@ -1,0 +1,61 @@
+#include "ui/hosts/sdl_keys.hpp"
+
+#include <cctype>
+
+namespace zelk_ui::hosts {
+
+std::optional<NamedKey> named_key_for(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return NamedKey::Enter;
+    case SDLK_TAB:
+      return NamedKey::Tab;
+    case SDLK_SPACE:
+      return NamedKey::Space;
+    case SDLK_ESCAPE:
+      return NamedKey::Escape;
+    case SDLK_UP:
+      return NamedKey::ArrowUp;
+    case SDLK_DOWN:
+      return NamedKey::ArrowDown;
+    case SDLK_LEFT:
+      return NamedKey::ArrowLeft;
+    case SDLK_RIGHT:
+      return NamedKey::ArrowRight;
+    case SDLK_HOME:
+      return NamedKey::Home;
+    case SDLK_END:
+      return NamedKey::End;
+    case SDLK_PAGEUP:
+      return NamedKey::PageUp;
+    case SDLK_PAGEDOWN:
+      return NamedKey::PageDown;
+    case SDLK_BACKSPACE:
+      return NamedKey::Backspace;
+    case SDLK_DELETE:
+      return NamedKey::Delete;
+    case SDLK_F5:
+      return NamedKey::F5;
+    default:
+      return std::nullopt;
+  }
+}
+
+Modifiers modifiers_for(Uint16 mod) {
+  Modifiers m;
+  m.shift = (mod & KMOD_SHIFT) != 0;
+  m.control = (mod & KMOD_CTRL) != 0;
+  m.alt = (mod & KMOD_ALT) != 0;
+  m.super_key = (mod & KMOD_GUI) != 0;
+  return m;
+}
+
+std::optional<std::string> chord_text_for(SDL_Keycode key, Uint16 mod) {
+  if (key < 0x20 || key > 0x7e) return std::nullopt;
+  char c = static_cast<char>(key);
+  if ((mod & KMOD_SHIFT) != 0) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::string(1, c);
+}
+
+}  // namespace zelk_ui::hosts

@@ -1,0 +1,18 @@
+#pragma once
+// SDL key events to the toolkit's key events. Internal to the SDL host.
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+#include "ui/event.hpp"
+
+namespace zelk_ui::hosts {
+
+std::optional<NamedKey> named_key_for(SDL_Keycode key);
+Modifiers modifiers_for(Uint16 mod);
+// The text a key gives when no text-input event comes with it (a Control or Super chord, or a
+// release): the key's printable ASCII character, lower case unless Shift is held.
+std::optional<std::string> chord_text_for(SDL_Keycode key, Uint16 mod);
+
+}  // namespace zelk_ui::hosts

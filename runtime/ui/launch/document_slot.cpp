@@ -1,0 +1,41 @@
+#include "ui/launch/document_slot.hpp"
+
+#include "base/log.hpp"
+
+namespace zelk_ui::launch {
+
+DocumentSlot DocumentSlot::in_memory() {
+  return DocumentSlot(zelk_document::Document());
+}
+
+DocumentSlot DocumentSlot::persisted(persist::PersistedDocument document) {
+  return DocumentSlot(std::move(document));
+}
+
+zelk_document::Document& DocumentSlot::document() {
+  if (auto* p = std::get_if<persist::PersistedDocument>(&doc_)) return p->document();
+  return std::get<zelk_document::Document>(doc_);
+}
+
+void DocumentSlot::commit() {
+  (void)document().commit();
+}
+
+void DocumentSlot::maybe_save(Instant now, bool force) {
+  auto* p = std::get_if<persist::PersistedDocument>(&doc_);
+  if (!p) return;
+  if (!force && last_save_ && now - *last_save_ < std::chrono::seconds(1)) return;
+  auto saved = p->save_if_changed();
+  if (!saved) {
+    last_error_ = saved.error();
+    base::log::error("zelk_ui", "document save failed", {{"error", saved.error()}});
+    return;
+  }
+  last_error_.reset();
+  if (*saved) {
+    last_save_ = now;
+    ++saves_;
+  }
+}
+
+}  // namespace zelk_ui::launch

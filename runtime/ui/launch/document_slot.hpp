@@ -1,0 +1,43 @@
+#pragma once
+// The document the launcher lends to the application: persisted under the configuration root, or
+// in memory for scenes. After every lending the pending changes are committed; the file is saved
+// when its heads moved, at most once a second and once more at exit.
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "document/document.hpp"
+#include "document/persist.hpp"
+#include "ui/widget.hpp"
+
+namespace zelk_ui::launch {
+
+class DocumentSlot {
+ public:
+  static DocumentSlot in_memory();
+  static DocumentSlot persisted(persist::PersistedDocument document);
+
+  zelk_document::Document& document();
+  bool is_persisted() const { return std::holds_alternative<persist::PersistedDocument>(doc_); }
+
+  // Called after every widget operation that was handed the document.
+  void commit();
+  // Saves when the heads changed and the last save is at least a second old (or `force`).
+  // Failures are logged and retried by a later call; they never stop the loop.
+  void maybe_save(Instant now, bool force = false);
+  std::optional<std::string> last_error() const { return last_error_; }
+  std::size_t saves() const { return saves_; }
+
+ private:
+  explicit DocumentSlot(std::variant<zelk_document::Document, persist::PersistedDocument> doc)
+      : doc_(std::move(doc)) {}
+
+  std::variant<zelk_document::Document, persist::PersistedDocument> doc_;
+  std::optional<Instant> last_save_;
+  std::optional<std::string> last_error_;
+  std::size_t saves_ = 0;
+};
+
+}  // namespace zelk_ui::launch

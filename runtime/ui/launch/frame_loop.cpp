@@ -1,0 +1,83 @@
+#include "ui/launch/frame_loop.hpp"
+
+#include "base/fatal.hpp"
+#include "base/log.hpp"
+
+namespace zelk_ui::launch {
+
+FrameLoop::FrameLoop(std::unique_ptr<Widget> root, DocumentSlot document, Theme theme, Size window,
+                     double scale)
+    : root_(std::move(root)),
+      document_(std::move(document)),
+      theme_(std::move(theme)),
+      window_(window),
+      scale_(scale) {
+  if (!root_) base::fatal("frame loop without a root widget");
+}
+
+void FrameLoop::resize(Size window, double scale) {
+  if (window == window_ && scale == scale_) return;
+  window_ = window;
+  scale_ = scale;
+  needs_layout_ = true;
+}
+
+void FrameLoop::layout() {
+  LayoutTree tree(scale_);
+  const NodeId node = root_->build_layout(tree, theme_);
+  if (auto done = tree.compute(node, window_); !done) {
+    base::log::error("zelk_ui", "layout failed", {{"error", done.error()}});
+    return;
+  }
+  root_->apply_layout(tree, node, 0, 0);
+  ++layouts_;
+}
+
+void FrameLoop::frame(Scene& scene, TextRenderer& text, Instant now) {
+  root_->sync(document_.document());
+  document_.commit();
+  if (needs_layout_ || root_->is_dirty()) {
+    layout();
+    needs_layout_ = false;
+  }
+  cx_.now = now;
+  cx_.frame = frames_;
+  text.set_text_scale(theme_.text_scale);
+  scene.fill_rect(Affine::identity(), Rect{0, 0, window_.width, window_.height},
+                  theme_.list_background);
+  root_->draw(scene, Affine::identity(), text, theme_, cx_);
+  root_->clear_dirty();
+  ++frames_;
+  document_.maybe_save(now);
+}
+
+bool FrameLoop::dispatch(const Event& event, const Modifiers& modifiers, Instant now) {
+  if (const auto* move = std::get_if<PointerMove>(&event)) {
+    cx_.pointer = move->logical(scale_);
+    cx_.pointer_inside = true;
+  }
+  bool handled = false;
+  root_->handle_event(event, modifiers, document_.document(), handled, scale_);
+  document_.commit();
+  document_.maybe_save(now);
+  return handled;
+}
+
+bool FrameLoop::perform_semantic_action(const SemanticAction& action, Instant now) {
+  const bool done = root_->perform_semantic_action(action, document_.document());
+  document_.commit();
+  document_.maybe_save(now);
+  return done;
+}
+
+bool FrameLoop::wants_frame() const {
+  return needs_layout_ || root_->is_dirty() || root_->needs_idle_sync() ||
+         root_->needs_animation_frame();
+}
+
+void FrameLoop::finish(Instant now) {
+  document_.commit();
+  document_.maybe_save(now, true);
+}
+
+}  // namespace zelk_ui::launch

@@ -1,0 +1,55 @@
+#pragma once
+// One window's frame loop, shared by every host: sync, layout when dirty, draw, input, and the
+// questions of when the next frame is due. Hosts own the clock, the surface and the event source.
+#include <memory>
+#include <optional>
+
+#include "ui/launch/document_slot.hpp"
+#include "ui/scene.hpp"
+#include "ui/text_renderer.hpp"
+#include "ui/theme.hpp"
+#include "ui/widget.hpp"
+
+namespace zelk_ui::launch {
+
+class FrameLoop {
+ public:
+  FrameLoop(std::unique_ptr<Widget> root, DocumentSlot document, Theme theme, Size window,
+            double scale);
+
+  // One frame at `now`: sync, layout when needed, draw into `scene`, clear the dirty flags.
+  void frame(Scene& scene, TextRenderer& text, Instant now);
+  // Hands one input event to the widget; pointer moves also update the drawing context.
+  bool dispatch(const Event& event, const Modifiers& modifiers, Instant now);
+  bool perform_semantic_action(const SemanticAction& action, Instant now);
+  void resize(Size window, double scale);
+
+  // A frame is wanted now (dirty, idle sync or animation), or at `next_wakeup`.
+  bool wants_frame() const;
+  std::optional<Instant> next_wakeup() const { return root_->next_wakeup(); }
+
+  Widget& root() { return *root_; }
+  const Theme& theme() const { return theme_; }
+  Size window() const { return window_; }
+  double scale() const { return scale_; }
+  DocumentSlot& document() { return document_; }
+  std::uint64_t frames() const { return frames_; }
+  std::uint64_t layouts() const { return layouts_; }
+  // Saves a changed document unconditionally (used at exit).
+  void finish(Instant now);
+
+ private:
+  void layout();
+
+  std::unique_ptr<Widget> root_;
+  DocumentSlot document_;
+  Theme theme_;
+  Size window_;
+  double scale_;
+  bool needs_layout_ = true;
+  DrawContext cx_;
+  std::uint64_t frames_ = 0;
+  std::uint64_t layouts_ = 0;
+};
+
+}  // namespace zelk_ui::launch

@@ -1,0 +1,69 @@
+#include "ui/launch/run.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "base/log.hpp"
+#include "ui/hosts/headless_host.hpp"
+#include "ui/hosts/sdl_host.hpp"
+#include "ui/launch/options.hpp"
+#include "ui/launch/session.hpp"
+
+namespace zelk_ui::launch {
+
+namespace {
+
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const auto end = all.find('\0', start);
+    args.push_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (!args.empty()) args.erase(args.begin());  // the program name
+  return args;
+}
+
+}  // namespace
+
+int run(const LaunchSpec& spec, const std::vector<std::string>& args) {
+  auto options = parse_options(args);
+  if (!options) {
+    fmt::print(stderr, "{}\n{}", options.error(), usage_text());
+    return 2;
+  }
+  if (spec.may_launch && !spec.may_launch()) return 1;
+  auto session = build_session(spec, *options);
+  if (!session) {
+    fmt::print(stderr, "{}\n", session.error());
+    return 1;
+  }
+  int status = 0;
+  if (options->headless) {
+    status = hosts::run_headless(**session, *options);
+  } else {
+    auto shown = hosts::run_sdl(**session, *options);
+    if (!shown) {
+      fmt::print(stderr, "{}\n(run with --headless where there is no display)\n", shown.error());
+      status = 1;
+    } else {
+      status = *shown;
+    }
+  }
+  if (spec.on_exit) spec.on_exit();
+  base::log::flush();
+  return status;
+}
+
+void run_or_exit(LaunchSpec spec) {
+  std::exit(run(spec, own_arguments()));
+}
+
+}  // namespace zelk_ui::launch

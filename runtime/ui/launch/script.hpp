@@ -1,0 +1,58 @@
+#pragma once
+// Input scripts for headless runs and tests, one command a line ('#' starts a comment):
+//   move X Y                 pointer to physical pixel (X, Y)
+//   press [primary|other]    button down; release [primary|other] button up
+//   key NAME [shift] [ctrl] [alt] [super]   a named key (Enter, Escape, ...) or one character,
+//                            pressed and released with those modifiers held
+//   type TEXT                each character of TEXT (rest of the line) pressed and released
+//   scroll lines DX DY | scroll pixels DX DY
+//   action ADDRESS [activate|focus|blur|increment|decrement|expand|collapse|set TEXT]
+//   wait MS                  advance the clock, drawing the frames the widget asks for
+//   frames N                 draw N frames
+//   png FILE | a11y FILE     write the current frame or accessibility tree
+//   pick PATH | pick-cancel  queue an answer for the next file picker
+//   quit                     ask the window to close
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "ui/event.hpp"
+#include "ui/semantic_action.hpp"
+
+namespace zelk_ui::launch {
+
+struct ScriptEvent {
+  Event event;
+  Modifiers modifiers;
+};
+struct ScriptAction {
+  SemanticAction action;
+};
+struct ScriptWait {
+  std::uint32_t milliseconds = 0;
+};
+struct ScriptFrames {
+  std::uint32_t count = 0;
+};
+struct ScriptPng {
+  std::filesystem::path path;
+};
+struct ScriptA11y {
+  std::filesystem::path path;
+};
+struct ScriptPick {
+  std::optional<std::filesystem::path> path;  // none: the picker is cancelled
+};
+struct ScriptQuit {};
+
+using ScriptCommand = std::variant<ScriptEvent, ScriptAction, ScriptWait, ScriptFrames, ScriptPng,
+                                   ScriptA11y, ScriptPick, ScriptQuit>;
+
+// The whole script, or the first bad line's error ("line N: ...").
+std::expected<std::vector<ScriptCommand>, std::string> parse_script(std::string_view text);
+
+}  // namespace zelk_ui::launch

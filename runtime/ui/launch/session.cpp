@@ -1,0 +1,52 @@
+#include "ui/launch/session.hpp"
+
+#include <fmt/format.h>
+
+#include "base/log.hpp"
+#include "identity/config_root.hpp"
+
+namespace zelk_ui::launch {
+
+std::expected<std::unique_ptr<Session>, std::string> build_session(const LaunchSpec& spec,
+                                                                   const LaunchOptions& options) {
+  auto session = std::make_unique<Session>();
+  session->context.scene = options.scene;
+  session->scene_mode = options.scene.has_value() || !spec.create_app;
+
+  std::unique_ptr<Widget> root;
+  std::optional<DocumentSlot> document;
+  if (session->scene_mode) {
+    if (!spec.build_scene) return std::unexpected("this application has no scenes");
+    SceneRecord record = spec.build_scene(session->context);
+    root = std::move(record.widget);
+    document = DocumentSlot::in_memory();
+  } else {
+    root = spec.create_app();
+    const auto config_root =
+        options.config_root ? options.config_root : zelk_identity::config_root();
+    if (config_root && spec.persist_open) {
+      auto opened = spec.persist_open(*config_root, spec.app_id);
+      if (!opened)
+        return std::unexpected(fmt::format("cannot open the local document: {}", opened.error()));
+      document = DocumentSlot::persisted(std::move(*opened));
+    } else {
+      base::log::warn("zelk_ui", "no configuration root; changes stay in memory");
+      document = DocumentSlot::in_memory();
+    }
+  }
+  if (!root) return std::unexpected("the application factory returned no widget");
+
+  Size window{1280, 800};
+  if (spec.window_size) {
+    const auto [w, h] = spec.window_size(session->context);
+    if (w > 0 && h > 0 && w <= 16384 && h <= 16384)
+      window = {static_cast<double>(w), static_cast<double>(h)};
+  }
+  const double scale = options.scale.value_or(1.0);
+  session->loop = std::make_unique<FrameLoop>(std::move(root), std::move(*document), Theme::dark(),
+                                              window, scale);
+  if (spec.on_start) spec.on_start(session->app);
+  return session;
+}
+
+}  // namespace zelk_ui::launch

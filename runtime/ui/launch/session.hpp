@@ -1,0 +1,29 @@
+#pragma once
+// Everything one launch builds before a host takes over: the application (or scene) widget, the
+// App the start hook configured, the lent document and the frame loop at the initial window size.
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "ui/launch/app.hpp"
+#include "ui/launch/frame_loop.hpp"
+#include "ui/launch/launch_spec.hpp"
+#include "ui/launch/options.hpp"
+
+namespace zelk_ui::launch {
+
+struct Session {
+  LaunchContext context;
+  App app;
+  std::unique_ptr<FrameLoop> loop;
+  bool scene_mode = false;
+};
+
+// Scenes (a --scene option, or a scene factory without an application factory) get the scene
+// factory and an in-memory document; a normal launch opens the document under the configuration
+// root (--config-root, else the identity store's root) and runs without persistence when there
+// is none.
+std::expected<std::unique_ptr<Session>, std::string> build_session(const LaunchSpec& spec,
+                                                                   const LaunchOptions& options);
+
+}  // namespace zelk_ui::launch
