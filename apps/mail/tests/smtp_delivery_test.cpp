@@ -8,7 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "outgoing/mime_assembly.hpp"
+#include "base/json.hpp"
+#include "draft_attachments/attachment_content.hpp"
+#include "identity/secret_vault.hpp"
+#include "oauth/token_time.hpp"
+#include "outgoing/outgoing_message.hpp"
+#include "smtp/credential_resolver.hpp"
 #include "smtp/smtp_transport.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
@@ -239,6 +244,129 @@ TEST(SmtpDelivery, NothingConnectsWhenTheDraftOrHostIsUnusable) {
   }
   EXPECT_EQ(server.auth_log(), "");
   EXPECT_FALSE(server.received_anything());
+}
+
+TEST(SmtpDelivery, ServerReceivesExactlyTheBuiltMessage) {
+  test_support::TempDir dir;
+  const auto store = zelk_doc::BlobStore::open(dir / "blobs");
+  ASSERT_TRUE(store.has_value());
+  DraftData draft;
+  draft.to = "Bob Stone <bob@example.net>";
+  draft.cc = "carol@example.net";
+  draft.bcc = "Secret Sam <sam@hidden.example>";
+  draft.subject = "Figures — Q3";
+  draft.body = "Hi all,\n.\n..a line starting with dots\n" + std::string(3000, 'x');
+  draft.html_body = "<p>Hi all</p>";
+  draft.attachments = {
+      *retain_attachment_content(*store, std::string("\0\1.\r\n.\r\n", 7), "data.bin")};
+  const auto built =
+      outgoing::build_outgoing_message(*store, Contact::make("Alice", "alice@example.org"), draft);
+  ASSERT_TRUE(built.has_value()) << built.error();
+
+  SmtpServer server({});
+  const auto sent =
+      send_via_smtp(account_on(server.port()), password(), *built, draft, test_settings());
+  ASSERT_TRUE(sent.has_value()) << sent.error();
+  EXPECT_EQ(server.message_bytes(1), *built);
+  const auto envelope = server.envelope(1);
+  EXPECT_EQ(envelope["mail_from"], "alice@example.org");
+  EXPECT_EQ(envelope["rcpt_tos"],
+            nlohmann::json::array({"bob@example.net", "carol@example.net", "sam@hidden.example"}));
+  EXPECT_EQ(server.message_bytes(1).find("hidden.example"), std::string::npos);
+}
+
+// The token endpoint is the loopback HTTPS mock reached as "localhost"; the refreshed token is
+// the one the SMTP server accepts.
+class TokenRefreshTest : public ::testing::Test {
+ protected:
+  TokenRefreshTest() {
+    const auto& certs = test_support::test_certificates();
+    mock_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "/usr/bin/python3", (test_support::source_dir() / "tests/servers/https_mock.py").string(),
+        "--cert", certs.server_cert.string(), "--key", certs.server_key.string(), "--lifetime",
+        "120", "--route",
+        R"(/token={"method":"POST","body":"{\"access_token\":\"tok-123\",\"expires_in\":3600}"})",
+        "--route", R"(/rejected={"status":400,"body":"{\"error\":\"invalid_grant\"}"})"});
+  }
+
+  CredentialSources sources(const std::string& path) const {
+    CredentialSources s;
+    s.vault_root = root_.path();
+    s.oauth.tls = test_settings().tls;
+    s.oauth.endpoints = oauth::ProviderEndpoints{
+        "https://localhost/authorize", "https://localhost:" + std::to_string(mock_->port()) + path};
+    return s;
+  }
+
+  void store_tokens(const OAuthTokens& tokens) {
+    auto vault = zelk_identity::SecretVault::open_in(root_.path());
+    vault.put(kEmail, base::json::to_text(tokens));
+    ASSERT_TRUE(vault.try_save().has_value());
+  }
+  std::optional<OAuthTokens> stored_tokens() const {
+    const auto secret = zelk_identity::SecretVault::open_in(root_.path()).get(kEmail);
+    if (!secret) return std::nullopt;
+    auto tokens = base::json::from_text<OAuthTokens>(secret->text);
+    return tokens ? std::optional(*tokens) : std::nullopt;
+  }
+  std::vector<nlohmann::json> token_requests() {
+    std::vector<nlohmann::json> out;
+    for (const auto& line : mock_->drain_lines()) {
+      if (line.starts_with("REQUEST ")) out.push_back(nlohmann::json::parse(line.substr(8)));
+    }
+    return out;
+  }
+
+  StoredConfig account() const {
+    StoredConfig a = account_on(0);
+    a.auth = AccountAuth::OAuth;
+    a.email = kEmail;
+    a.username = "alice";
+    return a;
+  }
+
+  inline static const std::string kEmail = "alice@gmail.com";
+  test_support::TempDir root_;
+  test_support::ScopedEnv client_id_{"ZELK_MAIL_GOOGLE_CLIENT_ID", "client-1"};
+  std::unique_ptr<ServerProcess> mock_;
+};
+
+TEST_F(TokenRefreshTest, ExpiredTokenIsRefreshedStoredAndUsed) {
+  const std::uint64_t now = oauth::unix_seconds();
+  for (const std::uint64_t expires_in : {std::uint64_t{0}, std::uint64_t{30}}) {
+    store_tokens({"stale", "rt-1", expires_in, now});
+    const auto credential = resolve_credential(account(), sources("/token"));
+    ASSERT_TRUE(credential.has_value()) << credential.error();
+    EXPECT_EQ(*credential, (MailCredential{MailCredential::OAuth{"alice", "tok-123"}}));
+
+    const auto requests = token_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["body"],
+              "grant_type=refresh_token&client_id=client-1&refresh_token=rt-1");
+    const auto stored = stored_tokens();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->access_token, "tok-123");
+    EXPECT_EQ(stored->refresh_token, "rt-1");
+    EXPECT_EQ(stored->expires_in, 3600u);
+    EXPECT_GE(stored->obtained_at, now);
+  }
+
+  SmtpServer smtp({.mode = "implicit"});
+  auto settings = test_settings();
+  settings.connect_port = smtp.port();
+  const auto sent = send_via_smtp(account(), *resolve_credential(account(), sources("/token")),
+                                  kMessage, simple_draft(), settings);
+  ASSERT_TRUE(sent.has_value()) << sent.error();
+  EXPECT_TRUE(token_requests().empty());
+}
+
+TEST_F(TokenRefreshTest, RejectedRefreshKeepsTheStoredTokens) {
+  const OAuthTokens old{"stale", "rt-1", 0, 0};
+  store_tokens(old);
+  const auto credential = resolve_credential(account(), sources("/rejected"));
+  ASSERT_FALSE(credential.has_value());
+  EXPECT_EQ(credential.error(), "token refresh rejected: {\"error\":\"invalid_grant\"}");
+  EXPECT_EQ(stored_tokens(), old);
 }
 
 }  // namespace

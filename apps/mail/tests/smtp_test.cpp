@@ -1,9 +1,14 @@
 // Connection error texts, the envelope address check and the envelope built from a draft.
 #include <gtest/gtest.h>
 
+#include "base/json.hpp"
+#include "identity/secret_vault.hpp"
+#include "oauth/token_time.hpp"
 #include "smtp/connection_errors.hpp"
+#include "smtp/credential_resolver.hpp"
 #include "smtp/mail_address.hpp"
 #include "smtp/smtp_envelope.hpp"
+#include "support/temp_dir.hpp"
 
 namespace mail::smtp {
 namespace {
@@ -97,6 +102,78 @@ TEST(SmtpDeliver, EnvelopeHoldsEveryRecipientOrRefusesTheSend) {
     draft.bcc = c.bcc;
     EXPECT_EQ(smtp_deliver(account, draft), c.expected) << c.name;
   }
+}
+
+CredentialSources in_vault(const test_support::TempDir& root) {
+  CredentialSources sources;
+  sources.vault_root = root.path();
+  return sources;
+}
+
+// Every case here ends before any network activity: the token endpoint is never reached.
+TEST(ResolveCredential, PasswordsAndStoredTokens) {
+  test_support::TempDir root;
+  test_support::ScopedEnv google("ZELK_MAIL_GOOGLE_CLIENT_ID", nullptr);
+  const std::uint64_t now = oauth::unix_seconds();
+  const auto tokens = [&](std::uint64_t expires_in, std::string refresh) {
+    return base::json::to_text(OAuthTokens{"live-token", std::move(refresh), expires_in, now});
+  };
+  struct Case {
+    const char* name;
+    AccountAuth auth;
+    std::string email;
+    std::string username;
+    std::string password;
+    std::optional<std::string> vault_text;
+    std::expected<MailCredential, std::string> expected;
+  } cases[] = {
+      {"password", AccountAuth::Password, "me@example.org", "me-login", "pw", std::nullopt,
+       MailCredential{MailCredential::Password{"me-login", "pw"}}},
+      {"blank username logs in with the address", AccountAuth::Password, "me@example.org", "   ",
+       "pw", std::nullopt, MailCredential{MailCredential::Password{"me@example.org", "pw"}}},
+      {"empty password", AccountAuth::Password, "me@example.org", "", "", std::nullopt,
+       std::unexpected(std::string("no password set for this account"))},
+      {"no token stored", AccountAuth::OAuth, "me@example.org", "", "", std::nullopt,
+       std::unexpected(std::string("not signed in (no OAuth token in vault)"))},
+      {"stored text is not a token", AccountAuth::OAuth, "me@example.org", "", "",
+       "{\"refresh_token\":\"r\"}",
+       std::unexpected(std::string("stored credential is not an OAuth token"))},
+      {"90 seconds left is still valid", AccountAuth::OAuth, "me@example.org", "", "",
+       tokens(90, "r"), MailCredential{MailCredential::OAuth{"me@example.org", "live-token"}}},
+      {"30 seconds left needs a refresh, unknown provider", AccountAuth::OAuth, "me@example.org",
+       "", "", tokens(30, "r"),
+       std::unexpected(std::string("cannot refresh: unknown OAuth provider"))},
+      {"address without @", AccountAuth::OAuth, "me", "", "", tokens(0, "r"),
+       std::unexpected(std::string("cannot refresh: unknown OAuth provider"))},
+      {"no client id", AccountAuth::OAuth, "me@gmail.com", "", "", tokens(0, "r"),
+       std::unexpected(std::string("set ZELK_MAIL_GOOGLE_CLIENT_ID to refresh the token"))},
+  };
+  for (const auto& c : cases) {
+    StoredConfig account;
+    account.auth = c.auth;
+    account.email = c.email;
+    account.username = c.username;
+    account.password = c.password;
+    auto vault = zelk_identity::SecretVault::open_in(root.path());
+    vault.remove(c.email);
+    if (c.vault_text) vault.put(c.email, *c.vault_text);
+    ASSERT_TRUE(vault.try_save().has_value()) << c.name;
+    EXPECT_EQ(resolve_credential(account, in_vault(root)), c.expected) << c.name;
+  }
+}
+
+TEST(ResolveCredential, ExpiredWithoutRefreshTokenAsksForSignIn) {
+  test_support::TempDir root;
+  test_support::ScopedEnv id("ZELK_MAIL_MICROSOFT_CLIENT_ID", "client-1");
+  auto vault = zelk_identity::SecretVault::open_in(root.path());
+  vault.put("me@outlook.com", base::json::to_text(OAuthTokens{"old", "", 0, 0}));
+  ASSERT_TRUE(vault.try_save().has_value());
+  StoredConfig account;
+  account.auth = AccountAuth::OAuth;
+  account.email = "me@outlook.com";
+  EXPECT_EQ(
+      resolve_credential(account, in_vault(root)),
+      std::unexpected(std::string("access token expired and no refresh token; sign in again")));
 }
 
 }  // namespace
