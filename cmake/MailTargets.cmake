@@ -2,6 +2,10 @@
 # test registration are the same everywhere.
 
 set(MAIL_WARNINGS -Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # g++ 12 reports a false -Wrestrict inside libstdc++'s string concatenation at -O2 (GCC bug 105329).
+  list(APPEND MAIL_WARNINGS -Wno-restrict)
+endif()
 if(NOT MAIL_FUZZ)
   # The fuzz tree is built by clang, whose warnings differ; the gcc trees keep them fatal.
   list(APPEND MAIL_WARNINGS -Werror)
