@@ -2,7 +2,7 @@
 # Runs every libFuzzer target of a fuzz build tree for FUZZ_SECONDS, all at once, each from its
 # seed folder. Any crash, leak, timeout or sanitizer report fails the run and keeps the input.
 set -uo pipefail
-tree=${1:?build tree}
+tree=$(realpath "${1:?build tree}")
 seconds=${FUZZ_SECONDS:-60}
 list="$tree/fuzzers.txt"
 [ -s "$list" ] || { echo "fuzz: no fuzz targets"; exit 0; }
