@@ -2,6 +2,7 @@
 // the same bytes as the baseline: the difference is what ingestion itself costs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,34 @@ void BM_BareGMimeParse(benchmark::State& state) {
   report(state, messages);
 }
 
+// Both over the whole corpus in every iteration, so that load from elsewhere on the machine hits
+// them alike; "ratio" is the cost of parse_message relative to bare GMime parsing.
+void BM_IngestOverBareRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bare{};
+  Clock::duration ingest{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const std::string& m : corpus()) {
+      auto parsed = mail::ingest::gmime_parse(m.data(), m.size());
+      benchmark::DoNotOptimize(parsed.get());
+    }
+    const auto t1 = Clock::now();
+    for (const std::string& m : corpus()) {
+      auto parsed = mail::ingest::parse_message(m, 0, mail::FolderRole::Inbox);
+      benchmark::DoNotOptimize(parsed);
+    }
+    const auto t2 = Clock::now();
+    bare += t1 - t0;
+    ingest += t2 - t1;
+  }
+  state.counters["ratio"] = static_cast<double>(ingest.count()) / static_cast<double>(bare.count());
+}
+
 // -1: the whole corpus; 0..4: plain text, alternative, HTML-only, 200 KB attachment, long headers.
 BENCHMARK(BM_ParseMessage)->Arg(-1)->DenseRange(0, 4);
 BENCHMARK(BM_BareGMimeParse)->Arg(-1)->DenseRange(0, 4);
+BENCHMARK(BM_IngestOverBareRatio);
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/codec.hpp"
 #include "ingest/address_list.hpp"
+#include "ingest/content_bytes.hpp"
 #include "ingest/date_header.hpp"
 #include "ingest/encoded_words.hpp"
 #include "ingest/html_to_text.hpp"
@@ -77,6 +79,47 @@ TEST(EncodedWords, DecodesEachWordAndJoinsAdjacentOnes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode_header_text(c.raw), c.expected) << c.name;
+  }
+}
+
+TEST(Base64, DecodesLinesPaddingAndNoise) {
+  struct Case {
+    std::string_view name;
+    std::string_view encoded;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no padding needed", "YWJj", "abc"},
+      {"one pad", "YWI=", "ab"},
+      {"two pads", "YQ==", "a"},
+      {"missing padding", "YWI", "ab"},
+      {"line breaks inside a quad", "YW\r\nJj\r\nZGVm\r\n", "abcdef"},
+      {"noise skipped", "Y*W#J j", "abc"},
+      {"data after padding ignored", "YQ==YWJj", "a"},
+      {"empty", "", ""},
+      {"binary bytes", "AAEC/w==", std::string("\0\1\2\xff", 4)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_base64(c.encoded), c.expected) << c.name;
+  }
+}
+
+// Long inputs take the vector path; every byte value and every line layout must round-trip.
+TEST(Base64, LongInputsMatchTheEncoder) {
+  std::string bytes;
+  std::uint32_t state = 7;
+  for (int i = 0; i < 5000; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes += static_cast<char>(i < 256 ? i : (state >> 16) & 0xFF);
+  }
+  for (std::size_t length : {std::size_t{0}, std::size_t{23}, std::size_t{24}, std::size_t{25},
+                             std::size_t{97}, std::size_t{4999}, std::size_t{5000}}) {
+    const std::string plain = bytes.substr(0, length);
+    const std::string one_line = base::base64_encode(plain);
+    std::string folded;
+    for (std::size_t i = 0; i < one_line.size(); i += 76) folded += one_line.substr(i, 76) + "\r\n";
+    EXPECT_EQ(decode_base64(one_line), plain) << "one line, " << length;
+    EXPECT_EQ(decode_base64(folded), plain) << "folded, " << length;
   }
 }
 

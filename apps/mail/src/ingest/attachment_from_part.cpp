@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/utf8.hpp"
-#include "ingest/gmime_handle.hpp"
+#include "ingest/content_bytes.hpp"
 #include "mime_types/mime_for_filename.hpp"
 #include "records/text_trim.hpp"
 
@@ -20,29 +20,6 @@ std::string file_name(GMimeObject* part) {
   const std::string repaired = base::utf8::repair(name);
   const std::string_view trimmed = trim_text(repaired);
   return trimmed.empty() ? std::string(kDefaultName) : std::string(trimmed);
-}
-
-std::string stream_bytes(GMimeStream* stream) {
-  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
-  if (bytes == nullptr || bytes->len == 0) return {};
-  return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
-}
-
-// RFC 2045 transfer decoding only; the bytes are what the sender attached.
-std::string decoded_bytes(GMimeObject* part) {
-  GObjectPtr<GMimeStream> sink(g_mime_stream_mem_new());
-  if (GMIME_IS_PART(part)) {
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
-    if (content == nullptr) return {};
-    g_mime_data_wrapper_write_to_stream(content, sink.get());
-  } else if (GMIME_IS_MESSAGE_PART(part)) {
-    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-    if (inner == nullptr) return {};
-    g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, sink.get());
-  } else {
-    return {};
-  }
-  return stream_bytes(sink.get());
 }
 
 // UTF-8 and its subset US-ASCII (also the default, RFC 2045 5.2) need no conversion, only repair;
@@ -62,7 +39,7 @@ MailAttachment attachment_from_part(GMimeObject* part) {
   MailAttachment attachment;
   attachment.filename = file_name(part);
   attachment.mime = mime_types::mime_for_filename(attachment.filename);
-  attachment.content = decoded_bytes(part);
+  attachment.content = decoded_content(part);
   attachment.size = attachment.content.size();
   attachment.downloaded = attachment.size > 0;
   return attachment;
@@ -70,11 +47,11 @@ MailAttachment attachment_from_part(GMimeObject* part) {
 
 std::string part_text(GMimeObject* part) {
   if (!GMIME_IS_TEXT_PART(part)) return {};
-  if (needs_no_conversion(part)) return base::utf8::repair(decoded_bytes(part));
+  if (needs_no_conversion(part)) return valid_utf8(decoded_content(part));
   std::unique_ptr<char, decltype(&g_free)> text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)),
                                                 &g_free);
-  if (!text) return base::utf8::repair(decoded_bytes(part));
-  return base::utf8::repair(text.get());
+  if (!text) return valid_utf8(decoded_content(part));
+  return valid_utf8(text.get());
 }
 
 bool is_html_part(GMimeObject* part) {

@@ -6,14 +6,16 @@
 #include <optional>
 
 #include "base/utf8.hpp"
+#include "ingest/content_bytes.hpp"
 
 namespace mail::ingest {
 namespace {
 
 struct EncodedWord {
-  std::string charset;  // without an RFC 2231 language suffix
-  std::string bytes;    // decoded, still in `charset`
-  std::size_t length;   // of the whole word in the source
+  std::string_view charset;  // without an RFC 2231 language suffix
+  char encoding;             // 'b' or 'q'
+  std::string_view payload;
+  std::size_t length;  // of the whole word in the source
 };
 
 int hex_value(char c) {
@@ -24,8 +26,7 @@ int hex_value(char c) {
 }
 
 // RFC 2047 4.2: "_" is a space, "=XX" an octet.
-std::string decode_q(std::string_view text) {
-  std::string out;
+void append_q(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '_') {
       out += ' ';
@@ -37,31 +38,6 @@ std::string decode_q(std::string_view text) {
       out += text[i];
     }
   }
-  return out;
-}
-
-// Tolerant base64: characters outside the alphabet are skipped, padding ends the word.
-std::string decode_b(std::string_view text) {
-  std::string out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    int v = -1;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    if (c >= '0' && c <= '9') v = c - '0' + 52;
-    if (c == '+') v = 62;
-    if (c == '/') v = 63;
-    if (c == '=') break;
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<std::uint32_t>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
 }
 
 // An encoded word starting at `pos` ("=?" already checked), or nothing.
@@ -72,8 +48,8 @@ std::optional<EncodedWord> encoded_word_at(std::string_view text, std::size_t po
     return std::nullopt;
   }
   if (charset_end + 2 >= text.size() || text[charset_end + 2] != '?') return std::nullopt;
-  const char encoding = text[charset_end + 1];
-  if (encoding != 'B' && encoding != 'b' && encoding != 'Q' && encoding != 'q') return std::nullopt;
+  const char encoding = static_cast<char>(text[charset_end + 1] | 0x20);
+  if (encoding != 'b' && encoding != 'q') return std::nullopt;
   const std::size_t payload = charset_end + 3;
   const std::size_t end = text.find("?=", payload);
   if (end == std::string_view::npos) return std::nullopt;
@@ -81,76 +57,84 @@ std::optional<EncodedWord> encoded_word_at(std::string_view text, std::size_t po
   for (char c : body) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return std::nullopt;
   }
-  std::string charset(text.substr(pos + 2, charset_end - pos - 2));
+  std::string_view charset = text.substr(pos + 2, charset_end - pos - 2);
   charset = charset.substr(0, charset.find('*'));
-  return EncodedWord{std::move(charset),
-                     encoding == 'B' || encoding == 'b' ? decode_b(body) : decode_q(body),
-                     end + 2 - pos};
+  return EncodedWord{charset, encoding, body, end + 2 - pos};
 }
 
-bool is_utf8_family(const std::string& charset) {
-  for (const char* same : {"utf-8", "utf8", "us-ascii", "ascii"}) {
-    if (g_ascii_strcasecmp(charset.c_str(), same) == 0) return true;
-  }
-  return false;
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string to_utf8(const std::string& bytes, const std::string& charset) {
-  if (bytes.empty()) return {};
-  if (!charset.empty() && !is_utf8_family(charset)) {
+bool is_utf8_family(std::string_view charset) {
+  return charset.empty() || same_name(charset, "utf-8") || same_name(charset, "utf8") ||
+         same_name(charset, "us-ascii") || same_name(charset, "ascii");
+}
+
+// Appends the bytes converted to UTF-8; UTF-8 goes in as it is and is checked once at the end.
+void append_utf8(std::string& out, const std::string& bytes, std::string_view charset) {
+  if (bytes.empty()) return;
+  if (!is_utf8_family(charset)) {
+    const std::string from(charset);
     gsize written = 0;
     std::unique_ptr<gchar, decltype(&g_free)> converted(
-        g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", charset.c_str(),
-                  nullptr, &written, nullptr),
+        g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", from.c_str(), nullptr,
+                  &written, nullptr),
         &g_free);
-    if (converted) return base::utf8::repair(std::string_view(converted.get(), written));
+    if (converted) {
+      out.append(converted.get(), written);
+      return;
+    }
   }
-  return base::utf8::repair(bytes);
+  out += bytes;
 }
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+bool only_space(std::string_view text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 std::string decode_header_text(std::string_view raw) {
+  std::size_t pos = raw.find("=?");
+  if (pos == std::string_view::npos) return valid_utf8(std::string(raw));
   std::string out;
-  std::string plain;    // raw text since the last encoded word
+  out.reserve(raw.size());
   std::string pending;  // decoded bytes of adjacent words in one charset
-  std::string pending_charset;
+  std::string_view pending_charset;
   bool after_word = false;
-
-  const auto flush_pending = [&] {
-    out += to_utf8(pending, pending_charset);
-    pending.clear();
-  };
-
-  std::size_t pos = 0;
-  while (pos < raw.size()) {
-    if (raw[pos] == '=' && pos + 1 < raw.size() && raw[pos + 1] == '?') {
-      if (auto word = encoded_word_at(raw, pos)) {
-        bool only_space = true;
-        for (char c : plain) only_space &= is_space(c);
-        if (!(after_word && only_space)) {
-          flush_pending();
-          out += base::utf8::repair(plain);
-        } else if (g_ascii_strcasecmp(word->charset.c_str(), pending_charset.c_str()) != 0) {
-          flush_pending();
-        }
-        plain.clear();
-        pending_charset = word->charset;
-        pending += word->bytes;
-        pos += word->length;
-        after_word = true;
-        continue;
-      }
+  std::size_t plain_start = 0;
+  for (; pos != std::string_view::npos; pos = raw.find("=?", pos)) {
+    const auto word = encoded_word_at(raw, pos);
+    if (!word) {
+      pos += 2;
+      continue;
     }
-    plain += raw[pos++];
+    const std::string_view plain = raw.substr(plain_start, pos - plain_start);
+    if (!after_word || !only_space(plain)) {
+      append_utf8(out, pending, pending_charset);
+      pending.clear();
+      out += plain;
+    } else if (!same_name(word->charset, pending_charset)) {
+      append_utf8(out, pending, pending_charset);
+      pending.clear();
+    }
+    pending_charset = word->charset;
+    if (word->encoding == 'b') {
+      pending += decode_base64(word->payload);
+    } else {
+      append_q(pending, word->payload);
+    }
+    pos += word->length;
+    plain_start = pos;
+    after_word = true;
   }
-  flush_pending();
-  out += base::utf8::repair(plain);
-  return out;
+  append_utf8(out, pending, pending_charset);
+  out += raw.substr(plain_start);
+  return valid_utf8(std::move(out));
 }
 
 }  // namespace mail::ingest

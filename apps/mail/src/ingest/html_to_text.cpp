@@ -17,15 +17,32 @@ char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Elements that start a new line of text.
 bool is_block(std::string_view name) {
-  constexpr std::array<std::string_view, 23> kBlocks = {
-      "br", "p",       "div",     "li",     "tr",     "h1",    "h2",         "h3",
-      "h4", "h5",      "h6",      "ul",     "ol",     "table", "blockquote", "pre",
-      "hr", "section", "article", "header", "footer", "dt",    "dd"};
-  for (std::string_view block : kBlocks) {
-    if (name == block) return true;
+  switch (name.size()) {
+    case 1:
+      return name[0] == 'p';
+    case 2: {
+      const char a = name[0];
+      const char b = name[1];
+      if (a == 'h') return (b >= '1' && b <= '6') || b == 'r';
+      return (a == 'b' && b == 'r') || (a == 'l' && b == 'i') || (a == 't' && b == 'r') ||
+             (a == 'u' && b == 'l') || (a == 'o' && b == 'l') ||
+             (a == 'd' && (b == 't' || b == 'd'));
+    }
+    case 3:
+      return name == "div" || name == "pre";
+    case 5:
+      return name == "table";
+    case 6:
+      return name == "header" || name == "footer";
+    case 7:
+      return name == "section" || name == "article";
+    case 10:
+      return name == "blockquote";
+    default:
+      return false;
   }
-  return false;
 }
 
 struct Entity {
@@ -65,8 +82,12 @@ class Converter {
         pending_space_ = true;
         ++pos_;
       } else {
-        emit_text(std::string_view(&html_[pos_], 1));
-        ++pos_;
+        std::size_t end = pos_ + 1;
+        while (end < html_.size() && html_[end] != '<' && html_[end] != '&' &&
+               !is_space(html_[end]))
+          ++end;
+        emit_text(html_.substr(pos_, end - pos_));
+        pos_ = end;
       }
     }
     while (!out_.empty() && (out_.back() == '\n' || out_.back() == ' ')) out_.pop_back();
@@ -88,7 +109,8 @@ class Converter {
 
   void tag() {
     const std::size_t start = pos_ + 1;
-    if (html_.substr(start, 3) == "!--") {
+    if (start + 2 < html_.size() && html_[start] == '!' && html_[start + 1] == '-' &&
+        html_[start + 2] == '-') {
       const std::size_t end = html_.find("-->", start + 3);
       pos_ = end == std::string_view::npos ? html_.size() : end + 3;
       return;

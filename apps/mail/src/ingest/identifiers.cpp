@@ -21,9 +21,13 @@ std::string_view trim_brackets_and_space(std::string_view text) {
 std::string unfold(std::string_view raw_value) {
   std::string out;
   out.reserve(raw_value.size());
-  for (char c : raw_value) {
-    if (c != '\r' && c != '\n') out += c;
+  std::size_t start = 0;
+  for (std::size_t brk = raw_value.find_first_of("\r\n"); brk != std::string_view::npos;
+       brk = raw_value.find_first_of("\r\n", start)) {
+    out.append(raw_value.substr(start, brk - start));
+    start = brk + 1;
   }
+  out.append(raw_value.substr(start));
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include "base/unicode.hpp"
 #include "ingest/address_list.hpp"
 #include "ingest/attachment_from_part.hpp"
 #include "ingest/body_structure.hpp"
@@ -67,7 +68,7 @@ std::optional<std::string> html_body(const BodyStructure& structure) {
   for (GMimeObject* part : structure.html) {
     if (!is_html_part(part)) continue;
     std::string html = part_text(part);
-    if (trim_text(html).empty()) return std::nullopt;
+    if (base::unicode::trim_start(html).empty()) return std::nullopt;
     return html;
   }
   return std::nullopt;
