@@ -148,7 +148,8 @@ TEST(MailStore, Search) {
   store.upsert(
       searchable(4, 200, "Old", "Dan", "dan@example.org", "the PLAN is off", FolderRole::Trash));
   store.upsert(searchable(5, 50, "École", "Émile", "emile@example.org", "Straße"));
-  store.upsert(searchable(6, 60, "ascii", "x", "KELVIN@example.org", "temperature 5\u212A"));
+  store.upsert(
+      searchable(6, 60, "ascii", "x", "KELVIN@example.org", "temperature 5\u212A in \u0130zmir"));
 
   struct Case {
     const char* name;
@@ -172,6 +173,8 @@ TEST(MailStore, Search) {
       {"Unicode lowercase on both sides", "ÉCOLE", all, 4096, 200, {5}},
       {"Unicode lowercase of a sender name", "émile", all, 4096, 200, {5}},
       {"Kelvin sign lowercases to k", "5k", all, 4096, 200, {6}},
+      {"dotted capital I lowercases to i and a combining dot", "i\u0307zmir", all, 4096, 200, {6}},
+      {"a non-ASCII needle beside ASCII capitals", "STRAßE", all, 4096, 200, {5}},
       {"scan limit counts examined messages", "plan", all, 2, 200, {}},
       {"skipped messages are not examined", "plan", all, 3, 200, {3}},
       {"result limit", "plan", all, 4096, 1, {3}},
