@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/unicode.hpp"
 #include "records/folder_role.hpp"
 #include "store_fixture.hpp"
 
@@ -184,6 +185,56 @@ TEST(MailStore, Search) {
   for (const Case& c : cases) {
     EXPECT_EQ(numbers(store.search(c.query, c.folder, c.scan_limit, c.result_limit)), c.expected)
         << c.name;
+  }
+}
+
+// The search's shortcuts must agree with lowercasing the whole field and looking for the needle.
+TEST(MailStore, SearchAgreesWithFullLowercasing) {
+  const std::vector<std::string> fields = {
+      "Straße",  "STRASSE",       "\u0130stanbul", "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3",
+      "5\u212A", "Kelvin",        "café CAFÉ",     "\u01C5emal",
+      "MiXeD",   "\u0130",        "\uFB01le",      "\u0391\u03A3 x",
+      "İİ kK",   "plain ascii 42"};
+  const std::vector<std::string> needles = {"s",
+                                            "ß",
+                                            "straße",
+                                            "i",
+                                            "i\u0307",
+                                            "i\u0307stanbul",
+                                            "stanbul",
+                                            "\u03C3",
+                                            "\u03C2",
+                                            "k",
+                                            "5k",
+                                            "CAFÉ",
+                                            "é",
+                                            "\u01C6",
+                                            "mixed",
+                                            "\uFB01",
+                                            "fi",
+                                            "\u03B1\u03C3",
+                                            "\u03B1\u03C2 x",
+                                            "İ",
+                                            "KK",
+                                            "\u212A",
+                                            "42",
+                                            "ascii 4"};
+  MailStore store{mail::StoredConfig{}};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    MailMessage m = Msg{static_cast<std::uint8_t>(i + 1)}.build();
+    m.text_body = fields[i];
+    store.upsert(m);
+  }
+  for (const std::string& needle : needles) {
+    const std::string lowered = base::unicode::to_lower(needle);
+    std::vector<int> expected;
+    for (std::size_t i = fields.size(); i-- > 0;) {
+      if (base::unicode::to_lower(fields[i]).find(lowered) != std::string::npos) {
+        expected.push_back(static_cast<int>(i + 1));
+      }
+    }
+    EXPECT_EQ(numbers(store.search(needle, SearchFolder::any_but_trash(), 4096, 200)), expected)
+        << needle;
   }
 }
 
