@@ -26,26 +26,26 @@ struct base::json::Codec<zelk_identity::AccountRecord> {
   static std::expected<zelk_identity::AccountRecord, std::string> read(const Value& v) {
     auto f = Fields::open(v, {"id", "type", "display_name", "detail", "value", "flags", "colour"});
     if (!f) return std::unexpected(f.error());
-    auto id = f->required<std::string>("id");
-    auto type = f->required<std::string>("type");
-    auto display_name = f->or_default<std::string>("display_name", "");
-    auto detail = f->or_default<std::optional<std::string>>("detail", std::nullopt);
-    auto flags = f->or_default<std::uint8_t>("flags", 1);
-    auto colour = f->or_default<std::uint8_t>("colour", 0);
-    for (const std::string* error :
-         {id ? nullptr : &id.error(), type ? nullptr : &type.error(),
-          display_name ? nullptr : &display_name.error(), detail ? nullptr : &detail.error(),
-          flags ? nullptr : &flags.error(), colour ? nullptr : &colour.error()}) {
-      if (error) return std::unexpected(*error);
-    }
     zelk_identity::AccountRecord r;
+    auto id = f->required<std::string>("id");
+    if (!id) return std::unexpected(id.error());
     r.id.text = std::move(*id);
+    auto type = f->required<std::string>("type");
+    if (!type) return std::unexpected(type.error());
     r.type.text = std::move(*type);
+    auto display_name = f->or_default<std::string>("display_name", "");
+    if (!display_name) return std::unexpected(display_name.error());
     r.display_name = std::move(*display_name);
+    auto detail = f->or_default<std::optional<std::string>>("detail", std::nullopt);
+    if (!detail) return std::unexpected(detail.error());
     r.detail = std::move(*detail);
-    if (auto it = v.find("value"); it != v.end()) r.value = *it;
+    auto flags = f->or_default<std::uint8_t>("flags", 1);
+    if (!flags) return std::unexpected(flags.error());
     r.flags = *flags;
+    auto colour = f->or_default<std::uint8_t>("colour", 0);
+    if (!colour) return std::unexpected(colour.error());
     r.colour = *colour;
+    if (auto it = v.find("value"); it != v.end()) r.value = *it;
     return r;
   }
 };

@@ -112,6 +112,9 @@ TEST(StoredAccount, RefusesMalformedValues) {
       {"unknown auth", edited(R"("OAuth")", R"("Token")"), "`auth`"},
       {"auth in object form", edited(R"("OAuth")", R"({"OAuth":null})"), "`auth`"},
       {"null auth", edited(R"("OAuth")", "null"), "`auth`"},
+      {"null collapsed", edited(R"("collapsed":true)", R"("collapsed":null)"), "`collapsed`"},
+      {"null host", edited(R"("imap_host":"imap.example.org")", R"("imap_host":null)"),
+       "`imap_host`"},
       {"switch as a number", edited(R"("imap_tls":true)", R"("imap_tls":1)"), "`imap_tls`"},
       {"not an object", "null", "expected an object"},
   };
@@ -161,6 +164,8 @@ TEST(OAuthTokens, RefusesMalformedText) {
       {"fractional lifetime", R"({"access_token":"a","expires_in":1.0})"},
       {"lifetime past 64 bits", R"({"access_token":"a","expires_in":18446744073709551616})"},
       {"token as a number", R"({"access_token":5})"},
+      {"null refresh token", R"({"access_token":"a","refresh_token":null})"},
+      {"null lifetime", R"({"access_token":"a","expires_in":null})"},
       {"trailing text", R"({"access_token":"a"} x)"},
       {"a second object", R"({"access_token":"a"}{})"},
       {"a bare password", "hunter2"},
