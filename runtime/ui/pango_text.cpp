@@ -59,10 +59,20 @@ class PangoLayoutImpl final : public TextLayout {
       int* ranges = nullptr;
       int n = 0;
       pango_layout_line_get_x_ranges(line, start, end, &ranges, &n);
+      // Runs of one line come back as separate ranges; touching ones are merged into one rectangle.
+      std::optional<Rect> current;
       for (int i = 0; i < n; ++i) {
         const double x0 = units(ranges[2 * i]), x1 = units(ranges[2 * i + 1]);
-        if (x1 > x0) out.push_back({x0, units(logical.y), x1, units(logical.y + logical.height)});
+        if (x1 <= x0) continue;
+        if (current && x0 <= current->x1 + 0.5 && x1 >= current->x0 - 0.5) {
+          current->x0 = std::min(current->x0, x0);
+          current->x1 = std::max(current->x1, x1);
+          continue;
+        }
+        if (current) out.push_back(*current);
+        current = Rect{x0, units(logical.y), x1, units(logical.y + logical.height)};
       }
+      if (current) out.push_back(*current);
       g_free(ranges);
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);

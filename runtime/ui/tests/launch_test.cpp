@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "base/atomic_file.hpp"
+#include "document/document.hpp"
+#include "launch_fixture.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/hosts/headless_host.hpp"
+#include "ui/launch/run.hpp"
+#include "ui/launch/script.hpp"
+#include "ui/launch/session.hpp"
+#include "ui/test_text.hpp"
+
+namespace zelk_ui {
+namespace {
+
+using testing::ProbeLog;
+
+const nlohmann::json* find_id(const nlohmann::json& node, std::string_view id) {
+  if (node.contains("semantic_id") && node["semantic_id"] == id) return &node;
+  for (const auto& child : node["children"]) {
+    if (const auto* hit = find_id(child, id)) return hit;
+  }
+  return nullptr;
+}
+
+TEST(HeadlessLaunch, WritesPngOfTheSceneSizeAndTheAccessibilityTree) {
+  test_support::TempDir dir;
+  ProbeLog log;
+  const auto png = dir.path() / "frame.png";
+  const auto a11y = dir.path() / "tree.json";
+  const int status = launch::run(testing::probe_spec(log),
+                                 {"--headless", "--scene", "small", "--scale", "2", "--frames", "3",
+                                  "--png", png.string(), "--a11y", a11y.string()});
+  ASSERT_EQ(status, 0);
+  const auto size = testing::png_size(png);
+  EXPECT_EQ(size.width, 640);
+  EXPECT_EQ(size.height, 400);
+  EXPECT_EQ(log.draws, 3);
+  EXPECT_EQ(log.syncs, 3);
+  auto text = base::read_file(a11y);
+  ASSERT_TRUE(text);
+  const auto tree = nlohmann::json::parse(*text);
+  const auto* toggle = find_id(tree, "mail.bulk:toggle");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ((*toggle)["node_number"], "604c6fb7284492af");
+  EXPECT_EQ((*toggle)["bounds"], nlohmann::json::array({20.0, 12.0, 52.0, 44.0}));
+}
+
+TEST(HeadlessLaunch, RefusesBadOptionsAndScripts) {
+  test_support::TempDir dir;
+  ProbeLog log;
+  const auto script = dir.path() / "bad.txt";
+  ASSERT_TRUE(base::write_file_atomically(script, "move 1 2\njump 3\n"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int expected;
+  };
+  const Case cases[] = {
+      {"unknown option", {"--headless", "--fly"}, 2},
+      {"missing value", {"--headless", "--png"}, 2},
+      {"bad frame count", {"--headless", "--frames", "x"}, 2},
+      {"scale out of range", {"--headless", "--scale", "0"}, 2},
+      {"bad script line", {"--headless", "--scene", "wide", "--script", script.string()}, 2},
+      {"missing script",
+       {"--headless", "--scene", "wide", "--script", (dir.path() / "none").string()},
+       2},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(launch::run(testing::probe_spec(log), c.args), c.expected) << c.name;
+  auto spec = testing::probe_spec(log);
+  spec.may_launch = [] { return false; };
+  EXPECT_EQ(launch::run(spec, {"--headless", "--scene", "wide"}), 1);
+}
+
+TEST(ScriptReplay, ReachesTheWidgetAsContractEvents) {
+  test_support::TempDir dir;
+  ProbeLog log;
+  const auto script = dir.path() / "input.txt";
+  ASSERT_TRUE(base::write_file_atomically(script,
+                                          "# pointer in physical pixels, scale 2\n"
+                                          "move 100 50\n"
+                                          "press\n"
+                                          "release other\n"
+                                          "key Escape\n"
+                                          "key a ctrl shift\n"
+                                          "type hé\n"
+                                          "scroll lines 0 -2\n"
+                                          "scroll pixels 0 30\n"
+                                          "action mail.bulk:toggle\n"
+                                          "action probe:save set hello world\n"
+                                          "action probe:save expand\n"));
+  ASSERT_EQ(launch::run(testing::probe_spec(log), {"--headless", "--scene", "wide", "--scale", "2",
+                                                   "--script", script.string()}),
+            0);
+  const std::vector<std::string> expected{
+      "move 100 50 @50,25",     "button primary pressed", "button other released",
+      "key press Escape",       "key release Escape",     "key press text \"a\"",
+      "key release text \"a\"", "key press text \"h\"",   "key release text \"h\"",
+      "key press text \"é\"",   "key release text \"é\"", "scroll lines 0 -2",
+      "scroll pixels 0 30",
+  };
+  EXPECT_EQ(log.events, expected);
+  ASSERT_EQ(log.modifiers.size(), expected.size());
+  EXPECT_TRUE(log.modifiers[5].control && log.modifiers[5].shift && log.modifiers[5].shortcut());
+  EXPECT_FALSE(log.modifiers[7].control);
+  ASSERT_EQ(log.actions.size(), 3u);
+  EXPECT_EQ(log.actions[0], (SemanticAction{"mail.bulk:toggle", Invocation::Activate}));
+  EXPECT_EQ(log.actions[1], (SemanticAction{"probe:save", SetValue{"hello world"}}));
+  EXPECT_EQ(log.actions[2], (SemanticAction{"probe:save", Invocation::Expand}));
+}
+
+TEST(ScriptReplay, ScrollAndPointerConversionsUseTheScale) {
+  const Scroll lines{LineDelta{0, -2}}, pixels{PixelDelta{0, 30}};
+  EXPECT_EQ(lines.vertical_logical(2.0), -80.0);
+  EXPECT_EQ(pixels.vertical_logical(2.0), 15.0);
+  auto parsed =
+      launch::parse_script("pick /tmp/a file.txt\npick-cancel\nwait 20\nframes 2\nquit\n");
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), 5u);
+  EXPECT_EQ(std::get<launch::ScriptPick>((*parsed)[0]).path,
+            std::filesystem::path("/tmp/a file.txt"));
+  EXPECT_FALSE(std::get<launch::ScriptPick>((*parsed)[1]).path);
+  struct Case {
+    const char* name;
+    const char* line;
+  };
+  const Case bad[] = {{"move without y", "move 1"},  {"not a number", "move a b"},
+                      {"unknown key", "key Hyper"},  {"bad modifier", "key a meta"},
+                      {"bad kind", "action x poke"}, {"bad scroll", "scroll pages 0 1"},
+                      {"huge wait", "wait 99999999"}};
+  for (const auto& c : bad) EXPECT_FALSE(launch::parse_script(c.line)) << c.name;
+}
+
+TEST(FrameLoop, LaysOutOnlyWhenDirtyAndLendsTheDocument) {
+  ProbeLog log;
+  launch::LaunchOptions options;
+  options.scene = "wide";
+  auto session = launch::build_session(testing::probe_spec(log), options);
+  ASSERT_TRUE(session);
+  EXPECT_EQ((*session)->app.window_title(), "Probe");
+  hosts::HeadlessHost host(**session, std::make_unique<TestTextRenderer>());
+  host.draw_frame();
+  host.draw_frame();
+  EXPECT_EQ(log.layouts, 1);
+  host.dispatch(PointerMove{Point{30, 20}}, {});
+  EXPECT_EQ(log.layouts, 2);
+  EXPECT_FALSE(host.loop().wants_frame());
+  // A wake-up in the future is honoured by waiting, not by spinning.
+  const int draws = log.draws;
+  static_cast<testing::ProbeWidget&>(host.loop().root())
+      .set_wakeup(host.now() + std::chrono::milliseconds(500));
+  host.wait(std::chrono::milliseconds(100));
+  EXPECT_EQ(log.draws, draws);
+  host.wait(std::chrono::milliseconds(450));
+  EXPECT_EQ(log.draws, draws + 1);
+}
+
+TEST(DocumentPersistence, SavesChangedHeadsAtMostOnceASecondAndAtExit) {
+  test_support::TempDir dir;
+  ProbeLog log;
+  launch::LaunchOptions options;
+  options.config_root = dir.path();
+  auto session = launch::build_session(testing::probe_spec(log), options);
+  ASSERT_TRUE(session);
+  hosts::HeadlessHost host(**session, std::make_unique<TestTextRenderer>());
+  host.draw_frame();
+  auto& slot = host.loop().document();
+  ASSERT_TRUE(slot.is_persisted());
+  // The first frame creates the file; from then on a change is saved at most once a second.
+  const std::size_t base = slot.saves();
+  ASSERT_TRUE(host.perform({"probe:save", SetValue{"one"}}));
+  EXPECT_EQ(slot.saves(), base);
+  host.wait(std::chrono::milliseconds(1100));
+  host.draw_frame();
+  EXPECT_EQ(slot.saves(), base + 1);
+  host.draw_frame();
+  host.wait(std::chrono::milliseconds(1100));
+  host.draw_frame();
+  EXPECT_EQ(slot.saves(), base + 1);  // nothing changed since
+  ASSERT_TRUE(host.perform({"probe:save", SetValue{"three"}}));
+  ASSERT_TRUE(host.perform({"probe:save", SetValue{"four"}}));
+  EXPECT_EQ(slot.saves(), base + 2);
+  ASSERT_TRUE(host.perform({"probe:save", SetValue{"three"}}));
+  EXPECT_EQ(slot.saves(), base + 2);
+  host.loop().finish(host.now());
+  EXPECT_EQ(slot.saves(), base + 3);
+  auto bytes = base::read_file(persist::document_path(dir.path(), "so.zelk.probe"));
+  ASSERT_TRUE(bytes);
+  auto loaded = zelk_document::Document::load(*bytes);
+  ASSERT_TRUE(loaded);
+  auto value = loaded->get(zelk_document::ROOT, std::string("probe"));
+  ASSERT_TRUE(value && *value);
+  EXPECT_EQ(std::get<std::string>(std::get<zelk_document::Scalar>(**value)), "three");
+
+  // Scenes work on an in-memory document and never write a file.
+  test_support::TempDir scene_dir;
+  options.scene = "wide";
+  options.config_root = scene_dir.path();
+  auto scene = launch::build_session(testing::probe_spec(log), options);
+  ASSERT_TRUE(scene);
+  hosts::HeadlessHost scene_host(**scene, std::make_unique<TestTextRenderer>());
+  ASSERT_TRUE(scene_host.perform({"probe:save", SetValue{"x"}}));
+  scene_host.loop().finish(scene_host.now());
+  EXPECT_FALSE(std::filesystem::exists(persist::document_path(scene_dir.path(), "so.zelk.probe")));
+}
+
+}  // namespace
+}  // namespace zelk_ui

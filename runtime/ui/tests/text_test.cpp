@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/utf8.hpp"
+#include "ui/pango_text.hpp"
+#include "ui/test_text.hpp"
+#include "ui/theme.hpp"
+
+namespace zelk_ui {
+namespace {
+
+// The message list's metrics, computed the way the list pane computes them.
+struct ListMetrics {
+  double row_height;
+  double header_height;
+  double line2_top;
+  double star_centre_y;
+};
+
+ListMetrics list_metrics(TextRenderer& text, const Theme& theme) {
+  const double p = theme.row_padding, g = theme.line_gap, c = theme.control_padding,
+               s = theme.text_scale;
+  const double h1 = text.line_height(13.5f, 3), h2 = text.line_height(12.5f, 2),
+               h3 = text.line_height(11.5f, 0);
+  const double line2_top = p + h1 + g, line3_top = line2_top + h2 + g;
+  const double row = std::max(std::ceil(2 * p + 2 * 17 * std::max(s, 1.0)),
+                              std::max(std::ceil(line3_top + h3 + p), 78.0));
+  const double control = std::max(2 * c + text.line_height(13.0f, 0), 32.0);
+  return {row, std::max(control + 24, 56.0), line2_top, line3_top + h3 / 2};
+}
+
+TEST(TestTextRenderer, ReproducesTheListMetricsOfTheDarkTheme) {
+  TestTextRenderer text;
+  const auto m = list_metrics(text, Theme::dark());
+  EXPECT_EQ(m.row_height, 79.0);
+  EXPECT_EQ(m.header_height, 56.0);
+  EXPECT_EQ(m.line2_top, 32.875);
+  EXPECT_EQ(m.star_centre_y, 59.6875);
+  EXPECT_EQ(text.line_height(13.5f, 3), 16.875);
+}
+
+TEST(TestTextRenderer, ElidesWrapsAndHitTestsByCharacters) {
+  TestTextRenderer text;
+  // 10 px text advances 5 px a character at weight 0.
+  struct Case {
+    const char* name;
+    std::string input;
+    float width;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"fits unchanged", "abcd", 20, "abcd"},
+      {"cut with ellipsis", "abcdef", 20, "abc…"},
+      {"counts characters not bytes", "äöüßéè", 20, "äöü…"},
+      {"nothing fits", "abc", 4, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(text.elide_to_width(c.input, 10, c.width), c.expected) << c.name;
+
+  auto wrapped = text.layout_text("aaa bbb ccc", 10, 0, 30.0);
+  EXPECT_EQ(wrapped->line_count(), 3u);
+  EXPECT_EQ(wrapped->size().height, 3 * 12.5);
+  // Every caret position maps back to its own offset.
+  auto line = text.layout_text("ağ日x", 10, 0);
+  for (std::size_t i = 0; i <= line->char_count(); ++i) {
+    const Caret c = line->caret_at_char(i);
+    EXPECT_EQ(line->hit_char(Point{c.x, c.y + 1}), i) << i;
+  }
+  EXPECT_EQ(line->selection_rects(1, 3), (std::vector<Rect>{{5, 0, 15, 12.5}}));
+}
+
+TEST(PangoTextRenderer, MeasuresElidesAndRoundTripsCaretsOnMixedScripts) {
+  PangoTextRenderer text;
+  const auto regular = text.measure_weighted("Hello world", 14, 0);
+  const auto bold = text.measure_weighted("Hello world", 14, 3);
+  EXPECT_GT(regular.width, 40);
+  EXPECT_GT(bold.width, regular.width);
+  EXPECT_GT(text.line_height(14), 14);
+  EXPECT_NEAR(text.line_height(28), 2 * text.line_height(14), 2.0);
+
+  const std::string mixed = "Grüße — שלום עולם 日本語のテキスト and more text";
+  for (float width : {60.0f, 120.0f, 200.0f}) {
+    const std::string cut = text.elide_to_width_weighted(mixed, 13, width, 2);
+    EXPECT_TRUE(base::utf8::is_valid(cut));
+    EXPECT_TRUE(cut.ends_with("…")) << width;
+    EXPECT_LE(text.measure_weighted(cut, 13, 2).width, width);
+  }
+  EXPECT_EQ(text.elide_to_width("short", 13, 500), "short");
+
+  // Carets and hits agree on every character boundary of a left-to-right line with other scripts.
+  const std::string line = "Mail 日本語 über";
+  auto layout = text.layout_text(line, 16, 0);
+  ASSERT_EQ(layout->char_count(), base::utf8::count(line));
+  for (std::size_t i = 0; i <= layout->char_count(); ++i) {
+    const Caret c = layout->caret_at_char(i);
+    EXPECT_EQ(layout->hit_char(Point{c.x + 0.01, c.y + c.height / 2}), i) << i;
+  }
+  // A point past the end gives the end; before the start gives 0.
+  EXPECT_EQ(layout->hit_char(Point{10'000, 5}), layout->char_count());
+  EXPECT_EQ(layout->hit_char(Point{-5, 5}), 0u);
+
+  auto wrapped = text.layout_text("one two three four five six seven", 14, 0, 80.0);
+  EXPECT_GT(wrapped->line_count(), 2u);
+  EXPECT_LE(wrapped->size().width, 80.0 + 0.5);
+  const auto rects = wrapped->selection_rects(0, wrapped->char_count());
+  EXPECT_EQ(rects.size(), wrapped->line_count());
+}
+
+TEST(PangoTextRenderer, RepairsInvalidUtf8InsteadOfFailing) {
+  PangoTextRenderer text;
+  const std::string bad = "ok\xff\xfe bytes";
+  EXPECT_GT(text.measure(bad, 12).width, 0);
+  EXPECT_TRUE(base::utf8::is_valid(text.elide_to_width(bad, 12, 30)));
+}
+
+}  // namespace
+}  // namespace zelk_ui
