@@ -36,6 +36,9 @@ TEST(ParseRecipients, SplitsAndParsesEachEntry) {
        {Contact::make("Ann", "ann@x.org")}},
       {"quotes only make no name", "\"\" <ann@x.org>", {Contact::from_address("ann@x.org")}},
       {"nothing", " ,; ", {}},
+      {"broken UTF-8 is repaired, never trimmed apart",
+       "ann@x.org, \xc3",
+       {Contact::from_address("ann@x.org"), Contact::from_address("\uFFFD")}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_recipients(c.input), c.expected) << c.name;

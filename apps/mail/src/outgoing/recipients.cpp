@@ -3,10 +3,14 @@
 #include <string>
 
 #include "base/unicode.hpp"
+#include "base/utf8.hpp"
 
 namespace mail::outgoing {
 
-std::vector<Contact> parse_recipients(std::string_view text) {
+std::vector<Contact> parse_recipients(std::string_view raw) {
+  // Trimming needs valid UTF-8; a broken sequence becomes U+FFFD and fails the address checks.
+  const std::string repaired = base::utf8::is_valid(raw) ? std::string() : base::utf8::repair(raw);
+  const std::string_view text = repaired.empty() ? raw : std::string_view(repaired);
   std::vector<Contact> out;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -21,6 +25,7 @@ std::vector<Contact> parse_recipients(std::string_view text) {
 }
 
 Contact parse_recipient(std::string_view piece) {
+  if (!base::utf8::is_valid(piece)) return parse_recipient(base::utf8::repair(piece));
   const std::size_t open = piece.find('<');
   const std::size_t close = open == piece.npos ? piece.npos : piece.find('>', open + 1);
   if (close == piece.npos) return Contact::from_address(piece);

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "base/json.hpp"
-#include "base/unicode.hpp"
 #include "identity/secret_vault.hpp"
 #include "oauth/provider.hpp"
 #include "oauth/token_endpoint.hpp"
 #include "oauth/token_time.hpp"
+#include "outgoing/trimmed_text.hpp"
 
 namespace mail {
 
@@ -26,7 +26,7 @@ zelk_identity::SecretVault open_vault(const CredentialSources& sources) {
 }  // namespace
 
 std::string account_login(const StoredConfig& account) {
-  return base::unicode::trim(account.username).empty() ? account.email : account.username;
+  return outgoing::trimmed(account.username).empty() ? account.email : account.username;
 }
 
 std::expected<MailCredential, std::string> resolve_credential(const StoredConfig& account,

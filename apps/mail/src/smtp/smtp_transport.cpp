@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "base/unicode.hpp"
+#include "outgoing/trimmed_text.hpp"
 #include "smtp/connection_errors.hpp"
 #include "smtp/smtp_envelope.hpp"
 
@@ -87,7 +87,7 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
                                                const MailCredential& credential,
                                                std::string_view message, const DraftData& draft,
                                                const SmtpTransportSettings& settings) {
-  const std::string host(base::unicode::trim(account.smtp_host));
+  const std::string host = outgoing::trimmed(account.smtp_host);
   if (host.empty()) return std::unexpected(std::string("no SMTP host"));
   const std::uint16_t port = account.smtp_port == 0 ? kImplicitTlsPort : account.smtp_port;
 

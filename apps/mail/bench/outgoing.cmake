@@ -1,0 +1,1 @@
+mail_bench(bench_outgoing SOURCES bench_outgoing.cpp DEPS mail_outgoing mail_draft_attachments)
