@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 #include "records/message_id.hpp"
@@ -42,21 +43,26 @@ struct ReplyGraph {
     }
   }
 
-  std::string own_key(std::size_t i) const {
-    return own_id[i] ? *own_id[i] : view[i]->id.to_string();
+  std::deque<std::string> id_texts;  // keys of messages without a Message-ID
+
+  std::string_view own_key(std::size_t i) {
+    if (own_id[i]) return *own_id[i];
+    return id_texts.emplace_back(view[i]->id.to_string());
   }
 
   // The key of a message whose parent is not in the view: the In-Reply-To it names, else its own.
-  std::string root_key(std::size_t i) const { return reply_to[i] ? *reply_to[i] : own_key(i); }
+  std::string_view root_key(std::size_t i) {
+    return reply_to[i] ? std::string_view(*reply_to[i]) : own_key(i);
+  }
 
   // Each message's conversation key: walking up its reply chain, the key where the walk ends, or,
   // when the walk comes back to a message it passed (a reply cycle), that message's own key.
   // The graph has one parent per message, so every message is walked once: a message reached
   // from another shares its key, except the members of a cycle, which each keep their own.
-  std::vector<std::string> keys() const {
+  std::vector<std::string_view> keys() {
     enum class Mark : std::uint8_t { unseen, on_path, done };
     const std::size_t n = view.size();
-    std::vector<std::string> key(n);
+    std::vector<std::string_view> key(n);
     std::vector<Mark> mark(n, Mark::unseen);
     std::vector<std::size_t> path_position(n, 0);
     std::vector<std::size_t> path;
@@ -64,7 +70,7 @@ struct ReplyGraph {
       if (mark[start] == Mark::done) continue;
       path.clear();
       std::size_t current = start;
-      std::string shared;
+      std::string_view shared;
       for (;;) {
         if (mark[current] == Mark::done) {
           shared = key[current];
@@ -106,13 +112,13 @@ bool oldest_first(const MailMessage* a, const MailMessage* b) {
 }  // namespace
 
 std::vector<MailThread> MailStore::threads(FolderRole role) const {
-  const ReplyGraph graph(messages_in_folder(role));
-  const std::vector<std::string> keys = graph.keys();
+  ReplyGraph graph(messages_in_folder(role));
+  const std::vector<std::string_view> keys = graph.keys();
 
   // Groups in the order the newest-first view first meets them; the final sort is stable, so
   // conversations with the same newest date keep that order on every call.
   struct Group {
-    const std::string* key;
+    std::string_view key;
     std::vector<const MailMessage*> members;
   };
   std::vector<Group> groups;
@@ -120,28 +126,26 @@ std::vector<MailThread> MailStore::threads(FolderRole role) const {
   group_of.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     auto [it, inserted] = group_of.try_emplace(keys[i], groups.size());
-    if (inserted) groups.push_back(Group{&keys[i], {}});
+    if (inserted) groups.push_back(Group{keys[i], {}});
     groups[it->second].members.push_back(graph.view[i]);
   }
 
-  struct Dated {
-    std::int64_t newest;
-    MailThread thread;
-  };
-  std::vector<Dated> threads;
-  threads.reserve(groups.size());
-  for (Group& group : groups) {
-    std::ranges::sort(group.members, oldest_first);
-    MailThread thread{*group.key, thread_subject(*group.members.front()), {}};
-    thread.ids.reserve(group.members.size());
-    for (const MailMessage* m : group.members) thread.ids.push_back(m->id);
-    threads.push_back(Dated{group.members.back()->date, std::move(thread)});
-  }
-  std::ranges::stable_sort(threads, std::ranges::greater{}, &Dated::newest);
+  for (Group& group : groups) std::ranges::sort(group.members, oldest_first);
+  // Newest conversation first, by the date of each group's newest (now last) member.
+  std::vector<std::size_t> by_date(groups.size());
+  for (std::size_t i = 0; i < by_date.size(); ++i) by_date[i] = i;
+  std::ranges::stable_sort(by_date, std::ranges::greater{},
+                           [&](std::size_t i) { return groups[i].members.back()->date; });
 
   std::vector<MailThread> out;
-  out.reserve(threads.size());
-  for (Dated& dated : threads) out.push_back(std::move(dated.thread));
+  out.reserve(groups.size());
+  for (const std::size_t i : by_date) {
+    const Group& group = groups[i];
+    MailThread& thread = out.emplace_back(
+        MailThread{std::string(group.key), thread_subject(*group.members.front()), {}});
+    thread.ids.reserve(group.members.size());
+    for (const MailMessage* m : group.members) thread.ids.push_back(m->id);
+  }
   return out;
 }
 
