@@ -32,6 +32,8 @@ if [[ -z $port ]]; then
 fi
 
 mkdir -p "$dir/run" "$dir/state" "$dir/mail"
+# Dovecot's unprivileged processes read the users file and the mail below this folder.
+chmod 755 "$dir"
 cp "$cert" "$dir/server.crt"
 cp "$key" "$dir/server.key"
 : > "$dir/users"

@@ -1,0 +1,54 @@
+#pragma once
+// A loopback Dovecot for the IMAP and engine integration suites: Maildir folders seeded with
+// fixed UIDs before start, the per-run test CA, and the raw protocol each session sent.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/tls_config.hpp"
+#include "stored_formats/stored_formats.hpp"
+#include "support/server_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace mail_test {
+
+struct SeedMessage {
+  std::uint32_t uid = 0;
+  std::string raw;
+  std::string flags;  // Maildir letters: S seen, F flagged, T deleted
+};
+
+// A small RFC 5322 message with this Message-ID (written inside angle brackets when non-empty).
+std::string sample_message(const std::string& message_id, const std::string& subject,
+                           const std::string& date = "Mon, 02 Mar 2026 10:00:00 +0000");
+
+class Dovecot {
+ public:
+  struct Options {
+    std::vector<std::string> users = {"alice:secret", "bob:tok-123"};
+    bool no_uidplus = false;
+  };
+  Dovecot();
+  explicit Dovecot(Options options);
+
+  // Writes `messages` into `mailbox` ("INBOX", "Archive", ...) of `user`; before start() only.
+  void seed(const std::string& user, const std::string& mailbox,
+            const std::vector<SeedMessage>& messages);
+  void start();
+
+  int port() const { return server_->port(); }
+  zelk_net::TlsConfig trust() const;  // trusts the test CA only
+  mail::StoredConfig account(const std::string& user) const;
+  // Every command line the user's sessions sent after login, in file order.
+  std::string client_log(const std::string& user) const;
+  std::string server_log() const;
+
+ private:
+  Options options_;
+  test_support::TempDir dir_;
+  std::unique_ptr<test_support::ServerProcess> server_;
+};
+
+}  // namespace mail_test
