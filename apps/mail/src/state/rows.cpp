@@ -71,8 +71,8 @@ void MailState::move_selection(std::int32_t step) {
     }
   }
   const auto last = static_cast<std::int64_t>(rows.size()) - 1;
-  const std::int64_t target = std::clamp(static_cast<std::int64_t>(current) + step,
-                                         std::int64_t{0}, last);
+  const std::int64_t target =
+      std::clamp(static_cast<std::int64_t>(current) + step, std::int64_t{0}, last);
   selected = rows[static_cast<std::size_t>(target)].id;
   changed = true;
 }

@@ -55,6 +55,16 @@ void MailStore::remove(const base::Uuid& id) {
   bump();
 }
 
+void MailStore::reinsert(MailMessage message, std::size_t position) {
+  const base::Uuid id = message.id;
+  auto [it, inserted] = messages_.insert_or_assign(id, std::move(message));
+  if (inserted) {
+    const auto at = order_.begin() + static_cast<std::ptrdiff_t>(std::min(position, order_.size()));
+    order_.insert(at, id);
+  }
+  bump();
+}
+
 void MailStore::delete_message(const base::Uuid& id) {
   const MailMessage* message = get(id);
   if (message == nullptr) return;

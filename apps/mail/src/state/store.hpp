@@ -58,6 +58,9 @@ class MailStore {
   // Inserts (appending to the order) or replaces in place; always a new revision.
   void upsert(MailMessage message);
   void remove(const base::Uuid& id);
+  // Puts a message back at `position` of the order (clamped to the end), so that undoing a
+  // removal restores the order; a loaded message is replaced in place instead.
+  void reinsert(MailMessage message, std::size_t position);
   // Removes a message in Trash; moves any other message to Trash.
   void delete_message(const base::Uuid& id);
   void set_folder(const base::Uuid& id, FolderRole role);
