@@ -1,0 +1,23 @@
+#pragma once
+// What executes engine commands on "mail-engine": the live backend (IMAP, SMTP, OAuth) or the
+// offline one that only says what it did not do. A backend reports every outcome as events;
+// the worker loop adds Finished after each command.
+#include <string_view>
+
+#include "base/channel.hpp"
+#include "engine/commands.hpp"
+
+namespace mail::engine {
+
+using EventSender = base::Sender<EngineEvent>;
+
+class MailBackend {
+ public:
+  virtual ~MailBackend() = default;
+  // Runs one command to completion on the calling thread. Never sends Finished.
+  virtual void execute(EngineCommand command, const EventSender& events) = 0;
+  // The operation name this backend reports in Failed for a command of `kind`.
+  virtual std::string_view operation_name(CommandKind kind) const = 0;
+};
+
+}  // namespace mail::engine

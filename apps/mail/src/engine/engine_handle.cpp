@@ -1,0 +1,84 @@
+#include "engine/engine_handle.hpp"
+
+#include <gnutls/gnutls.h>
+
+#include <exception>
+
+#include "base/fatal.hpp"
+#include "base/log.hpp"
+#include "base/thread.hpp"
+#include "engine/offline_backend.hpp"
+
+namespace mail::engine {
+
+std::expected<std::unique_ptr<MailBackend>, std::string> build_engine_runtime(
+    LiveSettings settings) {
+  // Every live connection runs over GnuTLS; a library that cannot start leaves only offline.
+  if (const int code = gnutls_global_init(); code != GNUTLS_E_SUCCESS)
+    return std::unexpected(std::string(gnutls_strerror(code)));
+  gnutls_global_deinit();
+  if (!settings.tls) settings.tls = std::make_shared<const zelk_net::TlsConfig>();
+  return std::make_unique<LiveBackend>(std::move(settings));
+}
+
+EngineHandle start_engine(zelk_doc::BlobStore blobs) {
+  LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(), blobs, {}, {}, {}, {}};
+  return start_engine_with(build_engine_runtime(std::move(settings)), std::move(blobs));
+}
+
+EngineHandle start_engine_with(std::expected<std::unique_ptr<MailBackend>, std::string> live,
+                               zelk_doc::BlobStore blobs) {
+  if (live) return spawn_engine_worker(std::move(*live));
+  base::log::warn("mail::engine", "mail: live engine unavailable, using offline backend",
+                  {{"error", live.error()}});
+  return spawn_engine_worker(std::make_unique<OfflineBackend>(std::move(blobs)));
+}
+
+EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> backend) {
+  auto [command_sender, command_receiver] = base::Channel<EngineCommand>::make();
+  auto [event_sender, event_receiver] = base::Channel<EngineEvent>::make();
+  // std::function needs a copyable body; the worker's ends travel in one shared box.
+  struct WorkerEnds {
+    std::unique_ptr<MailBackend> backend;
+    base::Receiver<EngineCommand> commands;
+    base::Sender<EngineEvent> events;
+  };
+  auto ends = std::make_shared<WorkerEnds>(
+      WorkerEnds{std::move(backend), std::move(command_receiver), std::move(event_sender)});
+  try {
+    base::spawn_detached("mail-engine", [ends]() mutable {
+      auto mine = std::move(ends);
+      engine_worker_loop(std::move(mine->backend), std::move(mine->commands),
+                         std::move(mine->events));
+    });
+  } catch (const std::exception&) {
+    base::fatal("spawn mail engine worker");
+  }
+  return EngineHandle{std::move(command_sender), std::move(event_receiver)};
+}
+
+void engine_worker_loop(std::unique_ptr<MailBackend> backend,
+                        base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events) {
+  while (auto command = commands.recv()) {
+    const base::Uuid request = command->request();
+    const CommandKind kind = command->kind();
+    // A fault inside one command becomes that command's failure; the thread goes on.
+    std::string fault;
+    try {
+      backend->execute(std::move(*command), events);
+    } catch (const std::exception& error) {
+      fault = error.what();
+    } catch (...) {
+      fault = "unknown error";
+    }
+    if (!fault.empty()) {
+      base::log::error("mail::engine", "mail: engine command raised an exception",
+                       {{"kind", std::to_string(static_cast<int>(kind))}});
+      events.send({EngineEvent::Failed{kind, request, std::string(backend->operation_name(kind)),
+                                       "internal error: " + fault}});
+    }
+    events.send({EngineEvent::Finished{request, kind}});
+  }
+}
+
+}  // namespace mail::engine
