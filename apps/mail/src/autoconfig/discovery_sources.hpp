@@ -1,0 +1,23 @@
+#pragma once
+// Where discovery asks the network for an address's servers. The domain is typed by the user and
+// becomes part of request URLs, so only a plain DNS name is ever sent: anything else (a port, a
+// path, an IP address with a port, user info) could point the request somewhere else.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mail::autoconfig {
+
+// Letters, digits, hyphens and dots; 1 to 253 characters; no empty label.
+bool is_dns_name(std::string_view domain);
+
+// The three autoconfiguration document URLs in the order they are asked: the domain's
+// "autoconfig." host, its well-known path, then the public database. The whole address is
+// percent-encoded in the query. None when the domain is not a DNS name.
+std::vector<std::string> autoconfig_candidate_urls(std::string_view domain, std::string_view email);
+
+// The two DNS-over-HTTPS JSON queries for the domain's MX records, in the order they are asked.
+// None when the domain is not a DNS name.
+std::vector<std::string> doh_mx_query_urls(std::string_view domain);
+
+}  // namespace mail::autoconfig
