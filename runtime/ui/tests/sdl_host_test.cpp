@@ -1,0 +1,83 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/atomic_file.hpp"
+#include "launch_fixture.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/launch/run.hpp"
+#include "xvfb.hpp"
+
+namespace zelk_ui {
+namespace {
+
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rows;  // tightly packed ARGB32
+};
+
+Pixels read_png(const std::filesystem::path& path) {
+  Pixels out;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    out.width = cairo_image_surface_get_width(s);
+    out.height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const auto* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < out.height; ++y) {
+      out.rows.insert(out.rows.end(), data + y * stride, data + y * stride + out.width * 4);
+    }
+  }
+  cairo_surface_destroy(s);
+  return out;
+}
+
+TEST(SdlHost, OpensPaintsAndQuitsOnRequestShowingTheHeadlessFrame) {
+  testing::Xvfb server;
+  if (!server.display()) GTEST_SKIP() << "Xvfb is not available";
+  test_support::ScopedEnv display("DISPLAY", server.display()->c_str());
+  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  test_support::ScopedEnv renderer("SDL_RENDER_DRIVER", "software");
+  test_support::TempDir dir;
+  const auto headless_png = dir.path() / "headless.png";
+  const auto window_png = dir.path() / "window.png";
+  const auto script = dir.path() / "script.txt";
+  const auto headless_script = dir.path() / "headless.txt";
+  // The X pointer starts over the centred window; both runs move it away so no hover differs.
+  ASSERT_TRUE(base::write_file_atomically(script, "wait 300\nmove 5000 5000\nframes 1\npng " +
+                                                      window_png.string() + "\nquit\nframes 1\n"));
+  ASSERT_TRUE(base::write_file_atomically(headless_script, "move 5000 5000\n"));
+
+  testing::ProbeLog headless_log;
+  ASSERT_EQ(launch::run(testing::probe_spec(headless_log),
+                        {"--headless", "--scene", "small", "--script", headless_script.string(),
+                         "--png", headless_png.string()}),
+            0);
+  testing::ProbeLog window_log;
+  ASSERT_EQ(launch::run(testing::probe_spec(window_log),
+                        {"--scene", "small", "--script", script.string()}),
+            0);
+  EXPECT_GE(window_log.draws, 2);
+
+  const Pixels headless = read_png(headless_png), window = read_png(window_png);
+  ASSERT_EQ(window.width, 320);
+  ASSERT_EQ(window.height, 200);
+  ASSERT_EQ(headless.width, window.width);
+  ASSERT_EQ(headless.height, window.height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < headless.rows.size(); ++i)
+    differing += headless.rows[i] != window.rows[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u);
+}
+
+TEST(SdlHost, ReportsAMissingDisplayAsAFailure) {
+  test_support::ScopedEnv display("DISPLAY", ":999");
+  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  testing::ProbeLog log;
+  EXPECT_EQ(launch::run(testing::probe_spec(log), {"--scene", "small", "--frames", "1"}), 1);
+}
+
+}  // namespace
+}  // namespace zelk_ui

@@ -1,0 +1,25 @@
+#pragma once
+// A private X server for tests that open windows: Xvfb on a free display number that it picks
+// itself (-displayfd), stopped when the object goes away.
+#include <sys/types.h>
+#include <optional>
+#include <string>
+
+namespace zelk_ui::testing {
+
+class Xvfb {
+ public:
+  // Starts the server; `display()` is empty when Xvfb is missing or failed to start.
+  Xvfb();
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  const std::optional<std::string>& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<std::string> display_;
+};
+
+}  // namespace zelk_ui::testing
