@@ -77,6 +77,19 @@ std::expected<std::optional<Value>, std::string> Document::get(const ObjId& obj,
   return error("a text object has no entries");
 }
 
+const Value* Document::find_in_map(const ObjId& map, std::string_view key) const {
+  const auto obj = objects_.find(map);
+  if (obj == objects_.end() || obj->second.type != ObjType::Map) return nullptr;
+  const auto it = obj->second.entries.find(key);
+  return it == obj->second.entries.end() ? nullptr : &it->second;
+}
+
+const Value* Document::find_in_list(const ObjId& list, std::size_t index) const {
+  const auto obj = objects_.find(list);
+  if (obj == objects_.end() || obj->second.type != ObjType::List) return nullptr;
+  return index < obj->second.items.size() ? &obj->second.items[index] : nullptr;
+}
+
 std::expected<std::vector<std::string>, std::string> Document::keys(const ObjId& obj) const {
   auto found = find(obj);
   if (!found) return std::unexpected(found.error());

@@ -31,6 +31,11 @@ class Document {
   // Reading. A missing key or an index past the end is absent; an unknown object, or a key of
   // the wrong sort for the object (an index into a map, a key into a list), is an error.
   std::expected<std::optional<Value>, std::string> get(const ObjId& obj, const Prop& prop) const;
+  // The value under a map key without copying it: null when the object is not a map or the key
+  // is missing. The pointer is valid until the next write.
+  const Value* find_in_map(const ObjId& map, std::string_view key) const;
+  // Likewise for a list index: null when the object is not a list or the index is past the end.
+  const Value* find_in_list(const ObjId& list, std::size_t index) const;
   std::expected<std::vector<std::string>, std::string> keys(const ObjId& obj) const;  // byte order
   std::expected<std::size_t, std::string> length(const ObjId& obj) const;
   std::expected<ObjType, std::string> object_type(const ObjId& obj) const;

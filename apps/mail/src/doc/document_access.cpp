@@ -5,13 +5,25 @@
 namespace mail::doc {
 namespace {
 
+const ObjId* find_object(const Document& doc, const ObjId& obj, std::string_view key,
+                         zelk_document::ObjType type) {
+  const zelk_document::Value* entry = doc.find_in_map(obj, key);
+  const auto* ref = entry ? std::get_if<zelk_document::ObjectRef>(entry) : nullptr;
+  return ref && ref->type == type ? &ref->id : nullptr;
+}
+
 std::optional<ObjId> object_of_type(const Document& doc, const ObjId& obj, std::string_view key,
                                     zelk_document::ObjType type) {
-  auto entry = get_entry(doc, obj, key);
-  if (!entry) return std::nullopt;
-  const auto* ref = std::get_if<zelk_document::ObjectRef>(&*entry);
-  if (!ref || ref->type != type) return std::nullopt;
-  return ref->id;
+  const ObjId* found = find_object(doc, obj, key, type);
+  if (!found) return std::nullopt;
+  return *found;
+}
+
+// The scalar under a map key, or null; reads without copying.
+const zelk_document::Scalar* scalar_at(const Document& doc, const ObjId& obj,
+                                       std::string_view key) {
+  const zelk_document::Value* entry = doc.find_in_map(obj, key);
+  return entry ? std::get_if<zelk_document::Scalar>(entry) : nullptr;
 }
 
 ObjId ensure_object(Document& doc, const ObjId& parent, std::string_view key,
@@ -37,24 +49,23 @@ std::optional<zelk_document::Value> get_entry(const Document& doc, const ObjId& 
 
 std::optional<zelk_document::Scalar> get_scalar(const Document& doc, const ObjId& obj,
                                                 std::string_view key) {
-  auto entry = get_entry(doc, obj, key);
-  if (!entry) return std::nullopt;
-  if (auto* scalar = std::get_if<zelk_document::Scalar>(&*entry)) return std::move(*scalar);
-  return std::nullopt;
+  const zelk_document::Scalar* scalar = scalar_at(doc, obj, key);
+  if (!scalar) return std::nullopt;
+  return *scalar;
 }
 
 std::optional<std::string> get_string(const Document& doc, const ObjId& obj, std::string_view key) {
-  auto scalar = get_scalar(doc, obj, key);
-  if (!scalar) return std::nullopt;
-  if (auto* text = std::get_if<std::string>(&*scalar)) return std::move(*text);
-  return std::nullopt;
+  const zelk_document::Scalar* scalar = scalar_at(doc, obj, key);
+  const auto* text = scalar ? std::get_if<std::string>(scalar) : nullptr;
+  if (!text) return std::nullopt;
+  return *text;
 }
 
 std::optional<bool> get_bool(const Document& doc, const ObjId& obj, std::string_view key) {
-  auto scalar = get_scalar(doc, obj, key);
-  if (!scalar) return std::nullopt;
-  if (const bool* value = std::get_if<bool>(&*scalar)) return *value;
-  return std::nullopt;
+  const zelk_document::Scalar* scalar = scalar_at(doc, obj, key);
+  const bool* value = scalar ? std::get_if<bool>(scalar) : nullptr;
+  if (!value) return std::nullopt;
+  return *value;
 }
 
 std::optional<ObjId> get_map(const Document& doc, const ObjId& obj, std::string_view key) {
@@ -65,8 +76,18 @@ std::optional<ObjId> get_list(const Document& doc, const ObjId& obj, std::string
   return object_of_type(doc, obj, key, zelk_document::ObjType::List);
 }
 
+const ObjId* find_map(const Document& doc, const ObjId& obj, std::string_view key) {
+  return find_object(doc, obj, key, zelk_document::ObjType::Map);
+}
+
+const ObjId* find_list(const Document& doc, const ObjId& obj, std::string_view key) {
+  return find_object(doc, obj, key, zelk_document::ObjType::List);
+}
+
 bool put_if_changed(Document& doc, const ObjId& obj, std::string_view key, std::string_view text) {
-  if (get_string(doc, obj, key) == text) return false;
+  const zelk_document::Scalar* current = scalar_at(doc, obj, key);
+  const auto* stored = current ? std::get_if<std::string>(current) : nullptr;
+  if (stored && *stored == text) return false;
   (void)doc.put(obj, std::string(key), zelk_document::text_scalar(std::string(text)));
   return true;
 }

@@ -35,6 +35,9 @@ std::optional<bool> get_bool(const Document& doc, const ObjId& obj, std::string_
 // The map under the key, absent when there is none or something else is there.
 std::optional<ObjId> get_map(const Document& doc, const ObjId& obj, std::string_view key);
 std::optional<ObjId> get_list(const Document& doc, const ObjId& obj, std::string_view key);
+// The same lookups without copying the id: null when absent; valid until the next write.
+const ObjId* find_map(const Document& doc, const ObjId& obj, std::string_view key);
+const ObjId* find_list(const Document& doc, const ObjId& obj, std::string_view key);
 
 // Put-if-changed; true when it wrote. A failed write is ignored.
 bool put_if_changed(Document& doc, const ObjId& obj, std::string_view key, std::string_view text);

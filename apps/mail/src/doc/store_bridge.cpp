@@ -12,32 +12,69 @@ void seed_message_flags(Document& doc, const MailMessage& message) {
   if (!message_folder(doc, id)) set_message_folder(doc, id, message.folder);
 }
 
+namespace {
+
+// Whether the text entries of a list, in order, equal `labels`; other entries are skipped as
+// read_text_list skips them.
+bool text_list_equals(const Document& doc, const ObjId& list,
+                      const std::vector<std::string>& labels) {
+  std::size_t matched = 0;
+  const auto length = doc.length(list);
+  if (!length) return labels.empty();
+  for (std::size_t i = 0; i < *length; ++i) {
+    const zelk_document::Value* entry = doc.find_in_list(list, i);
+    const auto* scalar = entry ? std::get_if<zelk_document::Scalar>(entry) : nullptr;
+    const auto* text = scalar ? std::get_if<std::string>(scalar) : nullptr;
+    if (!text) continue;
+    if (matched == labels.size() || labels[matched] != *text) return false;
+    ++matched;
+  }
+  return matched == labels.size();
+}
+
+}  // namespace
+
 void apply_local_flags(const Document& doc, MailStore& store) {
+  // Runs every frame: lookups borrow from the document instead of copying.
   std::vector<base::Uuid> dropped;
-  for (const base::Uuid& id : store.order()) {
-    const MailMessage* message = store.get(id);
-    if (message && removed_in_document(doc, *message)) dropped.push_back(id);
+  if (const ObjId* messages = find_map(doc, zelk_document::ROOT, kMessagesKey)) {
+    for (const base::Uuid& id : store.order()) {
+      const ObjId* entry = find_map(doc, *messages, id.to_string());
+      if (entry &&
+          (get_bool(doc, *entry, "purged") == true || get_bool(doc, *entry, "present") == false)) {
+        dropped.push_back(id);
+      }
+    }
   }
   for (const base::Uuid& id : dropped) store.remove(id);
 
-  const auto flags = get_map(doc, zelk_document::ROOT, kFlagsKey);
+  const ObjId* flags = find_map(doc, zelk_document::ROOT, kFlagsKey);
   if (!flags) return;
   const std::vector<base::Uuid> ids = store.order();
   for (const base::Uuid& id : ids) {
     const MailMessage* current = store.get(id);
     if (!current) continue;
-    const std::string key = id.to_string();
-    const auto entry = get_map(doc, *flags, key);
+    const ObjId* entry = find_map(doc, *flags, id.to_string());
     if (!entry) continue;
+    const bool read = get_bool(doc, *entry, "read").value_or(current->read);
+    const bool starred = get_bool(doc, *entry, "starred").value_or(current->starred);
+    FolderRole folder = current->folder;
+    if (const auto key = get_string(doc, *entry, "folder")) {
+      if (const auto role = parse_folder_role(*key)) folder = *role;
+    }
+    const ObjId* labels = find_list(doc, *entry, "labels");
+    const bool labels_changed = labels && !text_list_equals(doc, *labels, current->labels);
+    // Copying a message copies its bodies: only a message that changed is copied.
+    if (read == current->read && starred == current->starred && folder == current->folder &&
+        !labels_changed) {
+      continue;
+    }
     MailMessage updated = *current;
-    if (auto read = get_bool(doc, *entry, "read")) updated.read = *read;
-    if (auto starred = get_bool(doc, *entry, "starred")) updated.starred = *starred;
-    if (auto folder = message_folder(doc, key)) updated.folder = *folder;
-    if (auto labels = get_list(doc, *entry, "labels"))
-      updated.labels = read_text_list(doc, *labels);
-    const bool changed = updated.read != current->read || updated.starred != current->starred ||
-                         updated.folder != current->folder || updated.labels != current->labels;
-    if (changed) store.upsert(std::move(updated));
+    updated.read = read;
+    updated.starred = starred;
+    updated.folder = folder;
+    if (labels) updated.labels = read_text_list(doc, *labels);
+    store.upsert(std::move(updated));
   }
 }
 

@@ -1,0 +1,1 @@
+mail_bench(bench_action_apply SOURCES bench_action_apply.cpp DEPS mail_actions)
