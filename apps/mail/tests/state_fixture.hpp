@@ -1,0 +1,90 @@
+#pragma once
+// Mail states over small stores for the state tests, and readers of what a command left in the
+// request queue and the document.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/document.hpp"
+#include "state/mail_state.hpp"
+#include "store_fixture.hpp"
+
+namespace state_fixture {
+
+using store_fixture::id;
+using store_fixture::Msg;
+
+inline mail::StoredConfig account(std::string email) {
+  mail::StoredConfig config;
+  config.display_name = "Test";
+  config.email = std::move(email);
+  config.imap_host = "imap.example.test";
+  config.smtp_host = "smtp.example.test";
+  config.password = "pass-word";
+  return config;
+}
+
+// One account with the address, or none for an empty address.
+inline mail::AccountList accounts_for(const std::string& email) {
+  mail::AccountList accounts;
+  if (!email.empty()) accounts.entries.push_back(mail::AccountEntry::make(account(email)));
+  return accounts;
+}
+
+inline mail::MailState state_of(std::initializer_list<Msg> messages,
+                                const std::string& email = "me@example.test") {
+  mail::AccountList accounts = accounts_for(email);
+  mail::MailStore store{mail::current_account_config(accounts)};
+  for (const Msg& m : messages) store.upsert(m.build());
+  return mail::MailState(std::move(accounts), std::move(store), nullptr);
+}
+
+inline std::vector<const mail::EngineCommand*> engine_commands(const mail::MailState& state) {
+  std::vector<const mail::EngineCommand*> out;
+  for (const mail::AppRequest& request : state.requests) {
+    if (const auto* engine = std::get_if<mail::AppRequest::Engine>(&request.value)) {
+      out.push_back(&engine->command);
+    }
+  }
+  return out;
+}
+
+inline std::vector<mail::CommandKind> engine_kinds(const mail::MailState& state) {
+  std::vector<mail::CommandKind> out;
+  for (const mail::EngineCommand* command : engine_commands(state)) out.push_back(command->kind());
+  return out;
+}
+
+// The message an engine command carries (none for Connect, Refresh, Send, sign-in).
+inline std::optional<mail::MailMessage> command_message(const mail::EngineCommand& command) {
+  return std::visit(
+      [](const auto& c) -> std::optional<mail::MailMessage> {
+        if constexpr (requires { c.message; }) {
+          return c.message;
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.value);
+}
+
+// Index of the first committed change that writes `key`, or -1.
+inline int first_change_writing(zelk_document::Document& doc, const std::string& key) {
+  doc.commit();
+  const auto& history = doc.history();
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    for (const zelk_document::Op& op : history[i].ops) {
+      const auto* prop = std::get_if<std::string>(&op.prop);
+      if (prop != nullptr && *prop == key) return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+inline std::vector<base::Uuid> row_ids(const std::vector<mail::MessageRow>& rows) {
+  std::vector<base::Uuid> out;
+  for (const mail::MessageRow& row : rows) out.push_back(row.id);
+  return out;
+}
+
+}  // namespace state_fixture
