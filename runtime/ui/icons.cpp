@@ -102,6 +102,9 @@ void IconSet::paint(cairo_t* cr, int number, const Rect& r, const Color& c) {
   }
   // Symbolic icons are one-colour shapes: render them as a mask and fill the mask with the tint.
   cairo_save(cr);
+  // The group is as large as the clip: without this clip it would span the whole surface.
+  cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
+  cairo_clip(cr);
   cairo_push_group(cr);
   const RsvgRectangle viewport{r.x0, r.y0, r.width(), r.height()};
   GError* error = nullptr;
