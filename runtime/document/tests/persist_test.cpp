@@ -1,7 +1,10 @@
 #include "document/persist.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <functional>
 
@@ -226,8 +229,28 @@ TEST(Persist, ADamagedFileIsRefusedAndLeftAsItWas) {
   EXPECT_FALSE(zelk_ui::persist::open(dir.path(), "../escape"));
 }
 
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = SIG_DFL;
+};
+
 TEST(Persist, AFailedSaveKeepsThePreviousFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   test_support::TempDir dir;
   auto opened = zelk_ui::persist::open(dir.path(), "app");
   ASSERT_TRUE(opened);
@@ -236,10 +259,11 @@ TEST(Persist, AFailedSaveKeepsThePreviousFile) {
   const std::string before = base::read_file(opened->path()).value();
 
   ASSERT_TRUE(opened->document().put(ROOT, std::string("v"), zelk_document::int_scalar(2)));
-  const auto folder = opened->path().parent_path();
-  ::chmod(folder.c_str(), 0500);
-  EXPECT_FALSE(opened->save_if_changed());
-  ::chmod(folder.c_str(), 0700);
+  {
+    // The write of the new file fails part-way: a file size limit holds for root too.
+    FileSizeLimit limit(before.size() / 2);
+    EXPECT_FALSE(opened->save_if_changed());
+  }
   EXPECT_EQ(base::read_file(opened->path()).value(), before);
   // The next save succeeds and carries the change.
   EXPECT_EQ(opened->save_if_changed().value(), true);
