@@ -29,6 +29,12 @@ MailMessage ingest(std::string_view name) {
   return message.value_or(MailMessage{});
 }
 
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::vector<std::string> labels(const std::vector<Contact>& contacts) {
   std::vector<std::string> out;
   for (const Contact& c : contacts) out.push_back(c.display());
@@ -269,6 +275,12 @@ TEST(ParseMessage, SurvivesHostileInput) {
       {"a 1 MB header line", "Subject: " + std::string(1 << 20, 'x') + "\nFrom: a@b.org\n\nbody\n"},
       {"a 1 MB address line", "To: " + std::string(1 << 20, '<') + "\n\nbody\n"},
       {"500 nested multiparts", nested},
+      {"a 1 MB run of ampersands in HTML",
+       "Content-Type: text/html\n\n" + std::string(1 << 20, '&')},
+      {"a 1 MB subject of unterminated encoded words",
+       "Subject: " + repeated("=?a?q?x", 150000) + "\n\nb\n"},
+      {"a 1 MB address line of open quotes and brackets",
+       "To: " + repeated("\"<(", 350000) + "\n\nb\n"},
       {"unterminated quotes and comments", "From: \"Ann (x <a@b\nTo: (((\nMessage-ID: <<<\n\nb\n"},
       {"NUL bytes in headers", std::string(kWithNul, sizeof kWithNul - 1)},
   };

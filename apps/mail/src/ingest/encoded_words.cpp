@@ -50,13 +50,17 @@ std::optional<EncodedWord> encoded_word_at(std::string_view text, std::size_t po
   if (charset_end + 2 >= text.size() || text[charset_end + 2] != '?') return std::nullopt;
   const char encoding = static_cast<char>(text[charset_end + 1] | 0x20);
   if (encoding != 'b' && encoding != 'q') return std::nullopt;
+  // RFC 2047 2: encoded-text holds no "?" and no space, so the first "?" must start "?=". Stopping
+  // there keeps a header full of false starts linear.
   const std::size_t payload = charset_end + 3;
-  const std::size_t end = text.find("?=", payload);
-  if (end == std::string_view::npos) return std::nullopt;
-  const std::string_view body = text.substr(payload, end - payload);
-  for (char c : body) {
+  std::size_t end = payload;
+  while (end < text.size() && text[end] != '?') {
+    const char c = text[end];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return std::nullopt;
+    ++end;
   }
+  if (end + 1 >= text.size() || text[end + 1] != '=') return std::nullopt;
+  const std::string_view body = text.substr(payload, end - payload);
   std::string_view charset = text.substr(pos + 2, charset_end - pos - 2);
   charset = charset.substr(0, charset.find('*'));
   return EncodedWord{charset, encoding, body, end + 2 - pos};

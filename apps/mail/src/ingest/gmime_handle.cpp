@@ -9,11 +9,24 @@ void ensure_gmime() {
   std::call_once(once, [] { g_mime_init(); });
 }
 
-GObjectPtr<GMimeMessage> gmime_parse(const char* data, std::size_t size) {
+GMimeParserOptions* parser_options() {
   ensure_gmime();
+  // Loose RFC 2047 decoding is quadratic in a header full of "=?" false starts (a 35 KB Subject
+  // takes 80 ms, a 1 MB one over a minute); strict decoding still reads encoded words in quoted
+  // parameters. Made once, never changed afterwards, so threads may share it.
+  static GMimeParserOptions* const options = [] {
+    GMimeParserOptions* made = g_mime_parser_options_new();
+    g_mime_parser_options_set_rfc2047_compliance_mode(made, GMIME_RFC_COMPLIANCE_STRICT);
+    return made;
+  }();
+  return options;
+}
+
+GObjectPtr<GMimeMessage> gmime_parse(const char* data, std::size_t size) {
+  GMimeParserOptions* options = parser_options();
   GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data, size));
   GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), nullptr));
+  return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
 }
 
 }  // namespace mail::ingest

@@ -20,6 +20,9 @@ using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 // Calls g_mime_init once per process; safe from any thread.
 void ensure_gmime();
 
+// The options every parse uses (see gmime_handle.cpp).
+GMimeParserOptions* parser_options();
+
 // A GMime parse of raw bytes: the message, or null when GMime rejects them.
 GObjectPtr<GMimeMessage> gmime_parse(const char* data, std::size_t size);
 

@@ -154,8 +154,10 @@ class Converter {
   }
 
   void entity() {
-    const std::size_t semi = html_.find(';', pos_ + 1);
-    if (semi == std::string_view::npos || semi - pos_ > 12) {
+    // Character references are short; looking further would make a run of "&" quadratic.
+    const std::size_t window = html_.substr(pos_ + 1, 12).find(';');
+    const std::size_t semi = window == std::string_view::npos ? window : pos_ + 1 + window;
+    if (semi == std::string_view::npos) {
       emit_text("&");
       ++pos_;
       return;
