@@ -7,6 +7,8 @@ Modes:
   plain     no STARTTLS at all, AUTH advertised in the clear (a client must refuse it).
   silent    accepts connections and never answers.
 
+--stall-data makes the server take the message and never answer the end of DATA.
+
 Every accepted message is written into --dir as <n>.eml (the exact DATA bytes) and <n>.json
 (envelope sender, recipients, the login that authenticated). Every AUTH attempt is appended to
 auth.log as "<MECHANISM> <login>" before it is judged. Prints "READY <port>" once listening and
@@ -35,6 +37,7 @@ def parse_args():
     p.add_argument("--password", default="secret")
     p.add_argument("--token", default="tok-123")
     p.add_argument("--lifetime", type=float, default=600)
+    p.add_argument("--stall-data", action="store_true")
     return p.parse_args()
 
 
@@ -65,6 +68,8 @@ class Handler:
         self.recorder = recorder
 
     async def handle_DATA(self, server, session, envelope):
+        if self.args.stall_data:
+            await asyncio.sleep(self.args.lifetime)
         login = session.auth_data.login.decode() if session.auth_data else None
         self.recorder.message(envelope, login)
         return "250 OK"

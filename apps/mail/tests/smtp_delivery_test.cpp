@@ -40,6 +40,7 @@ struct ServerOptions {
   std::string mode = "starttls";
   std::string mechanisms = "PLAIN,LOGIN,XOAUTH2";
   bool rogue_certificate = false;
+  bool stall_data = false;
 };
 
 // One aiosmtpd process with its own record folder.
@@ -48,7 +49,7 @@ class SmtpServer {
   explicit SmtpServer(const ServerOptions& options) {
     const auto& certs = test_support::test_certificates();
     const fs::path script = test_support::source_dir() / "tests/servers/smtp_server.py";
-    process_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+    std::vector<std::string> argv{
         "/usr/bin/python3",
         script.string(),
         "--mode",
@@ -68,7 +69,9 @@ class SmtpServer {
         "--token",
         "tok-123",
         "--lifetime",
-        "120"});
+        "120"};
+    if (options.stall_data) argv.push_back("--stall-data");
+    process_ = std::make_unique<ServerProcess>(std::move(argv));
   }
 
   std::uint16_t port() const { return static_cast<std::uint16_t>(process_->port()); }
@@ -206,17 +209,32 @@ TEST(SmtpDelivery, WrongSecretsAreAuthenticationFailures) {
   }
 }
 
-TEST(SmtpDelivery, SilentServerTimesOut) {
-  SmtpServer server({.mode = "silent"});
-  auto settings = test_settings();
-  settings.connect_timeout = std::chrono::seconds(1);
-  settings.total_timeout = std::chrono::seconds(2);
-  const auto started = std::chrono::steady_clock::now();
-  const auto sent =
-      send_via_smtp(account_on(server.port()), password(), kMessage, simple_draft(), settings);
-  ASSERT_FALSE(sent.has_value());
-  EXPECT_EQ(sent.error(), "connection timed out — the server didn't respond");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+TEST(SmtpDelivery, SilentServersTimeOut) {
+  using std::chrono::seconds;
+  struct Case {
+    const char* name;
+    ServerOptions server;
+    seconds connect_timeout;
+    seconds stall_timeout;
+  } cases[] = {
+      {"no greeting", {.mode = "silent"}, seconds(2), seconds(60)},
+      {"no answer to the message",
+       {.mode = "starttls", .stall_data = true},
+       seconds(5),
+       seconds(2)},
+  };
+  for (const auto& c : cases) {
+    SmtpServer server(c.server);
+    auto settings = test_settings();
+    settings.connect_timeout = c.connect_timeout;
+    settings.stall_timeout = c.stall_timeout;
+    const auto started = std::chrono::steady_clock::now();
+    const auto sent =
+        send_via_smtp(account_on(server.port()), password(), kMessage, simple_draft(), settings);
+    ASSERT_FALSE(sent.has_value()) << c.name;
+    EXPECT_EQ(sent.error(), "connection timed out — the server didn't respond") << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(15)) << c.name;
+  }
 }
 
 TEST(SmtpDelivery, NothingConnectsWhenTheDraftOrHostIsUnusable) {

@@ -73,6 +73,10 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
 std::string curl_failure(CURL* curl, CURLcode code, const char* detail) {
   std::string text =
       detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
+  // A stalled transfer is reported as "Operation too slow"; it is a timeout all the same.
+  if (code == CURLE_OPERATION_TIMEDOUT && text.find("timed out") == std::string::npos) {
+    text = std::string(curl_easy_strerror(code)) + ": " + text;
+  }
   long reply = 0;
   if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0 &&
       text.find(std::to_string(reply)) == std::string::npos) {
@@ -152,6 +156,11 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(settings.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_timeout.count()));
+  // The wait for each server reply (the one after the message included) has its own limit.
+  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                   static_cast<long>(settings.stall_timeout.count()));
 
   curl_easy_setopt(h, CURLOPT_USERNAME, credential.login().c_str());
   if (const auto* password = std::get_if<MailCredential::Password>(&credential.kind)) {

@@ -24,6 +24,8 @@ struct SmtpTransportSettings {
   std::optional<std::uint16_t> connect_port;
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
   std::chrono::milliseconds total_timeout{std::chrono::minutes(10)};
+  // A connection on which nothing moves for this long is given up, whatever the total allows.
+  std::chrono::seconds stall_timeout{60};
 };
 
 // The implicit-TLS port, and the port a stored 0 stands for.
