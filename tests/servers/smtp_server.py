@@ -18,9 +18,11 @@ import argparse
 import asyncio
 import base64
 import json
+import logging
 import os
 import ssl
 import sys
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -119,6 +121,10 @@ async def silent_client(reader, writer):
 
 async def main():
     args = parse_args()
+    # aiosmtpd warns about its own deprecated attributes and about AUTH without STARTTLS, which
+    # the implicit and plain modes need on purpose.
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
+    warnings.simplefilter("ignore")
     recorder = Recorder(args.dir)
     loop = asyncio.get_running_loop()
     if args.mode == "silent":
