@@ -138,4 +138,44 @@ void Widget::clear_dirty() {
   for_each_child([](Widget& c) { c.clear_dirty(); });
 }
 
+AdmitResult Widget::admit_operation(AccessLevel, std::string_view, std::string_view,
+                                    zelk_document::Document&) {
+  return false;
+}
+
+StartResult Widget::start_operation(std::uint64_t, AccessLevel, std::string_view, std::string_view,
+                                    zelk_document::Document&) {
+  return OperationNotHandled{};
+}
+
+StartResult Widget::resolve_operation_message(std::uint64_t, AccessLevel, std::string_view,
+                                              std::string_view, zelk_document::Document&) {
+  return OperationNotHandled{};
+}
+
+std::optional<OperationCompletion> Widget::take_portal_completion(std::uint64_t, bool) {
+  return std::nullopt;
+}
+
+std::vector<zelk_actions::Resource> Widget::resources(zelk_document::Document&) {
+  return {};
+}
+
+ResourcePage Widget::state_snapshot(zelk_document::Document&, std::size_t, std::size_t) {
+  return {};
+}
+
+std::optional<zelk_actions::Resource> Widget::resource_by_id(zelk_document::Document&,
+                                                             std::string_view) {
+  return std::nullopt;
+}
+
+std::vector<std::shared_ptr<search::provider::SearchProvider>> Widget::create_search_provider() {
+  return {};
+}
+
+std::optional<zelk_document::Heads> Widget::take_pending_item() {
+  return std::nullopt;
+}
+
 }  // namespace zelk_ui

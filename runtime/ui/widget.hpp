@@ -5,19 +5,27 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "actions/resource.hpp"
+#include "document/value.hpp"
 #include "ui/access.hpp"
 #include "ui/event.hpp"
 #include "ui/geometry.hpp"
 #include "ui/layout_tree.hpp"
+#include "ui/operation.hpp"
 #include "ui/semantic_action.hpp"
 
 namespace zelk_document {
 class Document;
+}
+
+namespace zelk_ui::search::provider {
+class SearchProvider;
 }
 
 namespace zelk_ui {
@@ -52,6 +60,13 @@ struct DrawContext {
 struct PermissionContext {
   bool show_presence = true;
   static PermissionContext permissive() { return {}; }
+};
+
+// One page of an application's resources, with the position to continue from.
+struct ResourcePage {
+  std::vector<zelk_actions::Resource> resources;
+  std::string continuation;
+  bool has_more = false;
 };
 
 class Widget {
@@ -93,6 +108,28 @@ class Widget {
   virtual std::optional<Rect> focus_rect() const;
   virtual bool is_dirty() const;
   virtual void clear_dirty();
+
+  // Operations handed to the application (payload kind and bytes). Defaults accept nothing.
+  virtual std::vector<std::string> operation_kinds() const { return {}; }
+  virtual AdmitResult admit_operation(AccessLevel level, std::string_view kind,
+                                      std::string_view payload, zelk_document::Document& doc);
+  virtual StartResult start_operation(std::uint64_t ticket, AccessLevel level,
+                                      std::string_view kind, std::string_view payload,
+                                      zelk_document::Document& doc);
+  virtual StartResult resolve_operation_message(std::uint64_t ticket, AccessLevel level,
+                                                std::string_view kind, std::string_view payload,
+                                                zelk_document::Document& doc);
+  virtual std::optional<OperationCompletion> take_portal_completion(std::uint64_t ticket,
+                                                                    bool cancel);
+
+  // Action resources, search providers and the action host's baseline heads. Defaults: none.
+  virtual std::vector<zelk_actions::Resource> resources(zelk_document::Document& doc);
+  virtual ResourcePage state_snapshot(zelk_document::Document& doc, std::size_t position,
+                                      std::size_t limit);
+  virtual std::optional<zelk_actions::Resource> resource_by_id(zelk_document::Document& doc,
+                                                               std::string_view id);
+  virtual std::vector<std::shared_ptr<search::provider::SearchProvider>> create_search_provider();
+  virtual std::optional<zelk_document::Heads> take_pending_item();
 };
 
 }  // namespace zelk_ui

@@ -178,24 +178,17 @@ void SdlHost::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const Modifiers mods = modifiers_for(e.key.keysym.mod);
-      const KeyState state = e.type == SDL_KEYDOWN ? KeyState::Pressed : KeyState::Released;
-      if (auto named = named_key_for(e.key.keysym.sym)) {
-        loop().dispatch(KeyEvent{state, *named}, mods, now);
-        break;
-      }
-      if (state == KeyState::Pressed && !mods.shortcut()) {
+      std::optional<std::string> text;
+      if (e.type == SDL_KEYDOWN && !mods.shortcut() && !named_key_for(e.key.keysym.sym)) {
         // The text of a plain key press arrives as a text-input event right behind it; merge the
         // two.
         SDL_Event text_event;
         SDL_PumpEvents();
         if (SDL_PeepEvents(&text_event, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-          loop().dispatch(KeyEvent{state, std::string(text_event.text.text)}, mods, now);
-          break;
+          text = std::string(text_event.text.text);
         }
       }
-      if (auto text = chord_text_for(e.key.keysym.sym, e.key.keysym.mod)) {
-        loop().dispatch(KeyEvent{state, *text}, mods, now);
-      }
+      if (auto key = key_event_for(e.key, text)) loop().dispatch(*key, mods, now);
       break;
     }
     case SDL_TEXTINPUT:

@@ -58,4 +58,13 @@ std::optional<std::string> chord_text_for(SDL_Keycode key, Uint16 mod) {
   return std::string(1, c);
 }
 
+std::optional<KeyEvent> key_event_for(const SDL_KeyboardEvent& key,
+                                      std::optional<std::string_view> text) {
+  const KeyState state = key.type == SDL_KEYUP ? KeyState::Released : KeyState::Pressed;
+  if (auto named = named_key_for(key.keysym.sym)) return KeyEvent{state, *named};
+  if (text && !text->empty()) return KeyEvent{state, std::string(*text)};
+  if (auto chord = chord_text_for(key.keysym.sym, key.keysym.mod)) return KeyEvent{state, *chord};
+  return std::nullopt;
+}
+
 }  // namespace zelk_ui::hosts

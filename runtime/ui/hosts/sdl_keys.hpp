@@ -15,4 +15,10 @@ Modifiers modifiers_for(Uint16 mod);
 // release): the key's printable ASCII character, lower case unless Shift is held.
 std::optional<std::string> chord_text_for(SDL_Keycode key, Uint16 mod);
 
+// One SDL key event as the toolkit's key event. `text` is the text-input event that SDL queued
+// right behind a plain key press, when there was one; it wins over the key code. Keys that give
+// neither a named key nor text give none.
+std::optional<KeyEvent> key_event_for(const SDL_KeyboardEvent& key,
+                                      std::optional<std::string_view> text);
+
 }  // namespace zelk_ui::hosts
