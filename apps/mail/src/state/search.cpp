@@ -1,6 +1,5 @@
-#include <string.h>
-
 #include <algorithm>
+#include <cstring>
 
 #include "base/unicode.hpp"
 #include "state/store.hpp"
@@ -41,56 +40,101 @@ std::string longest_ascii_run(std::string_view text) {
   return std::string(best);
 }
 
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// How common a pattern byte is in mail text; candidates are searched by the least common one.
+int commonness(char c) {
+  constexpr std::string_view kLettersByFrequency = "zqjxkvbywgpfmucdlhrsnioate";
+  if (c == ' ') return 100;
+  if (const auto at = kLettersByFrequency.find(c); at != std::string_view::npos) {
+    return static_cast<int>(at);
+  }
+  return static_cast<unsigned char>(c) >= 0x80 ? 15 : 8;
+}
+
+// Finds a pattern (ASCII letters lowercase) in text whose ASCII letters may be in either case.
+// memchr over the pattern's least common byte, in both cases, gives the candidates.
+class CaselessFinder {
+ public:
+  explicit CaselessFinder(std::string pattern) : pattern_(std::move(pattern)) {
+    for (std::size_t i = 1; i < pattern_.size(); ++i) {
+      if (commonness(pattern_[i]) < commonness(pattern_[anchor_])) anchor_ = i;
+    }
+    if (!pattern_.empty()) {
+      lower_ = pattern_[anchor_];
+      upper_ = lower_ >= 'a' && lower_ <= 'z' ? static_cast<char>(lower_ - 'a' + 'A') : lower_;
+    }
+  }
+
+  bool found_in(std::string_view text) const {
+    const std::size_t m = pattern_.size();
+    if (m == 0) return true;
+    if (text.size() < m) return false;
+    // The anchor byte of a match lies between these two.
+    const char* from = text.data() + anchor_;
+    const char* const end = text.data() + (text.size() - m + anchor_) + 1;
+    const auto next = [&](const char* at, char c) {
+      const void* found = std::memchr(at, c, static_cast<std::size_t>(end - at));
+      return found ? static_cast<const char*>(found) : end;
+    };
+    const char* next_lower = next(from, lower_);
+    const char* next_upper = upper_ == lower_ ? end : next(from, upper_);
+    while (next_lower != end || next_upper != end) {
+      const char* candidate = std::min(next_lower, next_upper);
+      if (matches_at(candidate - anchor_)) return true;
+      if (candidate == next_lower) next_lower = next(candidate + 1, lower_);
+      if (candidate == next_upper) next_upper = next(candidate + 1, upper_);
+    }
+    return false;
+  }
+
+ private:
+  bool matches_at(const char* start) const {
+    for (std::size_t i = 0; i < pattern_.size(); ++i) {
+      if (ascii_lower(start[i]) != pattern_[i]) return false;
+    }
+    return true;
+  }
+
+  std::string pattern_;
+  std::size_t anchor_ = 0;
+  char lower_ = 0;
+  char upper_ = 0;
+};
+
 // Whether the Unicode lowercase of a field contains the needle (itself lowercase). Lowercasing
 // keeps ASCII in ASCII and, but for two characters, everything else out of it. So an ASCII
-// needle, or the ASCII part of any needle, is found in the field with only its ASCII letters
-// lowered; full lowercasing is paid only where that cannot decide.
+// needle, or the ASCII part of any needle, is found in the field comparing ASCII letters without
+// case; full lowercasing is paid only where that cannot decide.
 class Matcher {
  public:
   explicit Matcher(std::string_view needle)
       : needle_(needle),
         needle_is_ascii_(is_ascii(needle)),
+        whole_(std::string(needle)),
         ascii_part_(longest_ascii_run(needle)),
         lowering_(needle) {}
 
   bool found_in(std::string_view field) const {
-    const bool field_is_ascii = fold(field);
-    // The needle's characters are lowercase already: finding them in the folded field is a match.
-    if (folded_contains(needle_)) return true;
-    if (field_is_ascii) return false;
-    if (!lowering_.possible_in(field)) {
-      if (needle_is_ascii_ || !folded_contains(ascii_part_)) return false;
+    // The needle's characters are lowercase already: finding them as they are is a match.
+    if (whole_.found_in(field)) return true;
+    if (needle_is_ascii_) {
+      if (!lowering_.possible_in(field)) return false;
+    } else {
+      if (is_ascii(field)) return false;
+      if (!lowering_.possible_in(field) && !ascii_part_.found_in(field)) return false;
     }
     return base::unicode::to_lower(field).find(needle_) != std::string::npos;
   }
 
  private:
-  // Copies the field with ASCII letters lowered; tells whether it was all ASCII.
-  bool fold(std::string_view field) const {
-    folded_.resize(field.size());
-    const auto* in = reinterpret_cast<const unsigned char*>(field.data());
-    auto* out = reinterpret_cast<unsigned char*>(folded_.data());
-    const std::size_t n = field.size();
-    unsigned char high = 0;
-    // Local pointers and a branch-free body let the compiler vectorize this loop.
-    for (std::size_t i = 0; i < n; ++i) {
-      const unsigned char c = in[i];
-      high |= c;
-      out[i] = static_cast<unsigned char>(c | ((static_cast<unsigned char>(c - 'A') < 26) << 5));
-    }
-    return high < 0x80;
-  }
-
-  bool folded_contains(std::string_view pattern) const {
-    return pattern.empty() ||
-           ::memmem(folded_.data(), folded_.size(), pattern.data(), pattern.size()) != nullptr;
-  }
-
   std::string needle_;
   bool needle_is_ascii_;
-  std::string ascii_part_;  // the longest ASCII run of the needle
+  CaselessFinder whole_;
+  CaselessFinder ascii_part_;  // the longest ASCII run of the needle
   AsciiFromLowering lowering_;
-  mutable std::string folded_;
 };
 
 // Contact::label without building a string for every message examined.
