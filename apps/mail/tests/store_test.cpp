@@ -191,10 +191,11 @@ TEST(MailStore, Search) {
 // The search's shortcuts must agree with lowercasing the whole field and looking for the needle.
 TEST(MailStore, SearchAgreesWithFullLowercasing) {
   const std::vector<std::string> fields = {
-      "Straße",  "STRASSE",       "\u0130stanbul", "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3",
-      "5\u212A", "Kelvin",        "café CAFÉ",     "\u01C5emal",
-      "MiXeD",   "\u0130",        "\uFB01le",      "\u0391\u03A3 x",
-      "İİ kK",   "plain ascii 42"};
+      "Straße",    "STRASSE",        "\u0130stanbul", "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3",
+      "5\u212A",   "Kelvin",         "café CAFÉ",     "\u01C5emal",
+      "MiXeD",     "\u0130",         "\uFB01le",      "\u0391\u03A3 x",
+      "İİ kK",     "plain ascii 42", "Quiz",          "zq",
+      "eeeeeeeeez"};
   const std::vector<std::string> needles = {"s",
                                             "ß",
                                             "straße",
