@@ -45,6 +45,12 @@ bool is_block(std::string_view name) {
   }
 }
 
+constexpr std::array<bool, 256> kEndsWord = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'<', '&', ' ', '\t', '\r', '\n', '\f'}) table[c] = true;
+  return table;
+}();
+
 struct Entity {
   std::string_view name;
   char32_t value;
@@ -72,6 +78,7 @@ class Converter {
   explicit Converter(std::string_view html) : html_(html) {}
 
   std::string run() {
+    out_.reserve(html_.size());
     while (pos_ < html_.size()) {
       const char c = html_[pos_];
       if (c == '<') {
@@ -83,9 +90,7 @@ class Converter {
         ++pos_;
       } else {
         std::size_t end = pos_ + 1;
-        while (end < html_.size() && html_[end] != '<' && html_[end] != '&' &&
-               !is_space(html_[end]))
-          ++end;
+        while (end < html_.size() && !kEndsWord[static_cast<unsigned char>(html_[end])]) ++end;
         emit_text(html_.substr(pos_, end - pos_));
         pos_ = end;
       }

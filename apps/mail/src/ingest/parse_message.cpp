@@ -57,21 +57,29 @@ std::optional<std::string> parent_id(GMimeMessage* message) {
   return std::nullopt;
 }
 
-std::string text_body(const BodyStructure& structure) {
-  if (structure.text.empty()) return {};
-  GMimeObject* first = structure.text.front();
-  std::string text = part_text(first);
-  return is_html_part(first) ? html_to_text(text) : text;
-}
+// The first HTML part of the HTML list with its text; the text is absent when it is blank.
+struct HtmlChoice {
+  GMimeObject* part = nullptr;
+  std::optional<std::string> text;
+};
 
-std::optional<std::string> html_body(const BodyStructure& structure) {
+HtmlChoice html_body(const BodyStructure& structure) {
   for (GMimeObject* part : structure.html) {
     if (!is_html_part(part)) continue;
     std::string html = part_text(part);
-    if (base::unicode::trim_start(html).empty()) return std::nullopt;
-    return html;
+    if (base::unicode::trim_start(html).empty()) return {part, std::nullopt};
+    return {part, std::move(html)};
   }
-  return std::nullopt;
+  return {};
+}
+
+// An HTML-only message has its HTML part first in the text list too; its text is read once.
+std::string text_body(const BodyStructure& structure, const HtmlChoice& html) {
+  if (structure.text.empty()) return {};
+  GMimeObject* first = structure.text.front();
+  if (!is_html_part(first)) return part_text(first);
+  if (first == html.part) return html.text ? html_to_text(*html.text) : std::string();
+  return html_to_text(part_text(first));
 }
 
 MailMessage build(std::string_view raw, GMimeMessage* parsed, std::int64_t date,
@@ -84,8 +92,9 @@ MailMessage build(std::string_view raw, GMimeMessage* parsed, std::int64_t date,
   message.subject = subject(parsed);
 
   const BodyStructure structure = body_structure(parsed);
-  message.text_body = text_body(structure);
-  message.html_body = html_body(structure);
+  HtmlChoice html = html_body(structure);
+  message.text_body = text_body(structure, html);
+  message.html_body = std::move(html.text);
 
   if (const char* raw_id = raw_header(parsed, "Message-ID"))
     message.message_id = message_id_text(raw_id);
