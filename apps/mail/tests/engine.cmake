@@ -1,0 +1,5 @@
+mail_test(engine_test
+  SOURCES engine_test.cpp dovecot_fixture.cpp
+  DEPS mail_engine fmt::fmt
+  LABELS integration
+  TIMEOUT 300)

@@ -1,0 +1,307 @@
+// The engine thread and its backends: the records' keys and kinds, the event sequence of every
+// command, the offline texts and the worker's life. The live cases run against a loopback
+// Dovecot (integration label on the suite).
+#include <gtest/gtest.h>
+
+#include <future>
+#include <regex>
+#include <stdexcept>
+
+#include "base/log.hpp"
+#include "dovecot_fixture.hpp"
+#include "engine/engine_handle.hpp"
+#include "engine/offline_backend.hpp"
+#include "outgoing/outgoing_message.hpp"
+#include "support/temp_dir.hpp"
+
+namespace mail::engine {
+namespace {
+
+using Events = std::vector<EngineEvent>;
+
+MailMessage message_with_id(std::string id, FolderRole folder = FolderRole::Inbox) {
+  MailMessage message;
+  message.message_id = std::move(id);
+  message.folder = folder;
+  return message;
+}
+
+StoredConfig offline_account() {
+  StoredConfig account;
+  account.display_name = "Ann";
+  account.email = "ann@a.test";
+  return account;
+}
+
+DraftData simple_draft(std::string to = "bob@a.test") {
+  DraftData draft;
+  draft.to = std::move(to);
+  draft.subject = "Hello";
+  draft.body = "Hi Bob";
+  return draft;
+}
+
+// Every event of one command, up to and including its Finished.
+Events run(EngineHandle& engine, EngineCommand command) {
+  const base::Uuid request = command.request();
+  engine.commands.send(std::move(command));
+  Events events;
+  while (auto event = engine.events.recv_for(std::chrono::seconds(60))) {
+    events.push_back(std::move(*event));
+    if (const auto* done = std::get_if<EngineEvent::Finished>(&events.back().value);
+        done && done->request == request)
+      return events;
+  }
+  ADD_FAILURE() << "no Finished within the time limit";
+  return events;
+}
+
+void expect_finished_last(const Events& events, const EngineCommand& command) {
+  ASSERT_FALSE(events.empty());
+  const auto* done = std::get_if<EngineEvent::Finished>(&events.back().value);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(done->request, command.request());
+  EXPECT_EQ(done->kind, command.kind());
+  for (std::size_t i = 0; i + 1 < events.size(); ++i)
+    EXPECT_FALSE(std::holds_alternative<EngineEvent::Finished>(events[i].value));
+}
+
+const EngineEvent::Failed* only_failure(const Events& events) {
+  if (events.size() != 2) return nullptr;
+  return std::get_if<EngineEvent::Failed>(&events.front().value);
+}
+
+TEST(EngineCommand, KindIsTheVariantIndexAndEveryCommandGetsItsOwnKey) {
+  const StoredConfig account = offline_account();
+  struct Case {
+    std::string name;
+    std::function<EngineCommand()> make;
+    CommandKind kind;
+  } cases[] = {
+      {"connect", [&] { return EngineCommand::connect(account); }, CommandKind::Connect},
+      {"refresh", [&] { return EngineCommand::refresh(account, FolderRole::Sent); },
+       CommandKind::Refresh},
+      {"set flags", [&] { return EngineCommand::set_flags(account, MailMessage{}); },
+       CommandKind::SetFlags},
+      {"move", [&] { return EngineCommand::move_to(account, MailMessage{}, FolderRole::Trash); },
+       CommandKind::Move},
+      {"purge", [&] { return EngineCommand::purge(account, MailMessage{}); }, CommandKind::Purge},
+      {"send", [&] { return EngineCommand::send(account, DraftData{}); }, CommandKind::Send},
+      {"oauth sign-in",
+       [&] { return EngineCommand::oauth_sign_in("a@b", "a@b", oauth::MailProvider::Google); },
+       CommandKind::OAuthSignIn},
+  };
+  for (const auto& c : cases) {
+    const EngineCommand first = c.make();
+    const EngineCommand second = c.make();
+    EXPECT_EQ(first.kind(), c.kind) << c.name;
+    EXPECT_EQ(static_cast<std::size_t>(first.kind()), first.value.index()) << c.name;
+    EXPECT_NE(first.request(), second.request()) << c.name;
+    EXPECT_EQ(first.request().bytes[6] >> 4, 4) << c.name << ": not a version-4 key";
+  }
+  EXPECT_EQ(static_cast<int>(CommandKind::Move), 3);
+  EXPECT_EQ(static_cast<int>(CommandKind::OAuthSignIn), 6);
+}
+
+// Reports what it was told to, throws on Purge, and says when it is destroyed.
+class ScriptedBackend final : public MailBackend {
+ public:
+  explicit ScriptedBackend(std::promise<void> gone) : gone_(std::move(gone)) {}
+  ~ScriptedBackend() override { gone_.set_value(); }
+  void execute(EngineCommand command, const EventSender& events) override {
+    if (command.kind() == CommandKind::Purge) throw std::runtime_error("disk on fire");
+    events.send({EngineEvent::Delivered{7, command.request()}});
+  }
+  std::string_view operation_name(CommandKind) const override { return "scripted"; }
+
+ private:
+  std::promise<void> gone_;
+};
+
+TEST(EngineWorker, AFaultyCommandFailsAloneAndDroppingTheHandleEndsTheThread) {
+  std::promise<void> gone;
+  auto ended = gone.get_future();
+  {
+    EngineHandle engine = spawn_engine_worker(std::make_unique<ScriptedBackend>(std::move(gone)));
+    const auto purge = EngineCommand::purge(offline_account(), MailMessage{});
+    const Events failed = run(engine, purge);
+    expect_finished_last(failed, purge);
+    const auto* failure = only_failure(failed);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->kind, CommandKind::Purge);
+    EXPECT_EQ(failure->op, "scripted");
+    EXPECT_EQ(failure->message, "internal error: disk on fire");
+
+    const auto connect = EngineCommand::connect(offline_account());
+    const Events after = run(engine, connect);
+    expect_finished_last(after, connect);
+    EXPECT_EQ(after.size(), 2u) << "the thread did not survive the fault";
+  }
+  EXPECT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+class OfflineEngine : public ::testing::Test {
+ protected:
+  test_support::TempDir dir;
+  zelk_doc::BlobStore blobs = *zelk_doc::BlobStore::open(dir.path() / "blobs");
+};
+
+TEST_F(OfflineEngine, EveryCommandFailsWithWhatWasNotDone) {
+  base::log::Capture log;
+  EngineHandle engine = start_engine_with(std::unexpected(std::string("no runtime")), blobs);
+  EXPECT_TRUE(log.contains(base::log::Level::warn, "mail::engine",
+                           "mail: live engine unavailable, using offline backend"));
+
+  const StoredConfig account = offline_account();
+  const Contact sender = Contact::make(account.display_name, account.email);
+  const auto built = outgoing::build_outgoing_message(blobs, sender, simple_draft());
+  ASSERT_TRUE(built.has_value()) << built.error();
+  const auto bad_build =
+      outgoing::build_outgoing_message(blobs, sender, simple_draft("a@b\r\nX: y"));
+  ASSERT_FALSE(bad_build.has_value());
+
+  struct Case {
+    std::string name;
+    EngineCommand command;
+    std::string op;
+    std::string message;
+  } cases[] = {
+      {"connect", EngineCommand::connect(account), "offline",
+       "IMAP is unavailable for ann@a.test; rebuild with the live mail backend to connect"},
+      {"refresh", EngineCommand::refresh(account, FolderRole::Archive), "offline",
+       "Cannot refresh Archive for ann@a.test while IMAP is offline"},
+      {"set flags", EngineCommand::set_flags(account, MailMessage{}), "offline",
+       "Local change saved; it was not synchronized to IMAP"},
+      {"move", EngineCommand::move_to(account, MailMessage{}, FolderRole::Trash), "offline",
+       "Local change saved; it was not synchronized to IMAP"},
+      {"purge", EngineCommand::purge(account, MailMessage{}), "offline",
+       "Local change saved; it was not synchronized to IMAP"},
+      {"send that builds", EngineCommand::send(account, simple_draft()), "send",
+       "SMTP is offline; validated " + std::to_string(built->size()) +
+           " MIME bytes locally but did not send"},
+      {"send that does not build", EngineCommand::send(account, simple_draft("a@b\r\nX: y")),
+       "send", bad_build.error()},
+      {"oauth", EngineCommand::oauth_sign_in("ann@a.test", "", oauth::MailProvider::Microsoft),
+       "oauth", "OAuth sign-in for ann@a.test requires the live build"},
+  };
+  for (auto& c : cases) {
+    const Events events = run(engine, c.command);
+    expect_finished_last(events, c.command);
+    const auto* failure = only_failure(events);
+    ASSERT_NE(failure, nullptr) << c.name;
+    EXPECT_EQ(failure->kind, c.command.kind()) << c.name;
+    EXPECT_EQ(failure->request, c.command.request()) << c.name;
+    EXPECT_EQ(failure->op, c.op) << c.name;
+    EXPECT_EQ(failure->message, c.message) << c.name;
+  }
+}
+
+class LiveEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.seed("alice", "INBOX",
+                {{1, mail_test::sample_message("one@a.test", "One"), ""},
+                 {2, mail_test::sample_message("two@a.test", "Two"), "S"}});
+    server.start();
+    LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(server.trust()),
+                          *zelk_doc::BlobStore::open(dir.path() / "blobs"),
+                          {},
+                          {},
+                          {},
+                          {}};
+    settings.credentials.vault_root = dir.path() / "config";
+    auto live = build_engine_runtime(std::move(settings));
+    ASSERT_TRUE(live.has_value()) << live.error();
+    engine.emplace(spawn_engine_worker(std::move(*live)));
+  }
+
+  test_support::TempDir dir;
+  mail_test::Dovecot server;
+  std::optional<EngineHandle> engine;
+};
+
+TEST_F(LiveEngine, EachCommandReportsItsOwnSequence) {
+  const StoredConfig account = server.account("alice");
+
+  const auto connect = EngineCommand::connect(account);
+  const Events connected = run(*engine, connect);
+  expect_finished_last(connected, connect);
+  ASSERT_EQ(connected.size(), 3u);
+  const auto* hello = std::get_if<EngineEvent::Connected>(&connected[0].value);
+  ASSERT_NE(hello, nullptr);
+  EXPECT_EQ(hello->email, "alice@a.test");
+  const auto* listed = std::get_if<EngineEvent::FoldersListed>(&connected[1].value);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_NE(std::find(listed->folders.begin(), listed->folders.end(), "Archive"),
+            listed->folders.end());
+
+  struct RefreshCase {
+    FolderRole folder;
+    std::size_t count;
+  } refreshes[] = {{FolderRole::Inbox, 2}, {FolderRole::Junk, 0}};
+  for (const auto& c : refreshes) {
+    const auto refresh = EngineCommand::refresh(account, c.folder);
+    const Events synced = run(*engine, refresh);
+    expect_finished_last(synced, refresh);
+    ASSERT_EQ(synced.size(), 2u);
+    const auto* result = std::get_if<EngineEvent::Synced>(&synced[0].value);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->folder, c.folder);
+    EXPECT_EQ(result->messages.size(), c.count);
+  }
+
+  MailMessage one = message_with_id("one@a.test");
+  one.starred = true;
+  const EngineCommand quiet[] = {
+      EngineCommand::set_flags(account, one),
+      EngineCommand::move_to(account, message_with_id("one@a.test"), FolderRole::Archive),
+      EngineCommand::purge(account, message_with_id("two@a.test")),
+  };
+  for (const auto& command : quiet) {
+    const Events events = run(*engine, command);
+    expect_finished_last(events, command);
+    EXPECT_EQ(events.size(), 1u) << "kind " << static_cast<int>(command.kind());
+  }
+}
+
+TEST_F(LiveEngine, FailuresCarryTheCommandsOperationAndKind) {
+  test_support::ScopedEnv no_client_id("ZELK_MAIL_MICROSOFT_CLIENT_ID", nullptr);
+  StoredConfig no_password = server.account("alice");
+  no_password.password.clear();
+  StoredConfig wrong_password = server.account("alice");
+  wrong_password.password = "wrong";
+
+  struct Case {
+    std::string name;
+    EngineCommand command;
+    std::string op;
+    std::string message;
+  } cases[] = {
+      {"send without a password", EngineCommand::send(no_password, simple_draft()), "smtp",
+       "no password set for this account"},
+      {"connect with a wrong password", EngineCommand::connect(wrong_password), "connect",
+       "authentication failed — check the username and password"},
+      {"move of an unknown message",
+       EngineCommand::move_to(server.account("alice"), message_with_id("nope@a.test"),
+                              FolderRole::Trash),
+       "move", "message not found on the server"},
+      {"flags of a message without an id",
+       EngineCommand::set_flags(server.account("alice"), MailMessage{}), "flag",
+       "message has no Message-ID to locate it on the server"},
+      {"sign-in without a client id",
+       EngineCommand::oauth_sign_in("ann@a.test", "", oauth::MailProvider::Microsoft), "oauth",
+       "set ZELK_MAIL_MICROSOFT_CLIENT_ID to sign in"},
+  };
+  for (auto& c : cases) {
+    const Events events = run(*engine, c.command);
+    expect_finished_last(events, c.command);
+    const auto* failure = only_failure(events);
+    ASSERT_NE(failure, nullptr) << c.name;
+    EXPECT_EQ(failure->kind, c.command.kind()) << c.name;
+    EXPECT_EQ(failure->op, c.op) << c.name;
+    EXPECT_EQ(failure->message, c.message) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace mail::engine
