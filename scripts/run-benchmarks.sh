@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every Google Benchmark target of a bench build tree. BENCH=regex picks some by name.
 set -euo pipefail
-tree=${1:?build tree}
+tree=$(realpath "${1:?build tree}")
 found=0
 for bin in $(find "$tree" -type f -name 'bench_*' -perm -u+x | sort); do
   name=$(basename "$bin")
