@@ -10,7 +10,7 @@ Modes:
 --stall-data makes the server take the message and never answer the end of DATA.
 
 Every accepted message is written into --dir as <n>.eml (the exact DATA bytes) and <n>.json
-(envelope sender, recipients, the login that authenticated). Every AUTH attempt is appended to
+(envelope sender, recipients, the login that authenticated, the EHLO name). Every AUTH attempt is appended to
 auth.log as "<MECHANISM> <login>" before it is judged. Prints "READY <port>" once listening and
 stops by itself after --lifetime seconds.
 """
@@ -52,12 +52,17 @@ class Recorder:
         with open(os.path.join(self.folder, "auth.log"), "a", encoding="utf-8") as f:
             f.write(f"{mechanism} {login}\n")
 
-    def message(self, envelope, login):
+    def message(self, envelope, login, ehlo):
         self.count += 1
         base = os.path.join(self.folder, str(self.count))
         with open(base + ".eml", "wb") as f:
             f.write(envelope.original_content)
-        record = {"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos, "login": login}
+        record = {
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "login": login,
+            "ehlo": ehlo,
+        }
         # Written last and renamed into place, so a reader never sees half a record.
         with open(base + ".json.tmp", "w", encoding="utf-8") as f:
             json.dump(record, f)
@@ -73,7 +78,7 @@ class Handler:
         if self.args.stall_data:
             await asyncio.sleep(self.args.lifetime)
         login = session.auth_data.login.decode() if session.auth_data else None
-        self.recorder.message(envelope, login)
+        self.recorder.message(envelope, login, session.host_name)
         return "250 OK"
 
     # RFC 7628-style bearer login: "user=" login ^A "auth=Bearer " token ^A ^A.

@@ -2,6 +2,7 @@
 // authentication mechanisms, refusals before any credential is sent, and the exact bytes and
 // envelope the server received.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,9 @@ TEST(SmtpDelivery, ServerReceivesExactlyTheBuiltMessage) {
   EXPECT_EQ(envelope["rcpt_tos"],
             nlohmann::json::array({"bob@example.net", "carol@example.net", "sam@hidden.example"}));
   EXPECT_EQ(server.message_bytes(1).find("hidden.example"), std::string::npos);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  EXPECT_NE(envelope["ehlo"], std::string(host)) << "the greeting names this machine";
 }
 
 // The token endpoint is the loopback HTTPS mock reached as "localhost"; the refreshed token is

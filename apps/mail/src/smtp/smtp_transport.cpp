@@ -56,6 +56,9 @@ bool is_dns_name(std::string_view host) {
   return host.back() != '-';
 }
 
+// RFC 5321 4.1.4: an address literal stands in when the client will not name itself.
+constexpr std::string_view kEhloName = "[127.0.0.1]";
+
 struct Upload {
   std::string_view rest;
 };
@@ -114,8 +117,10 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
   CURL* h = curl.get();
   char detail[CURL_ERROR_SIZE] = {};
 
+  // The path is the EHLO name. Left empty, libcurl greets with this machine's host name, which
+  // the server then writes into the message's Received field for every recipient to read.
   const std::string url =
-      fmt::format("{}://{}:{}", implicit_tls ? "smtps" : "smtp", url_host, port);
+      fmt::format("{}://{}:{}/{}", implicit_tls ? "smtps" : "smtp", url_host, port, kEhloName);
   CurlList connect_to;
   if (*address != host || settings.connect_port) {
     const std::string target =
