@@ -20,8 +20,8 @@ using mail::MessageCommand;
 using state_fixture::command_message;
 using state_fixture::engine_commands;
 using state_fixture::engine_kinds;
-using state_fixture::first_change_writing;
 using state_fixture::id;
+using state_fixture::written_after_presence;
 
 // What a command on message 1 must leave behind.
 struct Expect {
@@ -85,19 +85,7 @@ TEST(MailStateCommands, MarkPresentThenStoreThenActionThenEngineCommand) {
 
       state.apply_message_command(doc, id(1), c.command);
 
-      const int present = first_change_writing(doc, "present");
-      ASSERT_GE(present, 1) << "marked present";
-      // The action wrote its value in a later change than the presence mark; had it run first,
-      // it would have found the message absent and written nothing.
-      bool written_after = false;
-      const auto& history = doc.history();
-      for (std::size_t i = static_cast<std::size_t>(present) + 1; i < history.size(); ++i) {
-        for (const zelk_document::Op& op : history[i].ops) {
-          const auto* key = std::get_if<std::string>(&op.prop);
-          written_after |= key != nullptr && *key == c.expect.doc_key;
-        }
-      }
-      EXPECT_TRUE(written_after);
+      EXPECT_TRUE(written_after_presence(doc, c.expect.doc_key));
       EXPECT_EQ(state.store().get(id(1)) != nullptr, c.expect.still_loaded);
 
       const auto commands = engine_commands(state);
@@ -322,6 +310,86 @@ TEST(MailStateBulk, ActionsOverTheSelection) {
     }
     EXPECT_TRUE(state.bulk_mode);
     EXPECT_EQ(state.bulk_selection.size(), c.selection_kept ? 3u : 0u);
+  }
+}
+
+TEST(MailStateBulk, PresenceThenStoreThenActionThenEngineCommands) {
+  struct Case {
+    BulkAction action;
+    std::string doc_key;
+    CommandKind kind;
+  };
+  const Case cases[] = {
+      {BulkAction::MarkRead, "read", CommandKind::SetFlags},
+      {BulkAction::MarkUnread, "read", CommandKind::SetFlags},
+      {BulkAction::Archive, "folder", CommandKind::Move},
+      {BulkAction::Trash, "folder", CommandKind::Move},
+      {BulkAction::Purge, "purged", CommandKind::Purge},
+  };
+  for (const bool with_email : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.action)) + (with_email ? "" : " no e-mail"));
+      const FolderRole start =
+          c.action == BulkAction::Purge ? FolderRole::Trash : FolderRole::Inbox;
+      MailState state =
+          state_fixture::state_of({{.n = 1, .folder = start}, {.n = 2, .folder = start}},
+                                  with_email ? "me@example.test" : "");
+      zelk_document::Document doc;
+      for (std::uint8_t n : {1, 2}) mail::doc::set_message_folder(doc, id(n).to_string(), start);
+      doc.commit();
+      state.bulk_selection = {id(2), id(1)};
+      EXPECT_EQ(state.apply_bulk_action(doc, c.action), 2u);
+      EXPECT_TRUE(written_after_presence(doc, c.doc_key));
+      const auto commands = engine_commands(state);
+      if (!with_email) {
+        EXPECT_TRUE(commands.empty());
+        continue;
+      }
+      ASSERT_EQ(commands.size(), 2u);
+      for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(commands[i]->kind(), c.kind);
+        // In selection order; flag commands carry the new value, the others the old folder.
+        const auto message = command_message(*commands[i]);
+        EXPECT_EQ(message->id, i == 0 ? id(2) : id(1));
+        if (c.kind == CommandKind::SetFlags) {
+          EXPECT_EQ(message->read, c.action == BulkAction::MarkRead);
+        } else {
+          EXPECT_EQ(message->folder, start);
+        }
+      }
+    }
+  }
+}
+
+TEST(MailStateBulk, PurgeBeyondTheActionBoundKeepsWhatTheDocumentKept) {
+  // One Purge names at most 256 messages; whatever it did not purge stays, in its place, and
+  // the server is asked to delete only what the document deleted.
+  MailState state = state_fixture::state_of({});
+  zelk_document::Document doc;
+  std::vector<base::Uuid> ids;
+  for (int n = 0; n < 300; ++n) {
+    mail::MailMessage m;
+    m.id.bytes[14] = static_cast<std::uint8_t>(n >> 8);
+    m.id.bytes[15] = static_cast<std::uint8_t>(n & 0xFF);
+    m.folder = FolderRole::Trash;
+    m.date = n;
+    mail::doc::set_message_folder(doc, m.id.to_string(), FolderRole::Trash);
+    ids.push_back(m.id);
+    state.store().upsert(std::move(m));
+  }
+  // Every other message first, so that purged and kept ones interleave in the store's order.
+  for (std::size_t i = 0; i < ids.size(); i += 2) state.bulk_selection.push_back(ids[i]);
+  for (std::size_t i = 1; i < ids.size(); i += 2) state.bulk_selection.push_back(ids[i]);
+  EXPECT_EQ(state.apply_bulk_action(doc, BulkAction::Purge), 256u);
+  EXPECT_EQ(engine_kinds(state), std::vector<CommandKind>(256, CommandKind::Purge));
+  std::vector<base::Uuid> kept;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const bool purged = i % 2 == 0 || i < 2 * (256 - 150) + 1;
+    if (!purged) kept.push_back(ids[i]);
+  }
+  EXPECT_EQ(state.store().order(), kept);
+  for (const base::Uuid& id : kept) {
+    EXPECT_TRUE(mail::doc::is_message_present(doc, id.to_string()));
   }
 }
 

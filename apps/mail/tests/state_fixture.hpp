@@ -1,6 +1,7 @@
 #pragma once
 // Mail states over small stores for the state tests, and readers of what a command left in the
 // request queue and the document.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,17 +69,22 @@ inline std::optional<mail::MailMessage> command_message(const mail::EngineComman
       command.value);
 }
 
-// Index of the first committed change that writes `key`, or -1.
-inline int first_change_writing(zelk_document::Document& doc, const std::string& key) {
+// Whether `key` was written in a later change than the first one that marked a message present.
+// Actions only touch present messages, so a value written before the mark would be missing.
+inline bool written_after_presence(zelk_document::Document& doc, const std::string& key) {
   doc.commit();
-  const auto& history = doc.history();
-  for (std::size_t i = 0; i < history.size(); ++i) {
-    for (const zelk_document::Op& op : history[i].ops) {
+  const auto writes = [&](const zelk_document::Change& change, const std::string& k) {
+    return std::ranges::any_of(change.ops, [&](const zelk_document::Op& op) {
       const auto* prop = std::get_if<std::string>(&op.prop);
-      if (prop != nullptr && *prop == key) return static_cast<int>(i);
-    }
-  }
-  return -1;
+      return prop != nullptr && *prop == k;
+    });
+  };
+  const auto& history = doc.history();
+  const auto present = std::ranges::find_if(
+      history, [&](const zelk_document::Change& c) { return writes(c, "present"); });
+  return present != history.end() &&
+         std::any_of(present + 1, history.end(),
+                     [&](const zelk_document::Change& c) { return writes(c, key); });
 }
 
 inline std::vector<base::Uuid> row_ids(const std::vector<mail::MessageRow>& rows) {

@@ -100,6 +100,32 @@ TEST(MailStore, ReplacingKeepsThePlaceAndRemovingDropsIt) {
   EXPECT_EQ(store.size(), 2u);
 }
 
+TEST(MailStore, ReinsertPutsAMessageBackAtItsPlace) {
+  struct Case {
+    const char* name;
+    std::uint8_t n;
+    std::size_t position;
+    std::vector<base::Uuid> expected;
+  };
+  const Case cases[] = {
+      {"first", 4, 0, {id(4), id(1), id(2), id(3)}},
+      {"middle", 4, 2, {id(1), id(2), id(4), id(3)}},
+      {"past the end", 4, 99, {id(1), id(2), id(3), id(4)}},
+      {"loaded stays in place", 2, 0, {id(1), id(2), id(3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = store_of({{1, 10}, {2, 20}, {3, 30}});
+    const std::uint64_t revision = store.revision();
+    MailMessage message = Msg{c.n, 50}.build();
+    message.subject = "back";
+    store.reinsert(message, c.position);
+    EXPECT_EQ(store.order(), c.expected);
+    EXPECT_EQ(store.get(id(c.n))->subject, "back");
+    EXPECT_NE(store.revision(), revision);
+  }
+}
+
 TEST(MailStore, FolderViewsAndCounts) {
   auto store = store_of({
       {1, 10, FolderRole::Archive, {}, {}, "", /*starred=*/true},

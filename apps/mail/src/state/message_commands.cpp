@@ -70,15 +70,25 @@ std::vector<MailMessage> MailState::purge_messages(zelk_document::Document& docu
   dispatch_mail_action(document, action::Purge{texts});
 
   // The document may refuse the purge (a message it does not hold in Trash); the server must
-  // not lose a message the document keeps, so whatever it did not mark purged comes back.
-  std::ranges::sort(removed, std::ranges::less{}, &Removed::position);
-  std::vector<MailMessage> purged;
-  for (Removed& r : removed) {
-    if (doc::removed_in_document(document, r.copy)) {
-      purged.push_back(std::move(r.copy));
+  // not lose a message the document keeps, so whatever it did not mark purged comes back to its
+  // place. Going through the places in ascending order, every purged message before a place no
+  // longer counts.
+  std::vector<Removed*> by_position;
+  for (Removed& r : removed) by_position.push_back(&r);
+  std::ranges::sort(by_position, std::ranges::less{}, &Removed::position);
+  std::vector<bool> kept(removed.size(), false);
+  std::size_t purged_before = 0;
+  for (Removed* r : by_position) {
+    if (doc::removed_in_document(document, r->copy)) {
+      ++purged_before;
     } else {
-      store_.reinsert(std::move(r.copy), r.position);
+      kept[static_cast<std::size_t>(r - removed.data())] = true;
+      store_.reinsert(r->copy, r->position - purged_before);
     }
+  }
+  std::vector<MailMessage> purged;
+  for (std::size_t i = 0; i < removed.size(); ++i) {
+    if (!kept[i]) purged.push_back(std::move(removed[i].copy));
   }
   return purged;
 }
