@@ -180,6 +180,8 @@ TEST(DateHeader, ReadsRfc5322Dates) {
       {"leap day", "29 Feb 2020 00:00:00 +0000", 1582934400},
       {"no such day", "30 Feb 2020 00:00:00 +0000", std::nullopt},
       {"hour out of range", "1 Jan 2019 25:00:00 +0000", std::nullopt},
+      {"zone minutes out of range count as +0000", "1 Jan 2019 15:00:00 +0075", 1546354800},
+      {"unknown zone name counts as +0000", "1 Jan 2019 15:00:00 XYZ", 1546354800},
       {"garbage", "not a date", std::nullopt},
       {"empty", "", std::nullopt},
   };

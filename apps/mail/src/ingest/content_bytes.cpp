@@ -82,7 +82,11 @@ __attribute__((target("avx2"))) void decode_blocks_avx2(const unsigned char*& p,
   }
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Static initializers may run before the compiler's own CPU detection, hence the explicit init.
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 std::string stream_bytes(GMimeStream* stream) {

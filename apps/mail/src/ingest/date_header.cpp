@@ -60,6 +60,7 @@ std::optional<unsigned> month_number(std::string_view token) {
 std::optional<int> zone_minutes(std::string_view token) {
   if ((token[0] == '+' || token[0] == '-') && token.size() == 5 && all_digits(token.substr(1))) {
     const int hhmm = to_int(token.substr(1));
+    if (hhmm % 100 > 59) return std::nullopt;
     const int minutes = (hhmm / 100) * 60 + hhmm % 100;
     return token[0] == '-' ? -minutes : minutes;
   }
