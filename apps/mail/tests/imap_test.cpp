@@ -422,3 +422,38 @@ TEST(ImapIntegration, ConnectionFailuresGiveTheirFriendlyText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImapIntegration, AStalledOrBrokenServerEndsTheOperation) {
+  const auto& certs = test_support::test_certificates();
+  struct Case {
+    std::string name;
+    std::string mode;
+    std::string expected;
+  } cases[] = {
+      {"no answer after the greeting", "silent-after-greeting", std::string(kTimeoutText)},
+      {"greeting that is not IMAP", "garbage-greeting",
+       "connection failed: unreadable server response"},
+  };
+  for (const auto& c : cases) {
+    test_support::ServerProcess server(
+        {"/usr/bin/python3",
+         (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
+         certs.server_cert.string(), certs.server_key.string(), c.mode});
+    mail::StoredConfig account;
+    account.imap_host = "localhost";
+    account.imap_port = static_cast<std::uint16_t>(server.port());
+    zelk_net::TlsConfig tls;
+    tls.use_system_trust = false;
+    tls.extra_ca_file = certs.ca_cert;
+    const auto started = std::chrono::steady_clock::now();
+    auto folders = imap::list_server_folders(
+        account, alice(), tls, imap::ImapLimits{std::chrono::seconds(5), std::chrono::seconds(1)});
+    ASSERT_FALSE(folders.has_value()) << c.name;
+    EXPECT_EQ(folders.error(), c.expected) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+  }
+}
+
+}  // namespace

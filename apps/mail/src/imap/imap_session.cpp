@@ -192,6 +192,10 @@ std::string imap_code_text(int code) {
       return "out of memory";
     case MAILIMAP_ERROR_BAD_STATE:
       return "command sent in the wrong session state";
+    case MAILIMAP_ERROR_FATAL:
+      return "server ended the session";
+    case MAILIMAP_ERROR_PROTOCOL:
+      return "IMAP protocol error";
     case MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION:
       return "server does not accept connections";
     case MAILIMAP_ERROR_SSL:
@@ -273,6 +277,9 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
     return std::unexpected(friendly_connection_error("TLS handshake failed"));
   }
   socket->release();  // the stream owns the descriptor now
+  // The handshake ran under the connect limit; every later read waits at most the operation's.
+  mailstream_low_set_timeout(mailstream_get_low(stream.get()),
+                             static_cast<time_t>(limits.operation.count()));
 
   // libetpan does not check the peer; nothing but the greeting is read before this passes.
   if (auto verified = zelk_net::verify_peer_chain(certificate_chain(stream.get()), host, tls);

@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""An IMAP-over-TLS listener on 127.0.0.1 that misbehaves on purpose, for client timeout and
+error-path tests.
+
+    stalling_imap.py CERT KEY MODE [LIFETIME]
+
+MODE "silent-after-greeting": completes the TLS handshake, sends a greeting and never answers.
+MODE "garbage-greeting": completes the TLS handshake, sends a line that is not IMAP and closes.
+Prints "READY <port>", then one "RECEIVED <line>" per line a client sent. Stops after LIFETIME
+seconds (default 300).
+"""
+import socket
+import ssl
+import sys
+import threading
+import time
+
+
+def serve(conn, mode):
+    try:
+        if mode == "garbage-greeting":
+            conn.sendall(b"HTTP/1.1 400 Bad Request\r\n\r\n")
+            return
+        conn.sendall(b"* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] ready\r\n")
+        buffer = b""
+        while True:
+            data = conn.recv(4096)
+            if not data:
+                return
+            buffer += data
+            while b"\n" in buffer:
+                line, buffer = buffer.split(b"\n", 1)
+                print("RECEIVED " + line.decode("utf-8", "replace").rstrip("\r"), flush=True)
+    except (OSError, ssl.SSLError):
+        pass
+    finally:
+        conn.close()
+
+
+def main():
+    cert, key, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+    lifetime = float(sys.argv[4]) if len(sys.argv) > 4 else 300.0
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    listener.settimeout(0.5)
+    print("READY %d" % listener.getsockname()[1], flush=True)
+    deadline = time.monotonic() + lifetime
+    while time.monotonic() < deadline:
+        try:
+            raw, _ = listener.accept()
+        except socket.timeout:
+            continue
+        try:
+            raw.settimeout(lifetime)
+            conn = context.wrap_socket(raw, server_side=True)
+        except (OSError, ssl.SSLError):
+            raw.close()
+            continue
+        threading.Thread(target=serve, args=(conn, mode), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
