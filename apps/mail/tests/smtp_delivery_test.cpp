@@ -146,15 +146,23 @@ TEST(SmtpDelivery, StartTlsPortAuthenticatesWithEachMechanism) {
   }
 }
 
-TEST(SmtpDelivery, Port465StartsWithTls) {
-  for (const std::uint16_t stored_port : {std::uint16_t{465}, std::uint16_t{0}}) {
-    SmtpServer server({.mode = "implicit"});
+// The stored port alone picks the TLS mode; the connection itself is sent to the test server's
+// port through the seam, so the standard ports need no privileged listener.
+TEST(SmtpDelivery, TlsModeFollowsTheStoredPort) {
+  struct Case {
+    std::uint16_t stored_port;
+    const char* server_mode;
+  } cases[] = {
+      {465, "implicit"}, {0, "implicit"}, {587, "starttls"}, {25, "starttls"}, {2525, "starttls"},
+  };
+  for (const auto& c : cases) {
+    SmtpServer server({.mode = c.server_mode});
     auto settings = test_settings();
     settings.connect_port = server.port();
     const auto sent =
-        send_via_smtp(account_on(stored_port), password(), kMessage, simple_draft(), settings);
-    ASSERT_TRUE(sent.has_value()) << stored_port << ": " << sent.error();
-    EXPECT_EQ(server.message_bytes(1), kMessage);
+        send_via_smtp(account_on(c.stored_port), password(), kMessage, simple_draft(), settings);
+    ASSERT_TRUE(sent.has_value()) << c.stored_port << ": " << sent.error();
+    EXPECT_EQ(server.message_bytes(1), kMessage) << c.stored_port;
   }
 }
 
