@@ -3,7 +3,6 @@
 #include <gmime/gmime.h>
 
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "base/codec.hpp"
@@ -11,11 +10,6 @@
 #include "outgoing/gmime_handle.hpp"
 
 namespace mail::outgoing {
-
-void ensure_gmime_ready() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
-}
 
 namespace {
 
