@@ -73,12 +73,12 @@ BoundedRun<T> run_bounded(std::string thread_name,
     return {RunEnd::lost, std::nullopt};
   }
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left <= std::chrono::milliseconds::zero()) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
       abandoned->store(true);
       return {RunEnd::timed_out, std::nullopt};
     }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     std::optional<T> value = receiver.recv_for(std::min(left, poll));
     if (value) return {RunEnd::finished, std::move(value)};
     std::optional<T> late;

@@ -1,0 +1,24 @@
+#pragma once
+// How a verification reaches the servers and how long it may take. Production keeps the
+// defaults; tests trust their own CA, map names to loopback and shorten the limits.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "net/tls_config.hpp"
+
+namespace mail::validate {
+
+struct VerificationOptions {
+  zelk_net::TlsConfig tls;
+  // The configuration root whose vault holds OAuth tokens; none means the desktop's own.
+  std::optional<std::filesystem::path> vault_root;
+  // Each of the two checks (IMAP, then SMTP) has this long.
+  std::chrono::milliseconds check_limit{std::chrono::seconds(30)};
+  std::chrono::milliseconds cancel_poll{std::chrono::milliseconds(50)};
+  // Tests only: the port the SMTP check connects to; the TLS mode still follows the account's.
+  std::optional<std::uint16_t> smtp_connect_port;
+};
+
+}  // namespace mail::validate
