@@ -8,17 +8,6 @@
 #include "base/utf8.hpp"
 
 namespace base::unicode {
-namespace {
-
-// Decodes the scalar value that ends at byte `end` of valid UTF-8; returns its first byte.
-std::size_t previous_char(std::string_view s, std::size_t end, char32_t& out) {
-  std::size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  out = utf8::decode(s.substr(start, end - start)).front();
-  return start;
-}
-
-}  // namespace
 
 bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
@@ -27,21 +16,20 @@ bool is_white_space(char32_t c) {
 std::string_view trim_start(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (!is_white_space(utf8::decode(text.substr(i, n)).front())) break;
+    const auto [c, n] = utf8::decode_at(text, i);
+    if (!is_white_space(c)) break;
     i += n;
   }
   return text.substr(i);
 }
 
 std::string_view trim_end(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    char32_t c;
-    const std::size_t start = previous_char(text, end, c);
-    if (!is_white_space(c)) break;
-    end = start;
+  // Walks forward so that invalid bytes are read exactly as decode_at reads them.
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [c, n] = utf8::decode_at(text, i);
+    i += n;
+    if (!is_white_space(c)) end = i;
   }
   return text.substr(0, end);
 }

@@ -33,6 +33,12 @@ bool is_continuation(char c) {
 
 }  // namespace
 
+Decoded decode_at(std::string_view bytes, std::size_t pos) {
+  const std::size_t n = valid_sequence_length(bytes, pos);
+  if (n == 0) return {U'\uFFFD', 1};
+  return {decode(bytes.substr(pos, n)).front(), n};
+}
+
 bool is_valid(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t n = valid_sequence_length(bytes, i);

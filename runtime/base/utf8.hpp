@@ -21,6 +21,14 @@ std::size_t byte_offset(std::string_view text, std::size_t index);
 // The first `max_chars` scalar values of valid UTF-8.
 std::string_view take(std::string_view text, std::size_t max_chars);
 
+// The scalar value starting at byte `pos` and its length in bytes; an invalid sequence reads as
+// U+FFFD of length 1, so any bytes can be walked safely.
+struct Decoded {
+  char32_t value;
+  std::size_t length;
+};
+Decoded decode_at(std::string_view bytes, std::size_t pos);
+
 // Decodes valid UTF-8 into scalar values, and back.
 std::u32string decode(std::string_view text);
 std::string encode(std::u32string_view chars);

@@ -43,6 +43,9 @@ TEST(Unicode, TrimsWhiteSpaceAndLowercasesFully) {
   EXPECT_EQ(base::unicode::trim("\xE2\x80\x83 hi\t\n\xC2\xA0"), "hi");
   EXPECT_EQ(base::unicode::trim("   "), "");
   EXPECT_EQ(base::unicode::to_lower("\xC3\x89T\xC3\x89 ABC"), "\xC3\xA9t\xC3\xA9 abc");
+  // Invalid input is never read past its end.
+  EXPECT_EQ(base::unicode::trim(" a\xF0\x9F"), "a\xF0\x9F");
+  EXPECT_EQ(base::unicode::trim("\x80 "), "\x80");
   // Full lower-casing: capital I with dot above becomes i + combining dot.
   EXPECT_EQ(base::unicode::to_lower("\xC4\xB0"), "i\xCC\x87");
 }
