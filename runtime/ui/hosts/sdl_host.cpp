@@ -33,6 +33,28 @@ struct RendererFree {
 struct TextureFree {
   void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
+struct CursorFree {
+  void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
+};
+
+SDL_SystemCursor system_cursor(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::Pointer:
+      return SDL_SYSTEM_CURSOR_HAND;
+    case CursorShape::Text:
+      return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorShape::Grab:
+    case CursorShape::Grabbing:
+      return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorShape::ResizeHorizontal:
+      return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorShape::ResizeVertical:
+      return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorShape::Default:
+      break;
+  }
+  return SDL_SYSTEM_CURSOR_ARROW;
+}
 
 constexpr auto kMaxIdleWait = std::chrono::milliseconds(500);
 
@@ -50,6 +72,7 @@ class SdlHost {
   std::expected<void, std::string> screenshot(const std::filesystem::path& path);
   void handle(const SDL_Event& e);
   void run_command(const launch::ScriptCommand& command);
+  void update_cursor(Point logical);
 
   launch::FrameLoop& loop() { return *session_.loop; }
 
@@ -59,6 +82,8 @@ class SdlHost {
   std::unique_ptr<SDL_Renderer, RendererFree> renderer_;
   std::unique_ptr<SDL_Texture, TextureFree> texture_;
   std::unique_ptr<CairoScene> scene_;
+  std::unique_ptr<SDL_Cursor, CursorFree> cursors_[SDL_NUM_SYSTEM_CURSORS];
+  SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   PangoTextRenderer text_;
   int texture_w_ = 0;
   int texture_h_ = 0;
@@ -157,10 +182,12 @@ void SdlHost::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_scale();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
       break;
-    case SDL_MOUSEMOTION:
-      loop().dispatch(PointerMove{Point{e.motion.x * pointer_ratio_, e.motion.y * pointer_ratio_}},
-                      modifiers_for(SDL_GetModState()), now);
+    case SDL_MOUSEMOTION: {
+      const Point physical{e.motion.x * pointer_ratio_, e.motion.y * pointer_ratio_};
+      loop().dispatch(PointerMove{physical}, modifiers_for(SDL_GetModState()), now);
+      update_cursor(Point{physical.x / loop().scale(), physical.y / loop().scale()});
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       loop().dispatch(PointerButton{e.button.button == SDL_BUTTON_LEFT ? PointerButtonKind::Primary
@@ -199,6 +226,16 @@ void SdlHost::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+void SdlHost::update_cursor(Point logical) {
+  const SDL_SystemCursor wanted =
+      system_cursor(loop().root().hit_child(logical).value_or(CursorShape::Default));
+  if (wanted == current_cursor_) return;
+  auto& cursor = cursors_[wanted];
+  if (!cursor) cursor.reset(SDL_CreateSystemCursor(wanted));
+  if (cursor) SDL_SetCursor(cursor.get());
+  current_cursor_ = wanted;
 }
 
 void SdlHost::run_command(const launch::ScriptCommand& command) {

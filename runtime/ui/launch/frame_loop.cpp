@@ -2,6 +2,7 @@
 
 #include "base/fatal.hpp"
 #include "base/log.hpp"
+#include "ui/painters/tooltip.hpp"
 
 namespace zelk_ui::launch {
 
@@ -46,6 +47,16 @@ void FrameLoop::frame(Scene& scene, TextRenderer& text, Instant now) {
   scene.fill_rect(Affine::identity(), Rect{0, 0, window_.width, window_.height},
                   theme_.list_background);
   root_->draw(scene, Affine::identity(), text, theme_, cx_);
+  tooltip_.reset();
+  tooltip_dirty_ = false;
+  if (pointer_rest_since_ && now - *pointer_rest_since_ >= kTooltipDelay) {
+    tooltip_asked_for_ = pointer_rest_since_;
+    tooltip_ = root_->tooltip();
+    if (tooltip_) {
+      Tooltip::paint(scene, Affine::identity(), text, theme_,
+                     Rect{0, 0, window_.width, window_.height}, cx_.pointer, *tooltip_);
+    }
+  }
   root_->clear_dirty();
   ++frames_;
   document_.maybe_save(now);
@@ -55,11 +66,17 @@ bool FrameLoop::dispatch(const Event& event, const Modifiers& modifiers, Instant
   if (const auto* move = std::get_if<PointerMove>(&event)) {
     cx_.pointer = move->logical(scale_);
     cx_.pointer_inside = true;
+    pointer_rest_since_ = now;
+  } else {
+    // Any other input hides the tooltip until the pointer rests again.
+    pointer_rest_since_.reset();
   }
+  const bool had_tooltip = tooltip_.has_value();
   bool handled = false;
   root_->handle_event(event, modifiers, document_.document(), handled, scale_);
   document_.commit();
   document_.maybe_save(now);
+  if (had_tooltip) tooltip_dirty_ = true;  // the shown tooltip must go
   return handled;
 }
 
@@ -71,8 +88,17 @@ bool FrameLoop::perform_semantic_action(const SemanticAction& action, Instant no
 }
 
 bool FrameLoop::wants_frame() const {
-  return needs_layout_ || root_->is_dirty() || root_->needs_idle_sync() ||
+  return needs_layout_ || tooltip_dirty_ || root_->is_dirty() || root_->needs_idle_sync() ||
          root_->needs_animation_frame();
+}
+
+std::optional<Instant> FrameLoop::next_wakeup() const {
+  std::optional<Instant> wake = root_->next_wakeup();
+  if (pointer_rest_since_ && tooltip_asked_for_ != pointer_rest_since_) {
+    const Instant due = *pointer_rest_since_ + kTooltipDelay;
+    if (!wake || due < *wake) wake = due;
+  }
+  return wake;
 }
 
 void FrameLoop::finish(Instant now) {

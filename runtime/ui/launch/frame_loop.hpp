@@ -3,6 +3,7 @@
 // questions of when the next frame is due. Hosts own the clock, the surface and the event source.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ui/launch/document_slot.hpp"
 #include "ui/scene.hpp"
@@ -11,6 +12,9 @@
 #include "ui/widget.hpp"
 
 namespace zelk_ui::launch {
+
+// How long the pointer rests before the root widget is asked for a tooltip.
+inline constexpr auto kTooltipDelay = std::chrono::milliseconds(600);
 
 class FrameLoop {
  public:
@@ -26,7 +30,10 @@ class FrameLoop {
 
   // A frame is wanted now (dirty, idle sync or animation), or at `next_wakeup`.
   bool wants_frame() const;
-  std::optional<Instant> next_wakeup() const { return root_->next_wakeup(); }
+  // The widget's own wake-up, or the moment a resting pointer's tooltip is due.
+  std::optional<Instant> next_wakeup() const;
+  // The tooltip shown by the last frame, if any.
+  const std::optional<std::string>& shown_tooltip() const { return tooltip_; }
 
   Widget& root() { return *root_; }
   const Theme& theme() const { return theme_; }
@@ -48,6 +55,10 @@ class FrameLoop {
   double scale_;
   bool needs_layout_ = true;
   DrawContext cx_;
+  std::optional<Instant> pointer_rest_since_;
+  std::optional<Instant> tooltip_asked_for_;  // the rest the root was last asked about
+  std::optional<std::string> tooltip_;
+  bool tooltip_dirty_ = false;
   std::uint64_t frames_ = 0;
   std::uint64_t layouts_ = 0;
 };

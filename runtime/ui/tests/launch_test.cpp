@@ -158,6 +158,30 @@ TEST(FrameLoop, LaysOutOnlyWhenDirtyAndLendsTheDocument) {
   EXPECT_EQ(log.draws, draws + 1);
 }
 
+TEST(FrameLoop, ShowsTheTooltipOfARestingPointerAndHidesItOnInput) {
+  ProbeLog log;
+  launch::LaunchOptions options;
+  options.scene = "wide";
+  options.scale = 2.0;
+  auto session = launch::build_session(testing::probe_spec(log), options);
+  ASSERT_TRUE(session);
+  hosts::HeadlessHost host(**session, std::make_unique<TestTextRenderer>());
+  host.draw_frame();
+  host.dispatch(PointerMove{Point{60, 50}}, {});  // logical (30, 25): over the probe's toggle
+  EXPECT_FALSE(host.loop().shown_tooltip());
+  host.wait(std::chrono::milliseconds(700));
+  EXPECT_EQ(host.loop().shown_tooltip(), "Select messages for bulk actions (X)");
+  host.dispatch(PointerButton{PointerButtonKind::Primary, ButtonState::Pressed}, {});
+  EXPECT_FALSE(host.loop().shown_tooltip());
+  // Resting where there is no tooltip asks once and then stops asking for frames.
+  host.dispatch(PointerMove{Point{900, 700}}, {});
+  host.wait(std::chrono::milliseconds(700));
+  EXPECT_FALSE(host.loop().shown_tooltip());
+  const int draws = log.draws;
+  host.wait(std::chrono::milliseconds(2000));
+  EXPECT_EQ(log.draws, draws);
+}
+
 TEST(DocumentPersistence, SavesChangedHeadsAtMostOnceASecondAndAtExit) {
   test_support::TempDir dir;
   ProbeLog log;

@@ -105,6 +105,11 @@ void ProbeWidget::handle_event(const Event& event, const Modifiers& modifiers,
   log_.modifiers.push_back(modifiers);
 }
 
+std::optional<std::string> ProbeWidget::tooltip() const {
+  if (toggle_rect().contains(pointer_)) return std::string("Select messages for bulk actions (X)");
+  return std::nullopt;
+}
+
 std::optional<AccessNode> ProbeWidget::accessibility() const {
   AccessStates focusable;
   focusable.focusable = true;

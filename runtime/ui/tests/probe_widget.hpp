@@ -34,6 +34,7 @@ class ProbeWidget final : public Widget {
                     bool& handled, double scale) override;
   Rect bounds_rect() const override { return bounds_; }
   std::optional<AccessNode> accessibility() const override;
+  std::optional<std::string> tooltip() const override;
   bool perform_semantic_action(const SemanticAction& action, zelk_document::Document& doc) override;
   bool is_dirty() const override { return dirty_; }
   void clear_dirty() override { dirty_ = false; }
