@@ -18,14 +18,17 @@ using mail::FolderRole;
 using mail::MailState;
 using mail::MessageCommand;
 using state_fixture::command_message;
+using state_fixture::document_shows;
+using state_fixture::DocValue;
 using state_fixture::engine_commands;
 using state_fixture::engine_kinds;
+using state_fixture::file_as_absent;
 using state_fixture::id;
-using state_fixture::written_after_presence;
 
 // What a command on message 1 must leave behind.
 struct Expect {
-  std::string doc_key;  // the key the MailAction writes
+  DocValue written;  // what the MailAction left in the document
+  FolderRole target;
   CommandKind kind;
   // The message the engine command carries: the state after a flag change, before a move.
   bool read;
@@ -45,31 +48,38 @@ TEST(MailStateCommands, MarkPresentThenStoreThenActionThenEngineCommand) {
       {"toggle read",
        FolderRole::Inbox,
        MessageCommand::ToggleRead,
-       {"read", CommandKind::SetFlags, true, false, FolderRole::Inbox, true}},
+       {DocValue::Read, FolderRole::Inbox, CommandKind::SetFlags, true, false, FolderRole::Inbox,
+        true}},
       {"toggle star",
        FolderRole::Inbox,
        MessageCommand::ToggleStar,
-       {"starred", CommandKind::SetFlags, false, true, FolderRole::Inbox, true}},
+       {DocValue::Starred, FolderRole::Inbox, CommandKind::SetFlags, false, true, FolderRole::Inbox,
+        true}},
       {"archive",
        FolderRole::Inbox,
        MessageCommand::Archive,
-       {"folder", CommandKind::Move, false, false, FolderRole::Inbox, true}},
+       {DocValue::Folder, FolderRole::Archive, CommandKind::Move, false, false, FolderRole::Inbox,
+        true}},
       {"move to inbox",
        FolderRole::Junk,
        MessageCommand::MoveToInbox,
-       {"folder", CommandKind::Move, false, false, FolderRole::Junk, true}},
+       {DocValue::Folder, FolderRole::Inbox, CommandKind::Move, false, false, FolderRole::Junk,
+        true}},
       {"mark junk",
        FolderRole::Inbox,
        MessageCommand::MarkJunk,
-       {"folder", CommandKind::Move, false, false, FolderRole::Inbox, true}},
+       {DocValue::Folder, FolderRole::Junk, CommandKind::Move, false, false, FolderRole::Inbox,
+        true}},
       {"delete outside trash",
        FolderRole::Sent,
        MessageCommand::Delete,
-       {"folder", CommandKind::Move, false, false, FolderRole::Sent, true}},
+       {DocValue::Folder, FolderRole::Trash, CommandKind::Move, false, false, FolderRole::Sent,
+        true}},
       {"delete in trash",
        FolderRole::Trash,
        MessageCommand::Delete,
-       {"purged", CommandKind::Purge, false, false, FolderRole::Trash, false}},
+       {DocValue::Purged, FolderRole::Trash, CommandKind::Purge, false, false, FolderRole::Trash,
+        false}},
   };
   for (const bool with_email : {true, false}) {
     for (const Case& c : cases) {
@@ -78,14 +88,12 @@ TEST(MailStateCommands, MarkPresentThenStoreThenActionThenEngineCommand) {
           state_fixture::state_of({{.n = 1, .date = 5, .folder = c.start}, {.n = 2, .date = 1}},
                                   with_email ? "me@example.test" : "");
       zelk_document::Document doc;
-      // The document knows where the message is, as after the first frame's seeding, but it has
-      // not been marked present yet.
-      mail::doc::set_message_folder(doc, id(1).to_string(), c.start);
-      doc.commit();
+      file_as_absent(doc, id(1), c.start);
 
       state.apply_message_command(doc, id(1), c.command);
 
-      EXPECT_TRUE(written_after_presence(doc, c.expect.doc_key));
+      // Had the action run before the presence mark, it would have left nothing.
+      EXPECT_TRUE(document_shows(doc, id(1), c.expect.written, c.expect.target));
       EXPECT_EQ(state.store().get(id(1)) != nullptr, c.expect.still_loaded);
 
       const auto commands = engine_commands(state);
@@ -316,15 +324,16 @@ TEST(MailStateBulk, ActionsOverTheSelection) {
 TEST(MailStateBulk, PresenceThenStoreThenActionThenEngineCommands) {
   struct Case {
     BulkAction action;
-    std::string doc_key;
+    DocValue written;
+    FolderRole target;
     CommandKind kind;
   };
   const Case cases[] = {
-      {BulkAction::MarkRead, "read", CommandKind::SetFlags},
-      {BulkAction::MarkUnread, "read", CommandKind::SetFlags},
-      {BulkAction::Archive, "folder", CommandKind::Move},
-      {BulkAction::Trash, "folder", CommandKind::Move},
-      {BulkAction::Purge, "purged", CommandKind::Purge},
+      {BulkAction::MarkRead, DocValue::Read, FolderRole::Inbox, CommandKind::SetFlags},
+      {BulkAction::MarkUnread, DocValue::Unread, FolderRole::Inbox, CommandKind::SetFlags},
+      {BulkAction::Archive, DocValue::Folder, FolderRole::Archive, CommandKind::Move},
+      {BulkAction::Trash, DocValue::Folder, FolderRole::Trash, CommandKind::Move},
+      {BulkAction::Purge, DocValue::Purged, FolderRole::Trash, CommandKind::Purge},
   };
   for (const bool with_email : {true, false}) {
     for (const Case& c : cases) {
@@ -335,11 +344,10 @@ TEST(MailStateBulk, PresenceThenStoreThenActionThenEngineCommands) {
           state_fixture::state_of({{.n = 1, .folder = start}, {.n = 2, .folder = start}},
                                   with_email ? "me@example.test" : "");
       zelk_document::Document doc;
-      for (std::uint8_t n : {1, 2}) mail::doc::set_message_folder(doc, id(n).to_string(), start);
-      doc.commit();
+      for (std::uint8_t n : {1, 2}) file_as_absent(doc, id(n), start);
       state.bulk_selection = {id(2), id(1)};
       EXPECT_EQ(state.apply_bulk_action(doc, c.action), 2u);
-      EXPECT_TRUE(written_after_presence(doc, c.doc_key));
+      for (std::uint8_t n : {1, 2}) EXPECT_TRUE(document_shows(doc, id(n), c.written, c.target));
       const auto commands = engine_commands(state);
       if (!with_email) {
         EXPECT_TRUE(commands.empty());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "doc/document_access.hpp"
+#include "doc/message_flags.hpp"
 #include "document/document.hpp"
 #include "state/mail_state.hpp"
 #include "store_fixture.hpp"
@@ -69,22 +71,35 @@ inline std::optional<mail::MailMessage> command_message(const mail::EngineComman
       command.value);
 }
 
-// Whether `key` was written in a later change than the first one that marked a message present.
-// Actions only touch present messages, so a value written before the mark would be missing.
-inline bool written_after_presence(zelk_document::Document& doc, const std::string& key) {
-  doc.commit();
-  const auto writes = [&](const zelk_document::Change& change, const std::string& k) {
-    return std::ranges::any_of(change.ops, [&](const zelk_document::Op& op) {
-      const auto* prop = std::get_if<std::string>(&op.prop);
-      return prop != nullptr && *prop == k;
-    });
-  };
-  const auto& history = doc.history();
-  const auto present = std::ranges::find_if(
-      history, [&](const zelk_document::Change& c) { return writes(c, "present"); });
-  return present != history.end() &&
-         std::any_of(present + 1, history.end(),
-                     [&](const zelk_document::Change& c) { return writes(c, key); });
+// Files the message in `folder` but marks it not present, as the document holds a message it
+// once dropped: an action touches it only when the state marked it present before dispatching.
+inline void file_as_absent(zelk_document::Document& doc, const base::Uuid& message,
+                           mail::FolderRole folder) {
+  const std::string text = message.to_string();
+  mail::doc::set_message_folder(doc, text, folder);
+  const auto entry = mail::doc::ensure_map(doc, mail::doc::messages_map(doc), text);
+  mail::doc::put_if_changed(doc, entry, "present", false);
+}
+
+// The value a MailAction left in the document for a message.
+enum class DocValue { Read, Unread, Starred, Folder, Purged };
+
+inline bool document_shows(const zelk_document::Document& doc, const base::Uuid& message,
+                           DocValue value, mail::FolderRole folder = mail::FolderRole::Inbox) {
+  const std::string text = message.to_string();
+  switch (value) {
+    case DocValue::Read:
+      return mail::doc::message_read(doc, text) == true;
+    case DocValue::Unread:
+      return mail::doc::message_read(doc, text) == false;
+    case DocValue::Starred:
+      return mail::doc::message_starred(doc, text) == true;
+    case DocValue::Folder:
+      return mail::doc::message_folder(doc, text) == folder;
+    case DocValue::Purged:
+      return !mail::doc::is_message_present(doc, text);
+  }
+  return false;
 }
 
 inline std::vector<base::Uuid> row_ids(const std::vector<mail::MessageRow>& rows) {
