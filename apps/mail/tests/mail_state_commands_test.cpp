@@ -169,6 +169,16 @@ TEST(MailStateCommands, SetReadSendsEvenWhenTheValueDidNotChange) {
   EXPECT_EQ(mail::doc::message_read(doc, id(1).to_string()), true);
 }
 
+TEST(MailStateCommands, MoveWithoutAccountEmailStillMarksTheStateChanged) {
+  MailState state = state_fixture::state_of({{.n = 1}}, "");
+  zelk_document::Document doc;
+  state.changed = false;
+  state.move_message(doc, id(1), FolderRole::Archive);
+  EXPECT_TRUE(state.changed);
+  EXPECT_TRUE(state.requests.empty());
+  EXPECT_EQ(mail::doc::message_folder(doc, id(1).to_string()), FolderRole::Archive);
+}
+
 TEST(MailStateCommands, ArchivingTheShownMessageInTheNarrowLayoutReturnsToTheList) {
   struct Case {
     const char* name;

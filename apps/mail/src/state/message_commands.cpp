@@ -43,6 +43,8 @@ void MailState::move_message(zelk_document::Document& document, const base::Uuid
   store_.set_folder(id, role);
   dispatch_mail_action(document, action::Move{{id.to_string()}, std::string(folder_key(role))});
   queue_move_sync(std::move(before), role);
+  // Without an account e-mail nothing is queued, and the list must still be redrawn.
+  changed = true;
 }
 
 void MailState::after_message_removed(bool was_selected) {

@@ -1,0 +1,1 @@
+mail_bench(bench_shared_state SOURCES bench_shared_state.cpp DEPS mail_shared_state mail_sample)
