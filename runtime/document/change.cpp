@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <limits>
 
 #include "base/codec.hpp"
 
@@ -125,12 +124,14 @@ void write_op(Writer& w, const Op& op) {
   w.u8(static_cast<std::uint8_t>(op.kind));
   w.u64(op.obj.counter);
   w.bytes(op.obj.actor);
-  if (const auto* key = std::get_if<std::string>(&op.prop)) {
+  if (const auto* key = std::get_if<std::string>(&op.key)) {
     w.u8(0);
     w.bytes(*key);
   } else {
+    const ObjId& elem = std::get<ObjId>(op.key);
     w.u8(1);
-    w.u64(std::get<std::size_t>(op.prop));
+    w.u64(elem.counter);
+    w.bytes(elem.actor);
   }
   switch (op.kind) {
     case Op::Kind::Put:
@@ -143,28 +144,25 @@ void write_op(Writer& w, const Op& op) {
       break;
     case Op::Kind::Delete:
       break;
-    case Op::Kind::SpliceText:
-      w.u64(op.remove);
-      w.bytes(op.text);
-      break;
   }
 }
 
 Op read_op(Reader& r) {
   Op op;
   const std::uint8_t kind = r.u8();
-  if (kind > static_cast<std::uint8_t>(Op::Kind::SpliceText)) r.fail();
+  if (kind > static_cast<std::uint8_t>(Op::Kind::Delete)) r.fail();
   op.kind = static_cast<Op::Kind>(kind);
   op.obj.counter = r.u64();
   op.obj.actor = r.bytes();
   switch (r.u8()) {
     case 0:
-      op.prop = r.bytes();
+      op.key = r.bytes();
       break;
     case 1: {
-      const std::uint64_t index = r.u64();
-      if (index > std::numeric_limits<std::size_t>::max()) r.fail();
-      op.prop = static_cast<std::size_t>(index);
+      ObjId elem;
+      elem.counter = r.u64();
+      elem.actor = r.bytes();
+      op.key = std::move(elem);
       break;
     }
     default:
@@ -185,15 +183,11 @@ Op read_op(Reader& r) {
     }
     case Op::Kind::Delete:
       break;
-    case Op::Kind::SpliceText:
-      op.remove = r.u64();
-      op.text = r.bytes();
-      break;
   }
   return op;
 }
 
-// The smallest encoded op: kind, counter, actor length, prop tag, delete (nothing more).
+// The smallest encoded op: kind, counter, actor length, key tag, key length (a delete).
 constexpr std::size_t kMinOpBytes = 1 + 8 + 8 + 1 + 8;
 
 }  // namespace

@@ -13,16 +13,20 @@
 
 namespace zelk_document {
 
+// Where an operation acts: a map key, or an element of a list or text object named by the id of
+// the operation that inserted it. An insert names the element it goes after (the root id for the
+// front). Naming elements instead of positions keeps operations meaningful in any history that
+// holds their causes, which a merge of two documents would rely on.
+using OpKey = std::variant<std::string, ObjId>;
+
 struct Op {
-  enum class Kind : std::uint8_t { Put, PutObject, Insert, InsertObject, Delete, SpliceText };
+  enum class Kind : std::uint8_t { Put, PutObject, Insert, InsertObject, Delete };
 
   Kind kind = Kind::Put;
   ObjId obj;
-  Prop prop;                    // map key, or list index (character index for SpliceText)
-  Scalar value;                 // Put, Insert
+  OpKey key;
+  Scalar value;                 // Put, Insert (one character as text for a text object)
   ObjType type = ObjType::Map;  // PutObject, InsertObject
-  std::uint64_t remove = 0;     // SpliceText: characters removed at the index
-  std::string text;             // SpliceText: UTF-8 inserted at the index
 
   bool operator==(const Op&) const = default;
 };

@@ -132,63 +132,84 @@ std::expected<void, std::string> Document::apply(const Op& op, const ObjId& id) 
   if (it == objects_.end()) return error("unknown object");
   Object& o = it->second;
   const bool creates = op.kind == Op::Kind::PutObject || op.kind == Op::Kind::InsertObject;
+  const bool inserts = op.kind == Op::Kind::Insert || op.kind == Op::Kind::InsertObject;
   if (creates && objects_.contains(id)) return error("object id used twice");
   const auto new_value = [&]() -> Value {
     if (creates) return ObjectRef{op.type, id};
     return op.value;
   };
 
-  switch (op.kind) {
-    case Op::Kind::Put:
-    case Op::Kind::PutObject:
-      if (o.type == ObjType::Map) {
-        const auto* key = std::get_if<std::string>(&op.prop);
-        if (!key) return error("a map is written by key");
-        o.entries.insert_or_assign(*key, new_value());
-      } else if (o.type == ObjType::List) {
-        const auto* index = std::get_if<std::size_t>(&op.prop);
-        if (!index) return error("a list is written by index");
-        if (*index >= o.items.size()) return error("list index out of range");
-        o.items[*index] = new_value();
-      } else {
-        return error("a text object is changed by splicing");
-      }
-      break;
-    case Op::Kind::Insert:
-    case Op::Kind::InsertObject: {
-      const auto* index = std::get_if<std::size_t>(&op.prop);
-      if (o.type != ObjType::List || !index) return error("only a list takes inserts");
-      if (*index > o.items.size()) return error("list index out of range");
-      o.items.insert(o.items.begin() + static_cast<std::ptrdiff_t>(*index), new_value());
-      break;
+  if (o.type == ObjType::Map) {
+    const auto* key = std::get_if<std::string>(&op.key);
+    if (!key || inserts) return error("a map is written by key");
+    if (op.kind == Op::Kind::Delete) {
+      o.entries.erase(*key);
+    } else {
+      o.entries.insert_or_assign(*key, new_value());
     }
-    case Op::Kind::Delete:
-      if (o.type == ObjType::Map) {
-        const auto* key = std::get_if<std::string>(&op.prop);
-        if (!key) return error("a map is written by key");
-        o.entries.erase(*key);
-      } else if (o.type == ObjType::List) {
-        const auto* index = std::get_if<std::size_t>(&op.prop);
-        if (!index) return error("a list is written by index");
-        if (*index >= o.items.size()) return error("list index out of range");
-        o.items.erase(o.items.begin() + static_cast<std::ptrdiff_t>(*index));
-      } else {
-        return error("a text object is changed by splicing");
+  } else {
+    const auto* elem = std::get_if<ObjId>(&op.key);
+    if (!elem) return error("a sequence is written by element");
+    // Recent elements are the likeliest targets: search from the end.
+    std::size_t pos = 0;
+    if (!(inserts && elem->is_root())) {
+      auto found = std::find(o.elems.rbegin(), o.elems.rend(), *elem);
+      if (found == o.elems.rend()) return error("unknown element");
+      pos = static_cast<std::size_t>(o.elems.rend() - found - 1) + (inserts ? 1 : 0);
+    }
+    const auto at = static_cast<std::ptrdiff_t>(pos);
+    if (o.type == ObjType::List) {
+      switch (op.kind) {
+        case Op::Kind::Put:
+        case Op::Kind::PutObject:
+          o.items[pos] = new_value();
+          break;
+        case Op::Kind::Insert:
+        case Op::Kind::InsertObject:
+          o.items.insert(o.items.begin() + at, new_value());
+          o.elems.insert(o.elems.begin() + at, id);
+          break;
+        case Op::Kind::Delete:
+          o.items.erase(o.items.begin() + at);
+          o.elems.erase(o.elems.begin() + at);
+          break;
       }
-      break;
-    case Op::Kind::SpliceText: {
-      const auto* index = std::get_if<std::size_t>(&op.prop);
-      if (o.type != ObjType::Text || !index) return error("only a text object takes splices");
-      if (!base::utf8::is_valid(op.text)) return error("text is not valid UTF-8");
-      if (*index > o.chars.size() || op.remove > o.chars.size() - *index) {
-        return error("text range out of range");
+    } else if (op.kind == Op::Kind::Insert) {
+      const auto* text = std::get_if<std::string>(&op.value);
+      if (!text || !base::utf8::is_valid(*text) || base::utf8::count(*text) != 1) {
+        return error("a text object takes one character per insert");
       }
-      o.chars.replace(*index, op.remove, base::utf8::decode(op.text));
-      break;
+      o.chars.insert(o.chars.begin() + at, base::utf8::decode(*text).front());
+      o.elems.insert(o.elems.begin() + at, id);
+    } else if (op.kind == Op::Kind::Delete) {
+      o.chars.erase(o.chars.begin() + at);
+      o.elems.erase(o.elems.begin() + at);
+    } else {
+      return error("a text object takes only characters");
     }
   }
-  if (creates) objects_.emplace(id, Object{op.type, {}, {}, {}});
+  if (creates) objects_.emplace(id, Object{op.type, {}, {}, {}, {}});
   return {};
+}
+
+std::expected<OpKey, std::string> Document::key_for(const ObjId& obj, const Prop& prop,
+                                                    bool insert) const {
+  auto found = find(obj);
+  if (!found) return std::unexpected(found.error());
+  const Object& o = **found;
+  if (o.type == ObjType::Map) {
+    const auto* key = std::get_if<std::string>(&prop);
+    if (!key || insert) return error("a map is written by key");
+    return OpKey(*key);
+  }
+  const auto* index = std::get_if<std::size_t>(&prop);
+  if (!index) return error("a sequence is written by index");
+  if (insert) {
+    if (*index > o.elems.size()) return error("index out of range");
+    return OpKey(*index == 0 ? ROOT : o.elems[*index - 1]);
+  }
+  if (*index >= o.elems.size()) return error("index out of range");
+  return OpKey(o.elems[*index]);
 }
 
 std::expected<ObjId, std::string> Document::write(Op op) {
@@ -199,16 +220,27 @@ std::expected<ObjId, std::string> Document::write(Op op) {
   return id;
 }
 
+namespace {
+
+Op make_op(Op::Kind kind, const ObjId& obj, OpKey key) {
+  Op op;
+  op.kind = kind;
+  op.obj = obj;
+  op.key = std::move(key);
+  return op;
+}
+
+}  // namespace
+
 std::expected<void, std::string> Document::put(const ObjId& obj, const Prop& prop, Scalar value) {
   auto current = get(obj, prop);
   if (current && *current) {
     const auto* scalar = std::get_if<Scalar>(&**current);
     if (scalar && *scalar == value) return {};
   }
-  Op op;
-  op.kind = Op::Kind::Put;
-  op.obj = obj;
-  op.prop = prop;
+  auto key = key_for(obj, prop, false);
+  if (!key) return std::unexpected(key.error());
+  Op op = make_op(Op::Kind::Put, obj, std::move(*key));
   op.value = std::move(value);
   auto written = write(std::move(op));
   if (!written) return std::unexpected(written.error());
@@ -217,20 +249,21 @@ std::expected<void, std::string> Document::put(const ObjId& obj, const Prop& pro
 
 std::expected<ObjId, std::string> Document::put_object(const ObjId& obj, const Prop& prop,
                                                        ObjType type) {
-  Op op;
-  op.kind = Op::Kind::PutObject;
-  op.obj = obj;
-  op.prop = prop;
+  auto key = key_for(obj, prop, false);
+  if (!key) return std::unexpected(key.error());
+  Op op = make_op(Op::Kind::PutObject, obj, std::move(*key));
   op.type = type;
   return write(std::move(op));
 }
 
 std::expected<void, std::string> Document::insert(const ObjId& list, std::size_t index,
                                                   Scalar value) {
-  Op op;
-  op.kind = Op::Kind::Insert;
-  op.obj = list;
-  op.prop = index;
+  auto type = object_type(list);
+  if (!type) return std::unexpected(type.error());
+  if (*type != ObjType::List) return error("only a list takes inserts");
+  auto key = key_for(list, index, true);
+  if (!key) return std::unexpected(key.error());
+  Op op = make_op(Op::Kind::Insert, list, std::move(*key));
   op.value = std::move(value);
   auto written = write(std::move(op));
   if (!written) return std::unexpected(written.error());
@@ -239,10 +272,12 @@ std::expected<void, std::string> Document::insert(const ObjId& list, std::size_t
 
 std::expected<ObjId, std::string> Document::insert_object(const ObjId& list, std::size_t index,
                                                           ObjType type) {
-  Op op;
-  op.kind = Op::Kind::InsertObject;
-  op.obj = list;
-  op.prop = index;
+  auto obj_type = object_type(list);
+  if (!obj_type) return std::unexpected(obj_type.error());
+  if (*obj_type != ObjType::List) return error("only a list takes inserts");
+  auto key = key_for(list, index, true);
+  if (!key) return std::unexpected(key.error());
+  Op op = make_op(Op::Kind::InsertObject, list, std::move(*key));
   op.type = type;
   return write(std::move(op));
 }
@@ -254,31 +289,38 @@ std::expected<void, std::string> Document::remove(const ObjId& obj, const Prop& 
     if (std::holds_alternative<std::size_t>(prop)) return error("list index out of range");
     return {};
   }
-  Op op;
-  op.kind = Op::Kind::Delete;
-  op.obj = obj;
-  op.prop = prop;
-  auto written = write(std::move(op));
+  auto key = key_for(obj, prop, false);
+  if (!key) return std::unexpected(key.error());
+  auto written = write(make_op(Op::Kind::Delete, obj, std::move(*key)));
   if (!written) return std::unexpected(written.error());
   return {};
 }
 
 std::expected<void, std::string> Document::splice_text(const ObjId& obj, std::size_t index,
                                                        std::size_t remove, std::string_view text) {
-  if (remove == 0 && text.empty()) {
-    auto type = object_type(obj);
-    if (!type) return std::unexpected(type.error());
-    if (*type != ObjType::Text) return error("only a text object takes splices");
-    return {};
+  auto found = find(obj);
+  if (!found) return std::unexpected(found.error());
+  const Object& o = **found;
+  if (o.type != ObjType::Text) return error("only a text object takes splices");
+  if (!base::utf8::is_valid(text)) return error("text is not valid UTF-8");
+  if (index > o.chars.size() || remove > o.chars.size() - index) {
+    return error("text range out of range");
   }
-  Op op;
-  op.kind = Op::Kind::SpliceText;
-  op.obj = obj;
-  op.prop = index;
-  op.remove = remove;
-  op.text = std::string(text);
-  auto written = write(std::move(op));
-  if (!written) return std::unexpected(written.error());
+  // Checked whole first, so a splice is never applied in part.
+  for (std::size_t k = 0; k < remove; ++k) {
+    auto written = write(make_op(Op::Kind::Delete, obj, OpKey(o.elems[index])));
+    if (!written) return std::unexpected(written.error());
+  }
+  ObjId after = index == 0 ? ROOT : o.elems[index - 1];
+  for (char32_t c : base::utf8::decode(text)) {
+    Op op = make_op(Op::Kind::Insert, obj, OpKey(after));
+    std::string one;
+    base::utf8::append(one, c);
+    op.value = text_scalar(std::move(one));
+    auto written = write(std::move(op));
+    if (!written) return std::unexpected(written.error());
+    after = *written;
+  }
   return {};
 }
 

@@ -77,6 +77,7 @@ class Document {
     std::map<std::string, Value, std::less<>> entries;  // Map
     std::vector<Value> items;                           // List
     std::u32string chars;                               // Text
+    std::vector<ObjId> elems;  // List and Text: the inserting op of each item or character
   };
 
   explicit Document(std::string actor);
@@ -84,6 +85,9 @@ class Document {
   // Checks and applies one op created as `id`; nothing changes when it fails.
   std::expected<void, std::string> apply(const Op& op, const ObjId& id);
   std::expected<ObjId, std::string> write(Op op);
+  // The op key of a map key or of the element at a list index (for an insert: the element
+  // before it, or the front).
+  std::expected<OpKey, std::string> key_for(const ObjId& obj, const Prop& prop, bool insert) const;
   void add_change(Change change);
 
   std::string actor_;

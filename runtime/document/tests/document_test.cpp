@@ -157,6 +157,31 @@ TEST(Document, ListAndTextEditsAndTheirBounds) {
   EXPECT_EQ(doc.keys(ROOT).value(), (std::vector<std::string>{"l", "t"}));
 }
 
+TEST(Document, SequenceOpsNameElementsNotPositions) {
+  Document doc = Document::with_actor("a");
+  auto list = doc.put_object(ROOT, std::string("l"), ObjType::List).value();
+  ASSERT_TRUE(doc.insert(list, 0, zelk_document::text_scalar("x")));  // op 2
+  ASSERT_TRUE(doc.insert(list, 1, zelk_document::text_scalar("y")));  // op 3, after op 2
+  ASSERT_TRUE(doc.insert(list, 0, zelk_document::text_scalar("w")));  // op 4, at the front
+  ASSERT_TRUE(doc.remove(list, std::size_t{1}));                      // op 5 deletes op 2
+  doc.commit();
+  const auto& ops = doc.history().back().ops;
+  ASSERT_EQ(ops.size(), 5u);
+  using zelk_document::ObjId;
+  using zelk_document::OpKey;
+  EXPECT_EQ(ops[1].key, OpKey(ROOT));
+  EXPECT_EQ(ops[2].key, OpKey(ObjId{2, "a"}));
+  EXPECT_EQ(ops[3].key, OpKey(ROOT));
+  EXPECT_EQ(ops[4].key, OpKey(ObjId{2, "a"}));
+  EXPECT_EQ(scalar_at(doc, list, std::size_t{0}), zelk_document::text_scalar("w"));
+  EXPECT_EQ(scalar_at(doc, list, std::size_t{1}), zelk_document::text_scalar("y"));
+
+  // Replaying the ops rebuilds the same list; an op naming an element nobody inserted fails.
+  auto replay = Document::load(doc.save());
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(scalar_at(*replay, list, std::size_t{1}), zelk_document::text_scalar("y"));
+}
+
 TEST(Document, FailedWritesRecordNothing) {
   Document doc;
   const auto before = doc.get_heads();

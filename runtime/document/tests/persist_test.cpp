@@ -170,7 +170,7 @@ TEST(DocumentFile, AChangeNamingAnUnknownParentOrObjectIsRefused) {
   bad.deps = {zelk_document::ChangeHash{}};  // a parent nobody has
   bad.ops = {zelk_document::Op{}};
   bad.ops[0].obj = ROOT;
-  bad.ops[0].prop = std::string("y");
+  bad.ops[0].key = std::string("y");
   bad.ops[0].value = zelk_document::bool_scalar(false);
 
   const auto file_with = [](const std::vector<std::string>& bodies) {
@@ -193,6 +193,18 @@ TEST(DocumentFile, AChangeNamingAnUnknownParentOrObjectIsRefused) {
   EXPECT_TRUE(Document::load(file_with({first, zelk_document::encode_change(bad)})));
   bad.ops[0].obj = zelk_document::ObjId{77, "z"};
   EXPECT_FALSE(Document::load(file_with({first, zelk_document::encode_change(bad)})));
+  // A list op naming an element that was never inserted.
+  Document with_list = Document::with_actor("a");
+  auto list = with_list.put_object(ROOT, std::string("l"), ObjType::List).value();
+  with_list.commit();
+  bad.deps = {with_list.history()[0].hash};
+  bad.ops[0].kind = zelk_document::Op::Kind::Insert;
+  bad.ops[0].obj = list;
+  bad.ops[0].key = zelk_document::ObjId{9, "a"};
+  const std::string list_first = zelk_document::encode_change(with_list.history()[0]);
+  EXPECT_FALSE(Document::load(file_with({list_first, zelk_document::encode_change(bad)})));
+  bad.ops[0].key = ROOT;
+  EXPECT_TRUE(Document::load(file_with({list_first, zelk_document::encode_change(bad)})));
 }
 
 TEST(Persist, OpenCreatesAnEmptyDocumentAndSavesOnlyWhenHeadsMoved) {
