@@ -156,4 +156,8 @@ Contact contact_from_addr(const ParsedAddress& parsed) {
   return Contact::from_parts(parsed.name, parsed.address);
 }
 
+Contact contact_from_addr(ParsedAddress&& parsed) {
+  return Contact::from_parts(std::move(parsed.name), std::move(parsed.address));
+}
+
 }  // namespace mail::ingest

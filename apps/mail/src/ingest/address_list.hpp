@@ -20,5 +20,6 @@ std::vector<ParsedAddress> parse_address_list(std::string_view header_value);
 
 // An empty name becomes absent; the address is kept even when empty.
 Contact contact_from_addr(const ParsedAddress& parsed);
+Contact contact_from_addr(ParsedAddress&& parsed);
 
 }  // namespace mail::ingest

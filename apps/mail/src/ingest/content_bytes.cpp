@@ -44,9 +44,9 @@ constexpr auto kQuad3 = quad_table(0);
 // Muła's vector decoding: 32 input characters to 24 bytes per step, stopping before any block
 // that holds a character outside the alphabet (line breaks, padding), which the scalar loop then
 // takes care of.
-__attribute__((target("avx2"))) void decode_blocks_avx2(const unsigned char*& p,
-                                                        const unsigned char* end,
-                                                        unsigned char*& o) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void decode_blocks_avx2(const unsigned char*& p,
+                                                                           const unsigned char* end,
+                                                                           unsigned char*& o) {
   const __m256i lut_lo =
       _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B,
                        0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
@@ -163,56 +163,90 @@ bool all_ascii(std::string_view bytes) {
 
 }  // namespace
 
-// Writes at most size / 4 * 3 + 2 bytes, and may scribble up to 8 bytes past them.
-static std::size_t decode_base64_into(std::string_view encoded, unsigned char* const start) {
-  unsigned char* o = start;
-  const auto* p = reinterpret_cast<const unsigned char*>(encoded.data());
-  const auto* end = p + encoded.size();
+namespace {
+
+struct Base64State {
   std::uint32_t acc = 0;
-  int have = 0;
-  while (p < end) {
-    if (have == 0) {
-#if defined(__x86_64__)
-      if (kHaveAvx2) decode_blocks_avx2(p, end, o);
-#endif
-      while (end - p >= 4) {
-        const std::uint32_t x = kQuad0[p[0]] | kQuad1[p[1]] | kQuad2[p[2]] | kQuad3[p[3]];
-        if ((x & kInvalid) != 0) break;
-        o[0] = static_cast<unsigned char>(x >> 16);
-        o[1] = static_cast<unsigned char>(x >> 8);
-        o[2] = static_cast<unsigned char>(x);
-        o += 3;
-        p += 4;
-      }
-      if (p >= end) break;
-    }
-    const unsigned char c = *p++;
-    if (c == '=') break;
-    const int v = sextet(c);
-    if (v < 0) continue;
-    acc = (acc << 6) | static_cast<std::uint32_t>(v);
-    if (++have == 4) {
-      o[0] = static_cast<unsigned char>(acc >> 16);
-      o[1] = static_cast<unsigned char>(acc >> 8);
-      o[2] = static_cast<unsigned char>(acc);
+  int have = 0;  // sextets in acc
+};
+
+// Clean quads four characters at a time, then one character the slow way; false once "=" ends
+// the data or the input is used up.
+[[gnu::always_inline]] inline bool scalar_step(const unsigned char*& p, const unsigned char* end,
+                                               unsigned char*& o, Base64State& state) {
+  if (state.have == 0) {
+    while (end - p >= 4) {
+      const std::uint32_t x = kQuad0[p[0]] | kQuad1[p[1]] | kQuad2[p[2]] | kQuad3[p[3]];
+      if ((x & kInvalid) != 0) break;
+      o[0] = static_cast<unsigned char>(x >> 16);
+      o[1] = static_cast<unsigned char>(x >> 8);
+      o[2] = static_cast<unsigned char>(x);
       o += 3;
-      acc = 0;
-      have = 0;
+      p += 4;
     }
+    if (p >= end) return false;
   }
-  if (have == 2) {
-    *o++ = static_cast<unsigned char>(acc >> 4);
-  } else if (have == 3) {
-    *o++ = static_cast<unsigned char>(acc >> 10);
-    *o++ = static_cast<unsigned char>(acc >> 2);
+  const unsigned char c = *p++;
+  if (c == '=') return false;
+  const int v = sextet(c);
+  if (v < 0) return true;
+  state.acc = (state.acc << 6) | static_cast<std::uint32_t>(v);
+  if (++state.have == 4) {
+    o[0] = static_cast<unsigned char>(state.acc >> 16);
+    o[1] = static_cast<unsigned char>(state.acc >> 8);
+    o[2] = static_cast<unsigned char>(state.acc);
+    o += 3;
+    state = {};
+  }
+  return true;
+}
+
+std::size_t finish(const Base64State& state, unsigned char* o, const unsigned char* start) {
+  if (state.have == 2) {
+    *o++ = static_cast<unsigned char>(state.acc >> 4);
+  } else if (state.have == 3) {
+    *o++ = static_cast<unsigned char>(state.acc >> 10);
+    *o++ = static_cast<unsigned char>(state.acc >> 2);
   }
   return static_cast<std::size_t>(o - start);
 }
 
+// Both write at most size / 4 * 3 + 2 bytes, and may scribble up to 8 bytes past them.
+std::size_t decode_base64_scalar(std::string_view encoded, unsigned char* const start) {
+  unsigned char* o = start;
+  const auto* p = reinterpret_cast<const unsigned char*>(encoded.data());
+  const auto* end = p + encoded.size();
+  Base64State state;
+  while (p < end && scalar_step(p, end, o, state)) {
+  }
+  return finish(state, o, start);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] std::size_t decode_base64_avx2(std::string_view encoded,
+                                                       unsigned char* const start) {
+  unsigned char* o = start;
+  const auto* p = reinterpret_cast<const unsigned char*>(encoded.data());
+  const auto* end = p + encoded.size();
+  Base64State state;
+  while (p < end) {
+    if (state.have == 0) decode_blocks_avx2(p, end, o);
+    if (!scalar_step(p, end, o, state)) break;
+  }
+  return finish(state, o, start);
+}
+#endif
+
+}  // namespace
+
 std::string decode_base64(std::string_view encoded) {
   std::string out;
   out.resize_and_overwrite(encoded.size() / 4 * 3 + 3 + 32, [&](char* buffer, std::size_t) {
-    return decode_base64_into(encoded, reinterpret_cast<unsigned char*>(buffer));
+    auto* out_bytes = reinterpret_cast<unsigned char*>(buffer);
+#if defined(__x86_64__)
+    if (kHaveAvx2) return decode_base64_avx2(encoded, out_bytes);
+#endif
+    return decode_base64_scalar(encoded, out_bytes);
   });
   return out;
 }

@@ -31,8 +31,9 @@ std::vector<Contact> contacts(GMimeMessage* message, const char* header) {
   std::vector<Contact> out;
   const char* raw = raw_header(message, header);
   if (raw == nullptr) return out;
-  for (const ParsedAddress& parsed : parse_address_list(unfold(raw)))
-    out.push_back(contact_from_addr(parsed));
+  for (ParsedAddress& parsed : parse_address_list(unfold(raw))) {
+    out.push_back(contact_from_addr(std::move(parsed)));
+  }
   return out;
 }
 
