@@ -1,0 +1,1 @@
+mail_bench(bench_autoconfig SOURCES bench_autoconfig.cpp DEPS mail_autoconfig)
