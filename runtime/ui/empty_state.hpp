@@ -34,7 +34,7 @@ class EmptyState final : public Widget {
                     const Rect& r, std::optional<int> icon, std::string_view title,
                     std::string_view body);
 
-  // Set when the action button is activated (click, Enter on focus, or its semantic action).
+  // Set when the action button is activated (a click, or its semantic action).
   bool activated() const { return activated_; }
   void clear_activated() { activated_ = false; }
   bool take_activated() { return std::exchange(activated_, false); }

@@ -8,7 +8,8 @@
 namespace zelk_ui::launch {
 
 std::string usage_text() {
-  return "options: --scene NAME  --headless  --frames N  --png FILE  --a11y FILE  --script FILE\n"
+  return "options: --help  --scene NAME  --headless  --frames N  --png FILE  --a11y FILE  --script "
+         "FILE\n"
          "         --config-root DIR  --scale S\n";
 }
 
@@ -22,6 +23,8 @@ std::expected<LaunchOptions, std::string> parse_options(const std::vector<std::s
     };
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--help") {
+      o.help = true;
     } else if (a == "--scene" || a == "--png" || a == "--a11y" || a == "--script" ||
                a == "--config-root" || a == "--frames" || a == "--scale") {
       auto v = value();

@@ -19,6 +19,7 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> config_root;
   std::optional<double> scale;
   bool frames_given = false;
+  bool help = false;
 };
 
 // `args` excludes the program name. Unknown options are an error.

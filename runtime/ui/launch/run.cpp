@@ -39,6 +39,10 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args) {
     fmt::print(stderr, "{}\n{}", options.error(), usage_text());
     return 2;
   }
+  if (options->help) {
+    fmt::print("{}", usage_text());
+    return 0;
+  }
   if (spec.may_launch && !spec.may_launch()) return 1;
   auto session = build_session(spec, *options);
   if (!session) {

@@ -43,6 +43,10 @@ std::expected<std::unique_ptr<Session>, std::string> build_session(const LaunchS
       window = {static_cast<double>(w), static_cast<double>(h)};
   }
   const double scale = options.scale.value_or(1.0);
+  // Cairo surfaces stop at 32767 pixels a side; refuse before painting would fail.
+  if (window.width * scale > 16384 || window.height * scale > 16384) {
+    return std::unexpected("the window is too large for the painting surface at this scale");
+  }
   session->loop = std::make_unique<FrameLoop>(std::move(root), std::move(*document), Theme::dark(),
                                               window, scale);
   if (spec.on_start) spec.on_start(session->app);

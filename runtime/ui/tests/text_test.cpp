@@ -90,6 +90,12 @@ TEST(PangoTextRenderer, MeasuresElidesAndRoundTripsCaretsOnMixedScripts) {
 
   // Carets and hits agree on every character boundary of a left-to-right line with other scripts.
   const std::string line = "Mail 日本語 über";
+  // Right-to-left text keeps caret and hit in agreement inside its own run.
+  auto hebrew = text.layout_text("שלום עולם", 16, 0);
+  for (std::size_t i = 1; i < hebrew->char_count(); ++i) {
+    const Caret c = hebrew->caret_at_char(i);
+    EXPECT_EQ(hebrew->hit_char(Point{c.x - 0.01, c.y + c.height / 2}), i) << "rtl " << i;
+  }
   auto layout = text.layout_text(line, 16, 0);
   ASSERT_EQ(layout->char_count(), base::utf8::count(line));
   for (std::size_t i = 0; i <= layout->char_count(); ++i) {

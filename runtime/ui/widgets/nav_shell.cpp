@@ -153,8 +153,7 @@ void NavShell::lay_out_pane(Widget& pane, const Rect& r, double scale) {
   pane.apply_layout(tree, node, r.x0, r.y0);
 }
 
-void NavShell::apply_layout(const LayoutTree& tree, NodeId node, double origin_x,
-                            double origin_y) {
+void NavShell::apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) {
   auto own = tree.layout(node);
   if (!own) return;
   bounds_ = {origin_x + own->x, origin_y + own->y, origin_x + own->x + own->width,
@@ -341,8 +340,8 @@ std::optional<AccessNode> NavShell::accessibility() const {
 }
 
 bool NavShell::needs_animation_frame() const {
-  if (compact_ && (drawer_pos_ != (drawer_open() ? 1.0 : 0.0) ||
-                   detail_pos_ != (detail_shown_ ? 1.0 : 0.0))) {
+  if (compact_ &&
+      (drawer_pos_ != (drawer_open() ? 1.0 : 0.0) || detail_pos_ != (detail_shown_ ? 1.0 : 0.0))) {
     return true;
   }
   return Widget::needs_animation_frame();
