@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Runs a throwaway IMAP server on 127.0.0.1 for the integration suites and benchmarks.
 #   dovecot.sh --dir DIR --cert CRT --key KEY --user NAME:SECRET [--user ...]
-#              [--port N] [--lifetime SECONDS] [--no-uidplus]
+#              [--port N] [--lifetime SECONDS] [--no-uidplus] [--no-rawlog]
 # DIR may already hold Maildir folders under DIR/mail/<user>/Maildir (seeded by the caller).
 # Prints "READY <port>" once the implicit-TLS listener accepts connections. After login every
 # session writes its raw protocol to DIR/mail/<user>/dovecot.rawlog/*.in and *.out; the server
 # log (with authentication attempts) is DIR/dovecot.log. The server stops by itself after the
 # lifetime (default 600 s) or on SIGTERM. --no-uidplus hides the UIDPLUS capability after login,
-# for clients that must refuse what they cannot do safely without it.
+# for clients that must refuse what they cannot do safely without it. --no-rawlog skips the
+# per-session protocol log (benchmarks: it costs a process per login).
 set -euo pipefail
 
 dir="" cert="" key="" port="" lifetime=600 capability=""
+rawlog="service imap {
+  executable = imap postlogin
+}
+service postlogin {
+  executable = script-login -d rawlog
+  unix_listener postlogin {
+  }
+}"
 users=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -20,6 +29,7 @@ while [[ $# -gt 0 ]]; do
     --user) users+=("$2"); shift 2 ;;
     --port) port=$2; shift 2 ;;
     --lifetime) lifetime=$2; shift 2 ;;
+    --no-rawlog) rawlog=""; shift ;;
     --no-uidplus)
       capability="imap_capability = IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT LITERAL+ NAMESPACE CHILDREN MOVE"
       shift ;;
@@ -94,14 +104,7 @@ service imap-login {
     ssl = yes
   }
 }
-service imap {
-  executable = imap postlogin
-}
-service postlogin {
-  executable = script-login -d rawlog
-  unix_listener postlogin {
-  }
-}
+$rawlog
 CONF
 
 chown -R nobody:nogroup "$dir/mail"

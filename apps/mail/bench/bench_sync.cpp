@@ -94,7 +94,8 @@ class Server {
     seed(dir_ / "server/mail/alice/Maildir");
     start({"bash", (source / "tests/servers/dovecot.sh").string(), "--dir",
            (dir_ / "server").string(), "--cert", (dir_ / "certs/server.crt").string(), "--key",
-           (dir_ / "certs/server.key").string(), "--user", "alice:secret", "--lifetime", "900"});
+           (dir_ / "certs/server.key").string(), "--user", "alice:secret", "--lifetime", "900",
+           "--no-rawlog"});
   }
   ~Server() {
     if (pid_ > 0) {

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -137,6 +139,9 @@ std::expected<Socket, std::string> connect_tcp(const std::string& address, std::
       error = errno == EINPROGRESS ? wait_connected(socket.get(), deadline) : errno;
     }
     if (error == 0) {
+      // Commands go out in several small writes; without this each waits for the peer's ACK.
+      const int on = 1;
+      ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       const int flags = ::fcntl(socket.get(), F_GETFL);
       ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK);
       return socket;
