@@ -230,7 +230,11 @@ std::size_t decode_base64_scalar(std::string_view encoded, unsigned char* const 
   const auto* end = p + encoded.size();
   Base64State state;
   while (p < end) {
-    if (state.have == 0) decode_blocks_avx2(p, end, o);
+    if (state.have == 0) {
+      // Line breaks between quads are the usual reason a block stops; step over them here.
+      while (p < end && (*p == '\r' || *p == '\n')) ++p;
+      decode_blocks_avx2(p, end, o);
+    }
     if (!scalar_step(p, end, o, state)) break;
   }
   return finish(state, o, start);

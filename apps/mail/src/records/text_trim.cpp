@@ -10,29 +10,28 @@ bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+bool is_ascii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
+
 }  // namespace
 
+// ASCII whitespace goes first, cheaply; only a non-ASCII end needs the Unicode tables, and only
+// valid UTF-8 is handed to them.
 std::string_view trim_text_start(std::string_view text) {
-  if (text.empty() ||
-      (static_cast<unsigned char>(text.front()) < 0x80 && !is_ascii_space(text.front()))) {
-    return text;
-  }
-  if (base::utf8::is_valid(text)) return base::unicode::trim_start(text);
   while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
-  return text;
+  if (text.empty() || is_ascii(text.front()) || !base::utf8::is_valid(text)) return text;
+  return base::unicode::trim_start(text);
 }
 
 std::string_view trim_text(std::string_view text) {
-  // An ASCII non-space byte at both ends leaves nothing to trim, whatever lies between.
-  if (text.empty() ||
-      (static_cast<unsigned char>(text.front()) < 0x80 && !is_ascii_space(text.front()) &&
-       static_cast<unsigned char>(text.back()) < 0x80 && !is_ascii_space(text.back()))) {
-    return text;
-  }
-  if (base::utf8::is_valid(text)) return base::unicode::trim(text);
   while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
-  return text;
+  if (text.empty() || (is_ascii(text.front()) && is_ascii(text.back())) ||
+      !base::utf8::is_valid(text)) {
+    return text;
+  }
+  return base::unicode::trim(text);
 }
 
 }  // namespace mail
