@@ -149,6 +149,12 @@ TEST_F(VerificationServers, OutcomesOfRealServers) {
            "SMTP handshake failed: connection failed: No compatible authentication mechanism was "
            "found"),
        ""},
+      {"SMTP host that would change the URL",
+       {},
+       [](StoredConfig& c) { c.smtp_host = "localhost:25/x"; },
+       ValidationOutcome::failed(
+           "SMTP handshake failed: host not found — check the server address"),
+       ""},
       {"server without STARTTLS gets no credential",
        {.mode = "plain"},
        [](StoredConfig&) {},

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "autoconfig/discovery_sources.hpp"
 #include "base/unicode.hpp"
 #include "net/curl_global.hpp"
 #include "smtp/connection_errors.hpp"
@@ -54,6 +53,25 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return exchange->abandoned->load() ? 1 : 0;
 }
 
+// RFC 1123 host names, the same rule delivery applies, so that a host passes here exactly when
+// it would pass when mail is sent.
+bool is_host_name(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  std::size_t label = 0;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    const char c = host[i];
+    if (c == '.') {
+      if (label == 0 || host[i - 1] == '-') return false;
+      label = 0;
+      continue;
+    }
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && !(c == '-' && label > 0)) return false;
+    if (++label > 63) return false;
+  }
+  return host.back() != '-';
+}
+
 bool is_ip_literal(const std::string& host, bool& v6) {
   unsigned char buffer[sizeof(in6_addr)];
   v6 = inet_pton(AF_INET6, host.c_str(), buffer) == 1;
@@ -81,7 +99,7 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
   const std::uint16_t port = config.smtp_port == 0 ? kImplicitTlsPort : config.smtp_port;
   bool v6 = false;
   // The host goes into the URL; only a name or an address may, so it cannot change the target.
-  if (!is_ip_literal(host, v6) && !autoconfig::is_dns_name(host)) {
+  if (!is_ip_literal(host, v6) && !is_host_name(host)) {
     return std::unexpected(friendly_connection_error("invalid DNS name"));
   }
   const std::string url_host = v6 ? "[" + host + "]" : host;
