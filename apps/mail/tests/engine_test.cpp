@@ -12,7 +12,9 @@
 #include "engine/engine_handle.hpp"
 #include "engine/offline_backend.hpp"
 #include "outgoing/outgoing_message.hpp"
+#include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_ca.hpp"
 
 namespace mail::engine {
 namespace {
@@ -203,6 +205,12 @@ class LiveEngine : public ::testing::Test {
                 {{1, mail_test::sample_message("one@a.test", "One"), ""},
                  {2, mail_test::sample_message("two@a.test", "Two"), "S"}});
     server.start();
+    const auto& certs = test_support::test_certificates();
+    std::filesystem::create_directories(dir.path() / "smtp");
+    smtp.emplace(std::vector<std::string>{
+        "/usr/bin/python3", (test_support::source_dir() / "tests/servers/smtp_server.py").string(),
+        "--mode", "starttls", "--dir", (dir.path() / "smtp").string(), "--cert",
+        certs.server_cert.string(), "--key", certs.server_key.string(), "--lifetime", "120"});
     LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(server.trust()),
                           *zelk_doc::BlobStore::open(dir.path() / "blobs"),
                           {},
@@ -210,6 +218,7 @@ class LiveEngine : public ::testing::Test {
                           {},
                           {}};
     settings.credentials.vault_root = dir.path() / "config";
+    settings.smtp.tls = server.trust();
     auto live = build_engine_runtime(std::move(settings));
     ASSERT_TRUE(live.has_value()) << live.error();
     engine.emplace(spawn_engine_worker(std::move(*live)));
@@ -217,6 +226,7 @@ class LiveEngine : public ::testing::Test {
 
   test_support::TempDir dir;
   mail_test::Dovecot server;
+  std::optional<test_support::ServerProcess> smtp;
   std::optional<EngineHandle> engine;
 };
 
@@ -262,6 +272,22 @@ TEST_F(LiveEngine, EachCommandReportsItsOwnSequence) {
     expect_finished_last(events, command);
     EXPECT_EQ(events.size(), 1u) << "kind " << static_cast<int>(command.kind());
   }
+}
+
+TEST_F(LiveEngine, SendReportsTheSizeOfTheSubmittedMessage) {
+  StoredConfig account = server.account("alice");
+  account.smtp_host = "localhost";
+  account.smtp_port = static_cast<std::uint16_t>(smtp->port());
+  const auto send = EngineCommand::send(account, simple_draft());
+  const Events events = run(*engine, send);
+  expect_finished_last(events, send);
+  ASSERT_EQ(events.size(), 2u);
+  const auto* delivered = std::get_if<EngineEvent::Delivered>(&events[0].value);
+  ASSERT_NE(delivered, nullptr);
+  std::uintmax_t received = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "smtp"))
+    if (entry.path().extension() == ".eml") received = entry.file_size();
+  EXPECT_EQ(delivered->bytes, received);
 }
 
 TEST_F(LiveEngine, FailuresCarryTheCommandsOperationAndKind) {
