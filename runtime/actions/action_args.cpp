@@ -26,4 +26,9 @@ std::vector<base::json::Value> ActionArgs::array(std::string_view name) const {
   return std::vector<base::json::Value>(it->second.begin(), it->second.end());
 }
 
+const base::json::Value* ActionArgs::find(std::string_view name) const {
+  const auto it = values_.find(name);
+  return it == values_.end() ? nullptr : &it->second;
+}
+
 }  // namespace zelk_actions

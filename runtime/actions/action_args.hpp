@@ -22,6 +22,8 @@ class ActionArgs {
   std::optional<std::string> text(std::string_view name) const;
   // The elements of an array argument; empty when missing or not an array.
   std::vector<base::json::Value> array(std::string_view name) const;
+  // The argument as given, of any shape; null when missing.
+  const base::json::Value* find(std::string_view name) const;
 
  private:
   std::map<std::string, base::json::Value, std::less<>> values_;

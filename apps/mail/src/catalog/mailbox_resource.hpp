@@ -1,0 +1,32 @@
+#pragma once
+// The root resource "mail.mailbox" with its nine actions, and the input functions behind them.
+// Built on the UI thread from a snapshot; the input functions capture nothing mutable and may
+// run on any thread.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/action_args.hpp"
+#include "actions/encoded_action.hpp"
+#include "actions/resource.hpp"
+#include "catalog/mailbox_snapshot.hpp"
+
+namespace mail::catalog {
+
+inline constexpr std::string_view kOfflineCode = "account_offline";
+
+// The "ids" argument folded into a list: strings only, trimmed, non-empty, at most 128
+// characters, at most 256 of them, each once, in the order given.
+std::vector<std::string> accept_action_ids(const zelk_actions::ActionArgs& args);
+
+// CreateFolder with a fresh folder id and the trimmed name.
+zelk_actions::EncodedAction new_folder_handler(std::string_view name);
+
+// PrepareCalendarInvitation from "to", "subject", "body" and "calendar_ics", unchanged; an
+// absent text is empty.
+zelk_actions::EncodedAction invitation_handler(const zelk_actions::ActionArgs& args);
+
+// The root resource; reads only the snapshot's name and connected flag.
+zelk_actions::Resource mailbox_actions(const MailboxSnapshot& snapshot);
+
+}  // namespace mail::catalog
