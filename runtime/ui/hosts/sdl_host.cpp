@@ -98,7 +98,10 @@ std::expected<void, std::string> SdlHost::open() {
   // With an explicit scale the window is created at its physical size; otherwise the desktop's
   // HiDPI support decides the ratio between window coordinates and pixels.
   const double create_ratio = options_.scale.value_or(1.0);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.scale ? 0 : SDL_WINDOW_ALLOW_HIGHDPI);
+  Uint32 flags = 0;
+  if (session_.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (session_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (session_.high_dpi && !options_.scale) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   window_.reset(SDL_CreateWindow(
       session_.app.window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
       static_cast<int>(std::lround(logical.width * create_ratio)),

@@ -49,7 +49,7 @@ void FrameLoop::frame(Scene& scene, TextRenderer& text, Instant now) {
   root_->draw(scene, Affine::identity(), text, theme_, cx_);
   tooltip_.reset();
   tooltip_dirty_ = false;
-  if (pointer_rest_since_ && now - *pointer_rest_since_ >= kTooltipDelay) {
+  if (tooltips_ && pointer_rest_since_ && now - *pointer_rest_since_ >= kTooltipDelay) {
     tooltip_asked_for_ = pointer_rest_since_;
     tooltip_ = root_->tooltip();
     if (tooltip_) {
@@ -94,7 +94,7 @@ bool FrameLoop::wants_frame() const {
 
 std::optional<Instant> FrameLoop::next_wakeup() const {
   std::optional<Instant> wake = root_->next_wakeup();
-  if (pointer_rest_since_ && tooltip_asked_for_ != pointer_rest_since_) {
+  if (tooltips_ && pointer_rest_since_ && tooltip_asked_for_ != pointer_rest_since_) {
     const Instant due = *pointer_rest_since_ + kTooltipDelay;
     if (!wake || due < *wake) wake = due;
   }

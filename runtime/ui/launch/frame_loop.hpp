@@ -27,6 +27,7 @@ class FrameLoop {
   bool dispatch(const Event& event, const Modifiers& modifiers, Instant now);
   bool perform_semantic_action(const SemanticAction& action, Instant now);
   void resize(Size window, double scale);
+  void set_tooltips(bool enabled) { tooltips_ = enabled; }
 
   // A frame is wanted now (dirty, idle sync or animation), or at `next_wakeup`.
   bool wants_frame() const;
@@ -59,6 +60,7 @@ class FrameLoop {
   std::optional<Instant> tooltip_asked_for_;  // the rest the root was last asked about
   std::optional<std::string> tooltip_;
   bool tooltip_dirty_ = false;
+  bool tooltips_ = true;
   std::uint64_t frames_ = 0;
   std::uint64_t layouts_ = 0;
 };

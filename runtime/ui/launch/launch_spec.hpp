@@ -54,10 +54,11 @@ struct LaunchSpec {
   // The application may run; a false answer ends the launch with exit status 1.
   LaunchPredicate may_launch;
   PersistOpener persist_open;
-  // Window options.
+  // Window options: the user may resize the window; it opens full screen; hover tooltips are
+  // shown; the window uses the display's full pixel density.
   bool resizable = true;
-  bool decorated = false;
-  bool remember_size = true;
+  bool fullscreen = false;
+  bool tooltips = true;
   bool high_dpi = true;
   // Optional callbacks, absent unless set.
   std::function<void()> on_exit;

@@ -49,6 +49,10 @@ std::expected<std::unique_ptr<Session>, std::string> build_session(const LaunchS
   }
   session->loop = std::make_unique<FrameLoop>(std::move(root), std::move(*document), Theme::dark(),
                                               window, scale);
+  session->loop->set_tooltips(spec.tooltips);
+  session->resizable = spec.resizable;
+  session->fullscreen = spec.fullscreen;
+  session->high_dpi = spec.high_dpi;
   if (spec.on_start) spec.on_start(session->app);
   return session;
 }

@@ -17,6 +17,9 @@ struct Session {
   App app;
   std::unique_ptr<FrameLoop> loop;
   bool scene_mode = false;
+  bool resizable = true;
+  bool fullscreen = false;
+  bool high_dpi = true;
 };
 
 // Scenes (a --scene option, or a scene factory without an application factory) get the scene
