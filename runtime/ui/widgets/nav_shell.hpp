@@ -96,7 +96,6 @@ class NavShell final : public Widget {
   void clear_dirty() override;
 
  private:
-  enum class Slot { Sidebar, List, Detail };
   std::vector<Widget*> visible_panes() const;
   void lay_out_pane(Widget& pane, const Rect& r, double scale);
   void advance_slides(Instant now);

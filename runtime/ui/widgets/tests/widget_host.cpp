@@ -37,14 +37,18 @@ void WidgetHost::click(Point logical) {
   host_->dispatch(PointerButton{PointerButtonKind::Primary, ButtonState::Released}, {});
 }
 
-void WidgetHost::key(NamedKey key, Modifiers modifiers) {
-  host_->dispatch(KeyEvent{KeyState::Pressed, key}, modifiers);
+bool WidgetHost::key(NamedKey key, Modifiers modifiers) {
+  const bool handled =
+      host_->loop().dispatch(KeyEvent{KeyState::Pressed, key}, modifiers, host_->now());
   host_->dispatch(KeyEvent{KeyState::Released, key}, modifiers);
+  return handled;
 }
 
-void WidgetHost::type(std::string_view text, Modifiers modifiers) {
-  host_->dispatch(KeyEvent{KeyState::Pressed, std::string(text)}, modifiers);
+bool WidgetHost::type(std::string_view text, Modifiers modifiers) {
+  const bool handled = host_->loop().dispatch(KeyEvent{KeyState::Pressed, std::string(text)},
+                                              modifiers, host_->now());
   host_->dispatch(KeyEvent{KeyState::Released, std::string(text)}, modifiers);
+  return handled;
 }
 
 void RecordingPane::apply_layout(const LayoutTree& tree, NodeId node, double x, double y) {

@@ -2,12 +2,19 @@
 // Runs one widget as the root of a headless session with the deterministic text renderer, so the
 // widget tests go through the same frame loop, layout and dispatch as a real window.
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ui/hosts/headless_host.hpp"
 #include "ui/launch/session.hpp"
 #include "ui/widget.hpp"
+
+namespace zelk_ui {
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << ")";
+}
+}  // namespace zelk_ui
 
 namespace zelk_ui::testing {
 
@@ -25,8 +32,9 @@ class WidgetHost {
   // Logical pixels in, physical pixels out, as a window would deliver them.
   void move(Point logical);
   void click(Point logical);
-  void key(NamedKey key, Modifiers modifiers = {});
-  void type(std::string_view text, Modifiers modifiers = {});
+  // Press and release; answers whether the press was handled.
+  bool key(NamedKey key, Modifiers modifiers = {});
+  bool type(std::string_view text, Modifiers modifiers = {});
 
  private:
   std::unique_ptr<launch::Session> session_;
