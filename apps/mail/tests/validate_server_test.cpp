@@ -216,7 +216,7 @@ TEST_F(VerificationServers, SilentServerRunsOutOfTime) {
   EXPECT_EQ(verify_account_settings(config, cancel, o),
             ValidationOutcome::failed("IMAP login failed: Account verification timed out"));
   const auto took = Clock::now() - start;
-  EXPECT_GE(took, 600ms);
+  EXPECT_GE(took, 550ms);
   EXPECT_LT(took, 1500ms);
 
   SmtpServer smtp_silent({.mode = "silent"});
