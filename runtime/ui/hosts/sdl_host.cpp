@@ -294,7 +294,8 @@ std::expected<int, std::string> SdlHost::run() {
     while (SDL_PollEvent(&e)) handle(e);
     if (!running_) break;
     if (next_command < script.size()) run_command(script[next_command++]);
-    const bool due = loop().wants_frame() || exposed_ ||
+    const bool counting = options_.frames_given && drawn < options_.frames;
+    const bool due = counting || loop().wants_frame() || exposed_ ||
                      (loop().next_wakeup() && *loop().next_wakeup() <= Clock::now());
     if (due) {
       draw();

@@ -24,16 +24,19 @@ void DocumentSlot::commit() {
 void DocumentSlot::maybe_save(Instant now, bool force) {
   auto* p = std::get_if<persist::PersistedDocument>(&doc_);
   if (!p) return;
-  if (!force && last_save_ && now - *last_save_ < std::chrono::seconds(1)) return;
+  if (!force && last_attempt_ && now - *last_attempt_ < std::chrono::seconds(1)) return;
   auto saved = p->save_if_changed();
   if (!saved) {
+    // Retried a second later, not on every frame, and logged once per distinct failure.
+    last_attempt_ = now;
+    if (last_error_ != saved.error())
+      base::log::error("zelk_ui", "document save failed", {{"error", saved.error()}});
     last_error_ = saved.error();
-    base::log::error("zelk_ui", "document save failed", {{"error", saved.error()}});
     return;
   }
   last_error_.reset();
   if (*saved) {
-    last_save_ = now;
+    last_attempt_ = now;
     ++saves_;
   }
 }

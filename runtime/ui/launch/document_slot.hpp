@@ -35,7 +35,7 @@ class DocumentSlot {
       : doc_(std::move(doc)) {}
 
   std::variant<zelk_document::Document, persist::PersistedDocument> doc_;
-  std::optional<Instant> last_save_;
+  std::optional<Instant> last_attempt_;  // of the last save written or failed
   std::optional<std::string> last_error_;
   std::size_t saves_ = 0;
 };

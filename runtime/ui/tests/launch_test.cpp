@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/atomic_file.hpp"
+#include "base/log.hpp"
 #include "document/document.hpp"
 #include "launch_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -229,6 +230,31 @@ TEST(DocumentPersistence, SavesChangedHeadsAtMostOnceASecondAndAtExit) {
   ASSERT_TRUE(scene_host.perform({"probe:save", SetValue{"x"}}));
   scene_host.loop().finish(scene_host.now());
   EXPECT_FALSE(std::filesystem::exists(persist::document_path(scene_dir.path(), "so.zelk.probe")));
+}
+
+TEST(DocumentPersistence, AFailingSaveKeepsRunningAndIsRetriedOncePerSecond) {
+  test_support::TempDir dir;
+  ProbeLog log;
+  launch::LaunchOptions options;
+  options.config_root = dir.path();
+  auto session = launch::build_session(testing::probe_spec(log), options);
+  ASSERT_TRUE(session);
+  // The documents folder turns into a file: every save now fails.
+  std::filesystem::remove_all(dir.path() / "documents");
+  ASSERT_TRUE(base::write_file_atomically(dir.path() / "documents", "not a folder"));
+  base::log::Capture capture;
+  hosts::HeadlessHost host(**session, std::make_unique<TestTextRenderer>());
+  ASSERT_TRUE(host.perform({"probe:save", SetValue{"kept in memory"}}));
+  for (int i = 0; i < 200; ++i) host.draw_frame();  // about three seconds of frames
+  auto& slot = host.loop().document();
+  EXPECT_EQ(slot.saves(), 0u);
+  EXPECT_TRUE(slot.last_error());
+  std::size_t errors = 0;
+  for (const auto& r : capture.records()) errors += r.message == "document save failed" ? 1 : 0;
+  EXPECT_EQ(errors, 1u);
+  // The document itself still holds the change.
+  auto value = slot.document().get(zelk_document::ROOT, std::string("probe"));
+  ASSERT_TRUE(value && *value);
 }
 
 }  // namespace
