@@ -216,7 +216,7 @@ TEST(HtmlToText, DropsTagsDecodesEntitiesAndBreaksBlocks) {
 }
 
 // RFC 8621 4.1.4 on in-memory messages: which parts become bodies and which attachments.
-TEST(BodyStructure, FollowsTheJmapAlgorithm) {
+TEST(BodyStructure, FollowsRfc8621) {
   struct Case {
     std::string_view name;
     std::string body;  // everything after the top-level headers
