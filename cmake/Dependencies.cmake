@@ -16,6 +16,7 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 
 # libetpan's flags carry a no-PIE link spec that would make every executable non-PIE.
 set_property(TARGET PkgConfig::ETPAN PROPERTY INTERFACE_LINK_OPTIONS "")

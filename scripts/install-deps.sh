@@ -9,6 +9,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libsdl2-dev librsvg2-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev librust-blake3-dev uuid-dev libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libgdk-pixbuf-2.0-dev
   fonts-dejavu-core fonts-noto-core adwaita-icon-theme
   xvfb xauth dovecot-core dovecot-imapd python3-aiosmtpd openssl
 )

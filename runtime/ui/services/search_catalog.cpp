@@ -1,0 +1,229 @@
+#include "ui/services/search_catalog.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/fnv.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+
+namespace zelk_ui::search::provider {
+
+namespace {
+
+// How much one query word earns, by where it was found.
+constexpr std::uint32_t kTitleWord = 40;
+constexpr std::uint32_t kTitleWordStart = 30;
+constexpr std::uint32_t kTitleInside = 20;
+constexpr std::uint32_t kTextWordStart = 10;
+constexpr std::uint32_t kTextInside = 5;
+
+std::string padded(std::string_view normalized) {
+  std::string out;
+  out.reserve(normalized.size() + 2);
+  out += ' ';
+  out += normalized;
+  out += ' ';
+  return out;
+}
+
+std::uint32_t word_score(std::string_view title, std::string_view text, std::string_view word) {
+  const std::string starts = " " + std::string(word);
+  if (title.find(starts + " ") != std::string_view::npos) return kTitleWord;
+  if (title.find(starts) != std::string_view::npos) return kTitleWordStart;
+  if (title.find(word) != std::string_view::npos) return kTitleInside;
+  if (text.find(starts) != std::string_view::npos) return kTextWordStart;
+  if (text.find(word) != std::string_view::npos) return kTextInside;
+  return 0;
+}
+
+std::uint64_t query_hash(std::string_view normalized, std::size_t limit) {
+  return base::fnv1a_64(fmt::format("{}\x1f{}", normalized, limit));
+}
+
+}  // namespace
+
+std::string SearchCatalogError::display() const {
+  switch (kind) {
+    case Kind::EmptyKey:
+      return "an entry has an empty key";
+    case Kind::KeyNotResource:
+      return fmt::format("entry {} does not open its own key", detail);
+    case Kind::DuplicateKey:
+      return fmt::format("entry {} appears twice", detail);
+    case Kind::TooLarge:
+      return fmt::format("the catalogue is too large ({})", detail);
+    case Kind::Refused:
+      break;
+  }
+  return fmt::format("replacement refused: {}", detail);
+}
+
+std::string normalize_search_text(std::string_view text) {
+  const std::string lower = base::unicode::to_lower(base::utf8::repair(text));
+  std::string out;
+  out.reserve(lower.size());
+  bool blank = true;  // drops blanks at the start and collapses runs
+  for (std::size_t pos = 0; pos < lower.size();) {
+    const auto [c, length] = base::utf8::decode_at(lower, pos);
+    if (u_isalnum(static_cast<UChar32>(c))) {
+      out.append(lower, pos, length);
+      blank = false;
+    } else if (!blank) {
+      out += ' ';
+      blank = true;
+    }
+    pos += length;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::vector<std::string> index_tokens(std::string_view normalized) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string_view> seen;
+  std::size_t start = 0;
+  while (start < normalized.size()) {
+    std::size_t end = normalized.find(' ', start);
+    if (end == std::string_view::npos) end = normalized.size();
+    const std::string_view word = normalized.substr(start, end - start);
+    if (!word.empty() && seen.insert(word).second) out.emplace_back(word);
+    start = end + 1;
+  }
+  return out;
+}
+
+SearchCatalog::SearchCatalog(std::string name)
+    : name_(std::move(name)), current_(std::make_shared<const Generation>()) {}
+
+void SearchCatalog::set_replace_check(ReplaceCheck check) {
+  std::lock_guard lock(mutex_);
+  check_ = std::move(check);
+}
+
+std::shared_ptr<const SearchCatalog::Generation> SearchCatalog::current() const {
+  std::lock_guard lock(mutex_);
+  return current_;
+}
+
+std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<SearchEntry> entries) {
+  using Kind = SearchCatalogError::Kind;
+  if (entries.size() > kMaxEntries) {
+    return std::unexpected(
+        SearchCatalogError{Kind::TooLarge, fmt::format("{} entries", entries.size())});
+  }
+  std::unordered_set<std::string_view> keys;
+  std::size_t bytes = 0;
+  for (const auto& e : entries) {
+    if (e.key.empty()) return std::unexpected(SearchCatalogError{Kind::EmptyKey, {}});
+    if (e.action.resource != e.key) {
+      return std::unexpected(SearchCatalogError{Kind::KeyNotResource, e.key});
+    }
+    if (!keys.insert(e.key).second) {
+      return std::unexpected(SearchCatalogError{Kind::DuplicateKey, e.key});
+    }
+    bytes += e.title.size() + e.text.size();
+    if (bytes > kMaxIndexedBytes) {
+      return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
+    }
+  }
+  ReplaceCheck check;
+  {
+    std::lock_guard lock(mutex_);
+    check = check_;
+  }
+  if (check) {
+    if (auto ok = check(entries); !ok) return std::unexpected(ok.error());
+  }
+  auto next = std::make_shared<Generation>();
+  std::vector<Indexed>& indexed = next->entries;
+  indexed.reserve(entries.size());
+  std::size_t words = 0;
+  for (auto& e : entries) {
+    Indexed item{std::move(e), {}, {}};
+    const std::string title = normalize_search_text(item.entry.title);
+    const std::string text = normalize_search_text(item.entry.text);
+    words += index_tokens(title).size() + index_tokens(text).size();
+    item.title = padded(title);
+    item.text = padded(text);
+    indexed.push_back(std::move(item));
+  }
+  next->stats.indexed_bytes = bytes;
+  next->stats.word_count = words;
+  next->stats.entry_count = indexed.size();
+  std::lock_guard lock(mutex_);
+  next->stats.generation = current_->stats.generation + 1;
+  current_ = std::move(next);
+  return {};
+}
+
+SearchPage SearchCatalog::query_page(std::string_view text, std::optional<SearchCursor> cursor,
+                                     std::size_t page_size, std::size_t limit) const {
+  SearchPage page;
+  const std::string normalized = normalize_search_text(text);
+  const std::vector<std::string> words = index_tokens(normalized);
+  if (words.empty() || page_size == 0 || limit == 0) return page;
+  const auto generation = current();
+  const std::vector<Indexed>& entries = generation->entries;
+  const std::uint64_t hash = query_hash(normalized, limit);
+  if (cursor &&
+      (cursor->generation != generation->stats.generation || cursor->query_hash != hash)) {
+    return page;
+  }
+
+  struct Hit {
+    std::uint32_t score;
+    std::size_t index;
+  };
+  std::vector<Hit> hits;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Indexed& e = entries[i];
+    std::uint32_t score = 0;
+    for (const auto& word : words) {
+      const std::uint32_t s = word_score(e.title, e.text, word);
+      if (s == 0) {
+        score = 0;
+        break;
+      }
+      score += s;
+    }
+    if (score > 0) hits.push_back({score, i});
+  }
+  // Best first; equal scores by title, then key, so that pages never shuffle between calls.
+  const auto better = [&](const Hit& a, const Hit& b) {
+    if (a.score != b.score) return a.score > b.score;
+    const Indexed& x = entries[a.index];
+    const Indexed& y = entries[b.index];
+    if (x.title != y.title) return x.title < y.title;
+    return x.entry.key < y.entry.key;
+  };
+  const std::size_t total = std::min(limit, hits.size());
+  const std::size_t offset = cursor ? cursor->offset : 0;
+  page.total = total;
+  if (offset >= total) return page;
+  const std::size_t end = offset + std::min(page_size, total - offset);
+  std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(end), hits.end(),
+                    better);
+  for (std::size_t i = offset; i < end; ++i) {
+    const SearchEntry& e = entries[hits[i].index].entry;
+    page.results.push_back(
+        SearchResult{e.key, e.title, e.group, e.detail, e.icon, e.action, hits[i].score});
+  }
+  if (end < total) page.next = SearchCursor{generation->stats.generation, hash, end};
+  return page;
+}
+
+SearchCatalogStats SearchCatalog::stats() const {
+  return current()->stats;
+}
+
+bool SearchCatalog::cursor_is_current(const SearchCursor& cursor) const {
+  return cursor.generation == current()->stats.generation;
+}
+
+}  // namespace zelk_ui::search::provider

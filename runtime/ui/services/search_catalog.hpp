@@ -1,0 +1,130 @@
+#pragma once
+// A searchable catalogue of one provider's entries (keys, titles, group labels, detail lines,
+// icons and searchable text), replaced as a whole and queried page by page. Matching is by
+// normalised words: every word of the query must occur in the entry; words found at the start of
+// a title word rank first. Thread-safe: a replacement builds a new generation and swaps it in under
+// a short lock; a query takes a reference to the current generation and searches it unlocked, so
+// a search on another thread always sees one whole generation and never holds up a replacement.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk_ui::search::provider {
+
+// The resource and action that opening a result invokes.
+struct ActionAddress {
+  std::string resource;
+  std::string action;
+  friend bool operator==(const ActionAddress&, const ActionAddress&) = default;
+};
+
+struct SearchEntry {
+  std::string key;
+  std::string text;  // what the query is matched against, besides the title
+  std::string title;
+  std::string group;
+  std::string detail;
+  int icon = -1;
+  ActionAddress action;
+};
+
+struct SearchResult {
+  std::string key;
+  std::string title;
+  std::string group;
+  std::string detail;
+  int icon = -1;
+  ActionAddress action;
+  std::uint32_t score = 0;
+  friend bool operator==(const SearchResult&, const SearchResult&) = default;
+};
+
+// Where a paged query continues. Only valid for the catalogue generation and the query it came
+// from; a cursor that outlived a replacement is not current any more.
+struct SearchCursor {
+  std::uint64_t generation = 0;
+  std::uint64_t query_hash = 0;
+  std::size_t offset = 0;
+  friend bool operator==(const SearchCursor&, const SearchCursor&) = default;
+};
+
+struct SearchPage {
+  std::vector<SearchResult> results;
+  std::optional<SearchCursor> next;  // none on the last page
+  std::size_t total = 0;             // matches in the whole ranked list (capped by the limit)
+};
+
+struct SearchCatalogStats {
+  std::uint64_t generation = 0;  // replacements so far
+  std::size_t indexed_bytes = 0;
+  std::size_t word_count = 0;
+  std::size_t entry_count = 0;
+};
+
+struct SearchCatalogError {
+  enum class Kind : std::uint8_t { EmptyKey, KeyNotResource, DuplicateKey, TooLarge, Refused };
+  Kind kind = Kind::Refused;
+  std::string detail;  // the offending key, or the refusal's reason
+  std::string display() const;
+};
+
+// Lower-cased (full Unicode mapping), every character that is not a letter or a digit made a
+// blank, runs of blanks collapsed, no blank at either end.
+std::string normalize_search_text(std::string_view text);
+// The distinct words of a normalised text, in order of first appearance.
+std::vector<std::string> index_tokens(std::string_view normalized);
+
+class SearchCatalog {
+ public:
+  // Checked on every replacement before anything changes; tests use it to make one fail.
+  using ReplaceCheck =
+      std::function<std::expected<void, SearchCatalogError>(std::span<const SearchEntry>)>;
+
+  static constexpr std::size_t kMaxEntries = 1'000'000;
+  static constexpr std::size_t kMaxIndexedBytes = std::size_t{1} << 30;
+
+  explicit SearchCatalog(std::string name);
+
+  const std::string& name() const { return name_; }
+  void set_replace_check(ReplaceCheck check);
+
+  // Replaces every entry. Refused, leaving the previous entries, when a key is empty, differs
+  // from its action's resource or repeats, or the whole is too large.
+  std::expected<void, SearchCatalogError> replace(std::vector<SearchEntry> entries);
+
+  // One page of the ranked matches of `text`. Without a cursor the first page; with one, the page
+  // it points to. The ranked list is cut at `limit`; a page holds at most `page_size` results. A
+  // cursor that is not current or belongs to another query gives an empty page.
+  SearchPage query_page(std::string_view text, std::optional<SearchCursor> cursor,
+                        std::size_t page_size, std::size_t limit) const;
+  SearchCatalogStats stats() const;
+  bool cursor_is_current(const SearchCursor& cursor) const;
+
+ private:
+  struct Indexed {
+    SearchEntry entry;
+    std::string title;  // normalised, with a blank at each end
+    std::string text;   // normalised, with a blank at each end
+  };
+
+  struct Generation {
+    std::vector<Indexed> entries;
+    SearchCatalogStats stats;
+  };
+  std::shared_ptr<const Generation> current() const;
+
+  std::string name_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<const Generation> current_;
+  ReplaceCheck check_;
+};
+
+}  // namespace zelk_ui::search::provider

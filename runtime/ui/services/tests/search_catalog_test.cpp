@@ -1,0 +1,179 @@
+#include "ui/services/search_catalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace zelk_ui::search::provider {
+namespace {
+
+SearchEntry entry(std::string key, std::string title, std::string text = {}) {
+  SearchEntry e;
+  e.key = key;
+  e.title = std::move(title);
+  e.text = std::move(text);
+  e.group = "Mail";
+  e.detail = "detail";
+  e.icon = 83;
+  e.action = {std::move(key), "open"};
+  return e;
+}
+
+std::vector<std::string> keys(const SearchPage& page) {
+  std::vector<std::string> out;
+  for (const auto& r : page.results) out.push_back(r.key);
+  return out;
+}
+
+TEST(SearchText, NormalisesCaseAndSeparators) {
+  struct Case {
+    const char* name;
+    std::string_view input;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"punctuation becomes one blank", "Hello,  World!", "hello world"},
+      {"blanks at both ends go", "  --a--b--  ", "a b"},
+      {"non-ASCII capitals lower-case", "ÉCOLE Straße", "école straße"},
+      {"scripts without case stay", "日本語 テスト", "日本語 テスト"},
+      {"line breaks separate words", "one\ntwo\r\nthree", "one two three"},
+      {"invalid bytes do not glue words together",
+       "ab\xff"
+       "cd",
+       "ab cd"},
+      {"nothing searchable", " .,;- ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalize_search_text(c.input), c.expected) << c.name;
+  EXPECT_EQ(index_tokens("to be or not to be"),
+            (std::vector<std::string>{"to", "be", "or", "not"}));
+}
+
+TEST(SearchCatalog, RefusesBrokenEntriesAndKeepsThePreviousContents) {
+  SearchCatalog catalog("Mail");
+  ASSERT_TRUE(catalog.replace({entry("mail.folder:inbox", "Inbox")}));
+  using Kind = SearchCatalogError::Kind;
+  struct Case {
+    const char* name;
+    std::vector<SearchEntry> entries;
+    Kind kind;
+  };
+  SearchEntry elsewhere = entry("mail.message:1", "Hello");
+  elsewhere.action.resource = "mail.message:2";
+  const Case cases[] = {
+      {"empty key", {entry("", "Nameless")}, Kind::EmptyKey},
+      {"key is not the action's resource", {elsewhere}, Kind::KeyNotResource},
+      {"repeated key", {entry("k", "One"), entry("k", "Two")}, Kind::DuplicateKey},
+  };
+  for (const auto& c : cases) {
+    const auto done = catalog.replace(c.entries);
+    ASSERT_FALSE(done) << c.name;
+    EXPECT_EQ(done.error().kind, c.kind) << c.name;
+    EXPECT_FALSE(done.error().display().empty()) << c.name;
+    EXPECT_EQ(keys(catalog.query_page("inbox", {}, 10, 10)),
+              std::vector<std::string>{"mail.folder:inbox"})
+        << c.name;
+  }
+  EXPECT_EQ(catalog.stats().generation, 1u);
+
+  // The test seam refuses a replacement that would otherwise pass.
+  catalog.set_replace_check(
+      [](std::span<const SearchEntry>) -> std::expected<void, SearchCatalogError> {
+        return std::unexpected(SearchCatalogError{Kind::Refused, "disk full"});
+      });
+  const auto refused = catalog.replace({entry("mail.folder:sent", "Sent")});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "replacement refused: disk full");
+  EXPECT_TRUE(catalog.query_page("sent", {}, 10, 10).results.empty());
+  catalog.set_replace_check({});
+  EXPECT_TRUE(catalog.replace({entry("mail.folder:sent", "Sent")}));
+  EXPECT_EQ(catalog.query_page("sent", {}, 10, 10).results.size(), 1u);
+  EXPECT_EQ(catalog.stats().entry_count, 1u);
+  EXPECT_EQ(catalog.stats().generation, 2u);
+}
+
+TEST(SearchCatalog, EveryWordMustMatchAndTitleWordsRankFirst) {
+  SearchCatalog catalog("Mail");
+  ASSERT_TRUE(catalog.replace({
+      entry("m:body", "Weekly notes", "Weekly notes\nAna\nana@example.com\nthe inbox is full"),
+      entry("f:inbox", "Inbox", "Inbox"),
+      entry("m:inside", "Sandbox inboxes", "x"),
+      entry("m:plan", "Launch plan", "Launch plan\nBéa Ünal\nbea@example.com\nsee you"),
+  }));
+  struct Case {
+    const char* name;
+    std::string query;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"title word, title prefix, title inside, text word",
+       "inbox",
+       {"f:inbox", "m:inside", "m:body"}},
+      {"case and accents as typed fold alike", "ÜNAL", {"m:plan"}},
+      {"all words needed", "launch bea", {"m:plan"}},
+      {"a word found nowhere drops the entry", "launch zebra", {}},
+      {"punctuation in the query is a separator", "bea@example", {"m:plan"}},
+      {"a blank query finds nothing", "   ", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keys(catalog.query_page(c.query, {}, 10, 10)), c.expected) << c.name;
+  }
+}
+
+TEST(SearchCatalog, PagesWithCursorsThatExpireOnReplacement) {
+  SearchCatalog catalog("Mail");
+  std::vector<SearchEntry> entries;
+  for (int i = 0; i < 5; ++i)
+    entries.push_back(entry("k" + std::to_string(i), "note " + std::to_string(i)));
+  ASSERT_TRUE(catalog.replace(entries));
+
+  const auto first = catalog.query_page("note", {}, 2, 4);
+  EXPECT_EQ(keys(first), (std::vector<std::string>{"k0", "k1"}));
+  EXPECT_EQ(first.total, 4u);
+  ASSERT_TRUE(first.next);
+  EXPECT_TRUE(catalog.cursor_is_current(*first.next));
+  const auto second = catalog.query_page("note", first.next, 2, 4);
+  EXPECT_EQ(keys(second), (std::vector<std::string>{"k2", "k3"}));
+  EXPECT_FALSE(second.next);  // the limit of 4 ends the list here
+
+  // A cursor belongs to its query and to its generation.
+  EXPECT_TRUE(catalog.query_page("note 1", first.next, 2, 4).results.empty());
+  EXPECT_TRUE(catalog.query_page("note", first.next, 2, 5).results.empty());
+  ASSERT_TRUE(catalog.replace(entries));
+  EXPECT_FALSE(catalog.cursor_is_current(*first.next));
+  EXPECT_TRUE(catalog.query_page("note", first.next, 2, 4).results.empty());
+  EXPECT_TRUE(catalog.query_page("note", {}, 0, 4).results.empty());
+  EXPECT_TRUE(catalog.query_page("note", {}, 2, 0).results.empty());
+}
+
+TEST(SearchCatalog, QueriesOnOtherThreadsSeeOneWholeGeneration) {
+  SearchCatalog catalog("Mail");
+  std::vector<SearchEntry> alpha, beta;
+  for (int i = 0; i < 200; ++i) {
+    alpha.push_back(entry("a" + std::to_string(i), "alpha"));
+    beta.push_back(entry("b" + std::to_string(i), "beta"));
+  }
+  ASSERT_TRUE(catalog.replace(alpha));
+  std::atomic<bool> stop = false;
+  std::atomic<int> torn = 0;
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      while (!stop) {
+        const auto page = catalog.query_page("alpha", {}, 500, 500);
+        if (page.total != 0 && page.total != 200) ++torn;
+        for (const auto& result : page.results) {
+          if (result.key[0] != 'a') ++torn;
+        }
+      }
+    });
+  }
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(catalog.replace(i % 2 ? alpha : beta));
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(catalog.stats().generation, 101u);
+}
+
+}  // namespace
+}  // namespace zelk_ui::search::provider
