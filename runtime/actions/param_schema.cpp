@@ -27,7 +27,7 @@ std::expected<std::optional<std::uint64_t>, std::string> bound(const Value& sche
                                                                const char* key) {
   const auto it = schema.find(key);
   if (it == schema.end()) return std::nullopt;
-  if (!it->is_number_unsigned()) {
+  if (!it->is_number_integer() || it->get<std::int64_t>() < 0) {
     return std::unexpected(std::string("schema bound ") + key + " is not a count");
   }
   return it->get<std::uint64_t>();
