@@ -1,0 +1,63 @@
+#pragma once
+// The mail application's search catalogue "Mail" (the seven role folders and every loaded
+// message outside Trash), the address index that lets a hit be opened without the UI thread's
+// state, and the status of the last rebuild. The three handles are shared by the application and
+// every provider it hands out; rebuilds run on the UI thread, queries and opens on any thread.
+//
+// Lock order: the status mutex first, then the catalogue or the address index; nothing takes
+// the status mutex while holding either of the others.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalog/mailbox_snapshot.hpp"
+#include "state/store.hpp"
+#include "ui/services/search_catalog.hpp"
+
+namespace mail::search_provider {
+
+inline constexpr std::string_view kCatalogName = "Mail";
+inline constexpr std::size_t kMaxSearchResults = 256;
+
+// Message id text to its summary as of the last successful rebuild. Written only while the
+// status mutex is held.
+struct AddressIndex {
+  mutable std::shared_mutex lock;
+  std::unordered_map<std::string, catalog::MessageSummary> summaries;
+};
+
+struct SearchStatus {
+  mutable std::mutex lock;
+  std::optional<std::uint64_t> revision;  // the store revision last indexed
+  std::optional<std::string> error;       // the last replacement failure
+};
+
+struct MailSearchIndex {
+  std::shared_ptr<zelk_ui::search::provider::SearchCatalog> catalog;
+  std::shared_ptr<AddressIndex> addresses;
+  std::shared_ptr<SearchStatus> status;
+
+  // An empty catalogue, index and status, then one rebuild whose answer is dropped.
+  explicit MailSearchIndex(const MailStore& store);
+
+  std::optional<std::string> status_error() const;
+  std::optional<std::uint64_t> indexed_revision() const;
+};
+
+// Indexes the store unless its revision is the one last indexed and no error is recorded.
+// Answers the failure text when the catalogue refused the new entries; the previous entries and
+// address index then stay, and the next call tries again.
+std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
+                                                  const MailStore& store);
+
+// The entries a rebuild hands the catalogue, in order: the seven folders, then the messages
+// outside Trash in the store's map order.
+std::vector<zelk_ui::search::provider::SearchEntry> mail_search_entries(const MailStore& store);
+
+}  // namespace mail::search_provider

@@ -1,0 +1,3 @@
+mail_test(mail_search_provider_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/search_provider_test.cpp
+  DEPS mail_search_provider mail_sample)
