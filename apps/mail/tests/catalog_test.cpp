@@ -342,6 +342,11 @@ TEST(CatalogMailbox, IdsAreTrimmedDeduplicatedAndBounded) {
       {"129 characters dropped, 128 multi-byte kept",
        json::Value{std::string(129, 'x'), multibyte},
        {multibyte}},
+      {"invalid UTF-8 skipped",
+       json::Value{std::string("\xff"
+                               "id"),
+                   "ok"},
+       {"ok"}},
       {"not an array", json::Value("a"), {}},
       {"absent", std::nullopt, {}},
   };
@@ -349,7 +354,7 @@ TEST(CatalogMailbox, IdsAreTrimmedDeduplicatedAndBounded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ActionArgs args = c.ids ? ids_args(*c.ids) : ActionArgs{};
-    EXPECT_EQ(mail::catalog::accept_action_ids(args), c.expected);
+    EXPECT_EQ(mail::catalog::action_ids_argument(args), c.expected);
     EXPECT_EQ(decoded<MailAction>(*find_action(root, "archive-messages"), args),
               MailAction(mail::action::Move{c.expected, "archive"}));
   }
@@ -510,6 +515,23 @@ TEST(CatalogGolden, MessagesAndAttachments) {
   m.attachments.clear();
   out += catalog_test::render(mail::catalog::message_resource(m));
   catalog_test::expect_golden("message.txt", out);
+}
+
+TEST(CatalogGolden, Conversation) {
+  std::vector<MessageSummary> newest_first(2);
+  newest_first[0].id = "0b7e5d2c-1a3f-1e4d-9c8b-7a6f5e4d3c2b";
+  newest_first[0].subject = "Re: Venue";
+  newest_first[0].read = true;
+  newest_first[1].id = "a1b2c3d4-e5f6-1a7b-8c9d-0e1f2a3b4c5d";
+  newest_first[1].subject = "Venue";
+  newest_first[1].attachments = {{"floor plan.png", 2'500'000, false}};
+  for (MessageSummary& m : newest_first) {
+    m.thread_id = "venue-key";
+    m.thread_subject = "Venue";
+  }
+  catalog_test::expect_golden("conversation.txt",
+                              catalog_test::render(mail::catalog::conversation_resources(
+                                  FolderRole::Starred, newest_first)));
 }
 
 TEST(CatalogGolden, Accounts) {

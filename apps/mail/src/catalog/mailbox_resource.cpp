@@ -1,8 +1,10 @@
 #include "catalog/mailbox_resource.hpp"
 
-#include <span>
+#include <algorithm>
 
 #include "actions/bounds.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
 #include "base/uuid.hpp"
 #include "catalog/declarations.hpp"
 #include "catalog/payloads.hpp"
@@ -35,7 +37,7 @@ template <class MakeAction>
 ActionSpec ids_action(std::string id, std::string title, std::string description, MakeAction make) {
   ActionSpec spec = zelk_actions::resource::derive_input(
       std::move(id), std::move(title), ActionClass::DocumentChange, [make](const ActionArgs& args) {
-        return mail_action_payload(make(accept_action_ids(args)));
+        return mail_action_payload(make(action_ids_argument(args)));
       });
   spec.with_placeholder(std::string(kIdsPlaceholder))
       .with_param(ActionParam::array("ids", std::move(description)).with_schema(ids_schema()));
@@ -87,15 +89,19 @@ ActionSpec invitation_action(bool connected) {
 
 }  // namespace
 
-std::vector<std::string> accept_action_ids(const ActionArgs& args) {
-  std::vector<std::string> texts;
-  for (const base::json::Value& value : args.array("ids")) {
-    if (value.is_string()) texts.push_back(value.get<std::string>());
-  }
+void accept_action_id(std::vector<std::string>& ids, const base::json::Value& value) {
+  if (!value.is_string() || ids.size() >= actions::kMaxActionIds) return;
+  const std::string& raw = value.get_ref<const std::string&>();
+  if (!base::utf8::is_valid(raw)) return;
+  const std::string_view id = base::unicode::trim(raw);
+  if (id.empty() || base::utf8::count(id) > actions::kMaxIdChars) return;
+  if (std::ranges::find(ids, id) != ids.end()) return;
+  ids.emplace_back(id);
+}
+
+std::vector<std::string> action_ids_argument(const ActionArgs& args) {
   std::vector<std::string> ids;
-  for (std::string_view id : actions::bounded_ids(std::span<const std::string>(texts))) {
-    ids.emplace_back(id);
-  }
+  for (const base::json::Value& value : args.array("ids")) accept_action_id(ids, value);
   return ids;
 }
 

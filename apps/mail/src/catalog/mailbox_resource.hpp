@@ -9,15 +9,20 @@
 #include "actions/action_args.hpp"
 #include "actions/encoded_action.hpp"
 #include "actions/resource.hpp"
+#include "base/json.hpp"
 #include "catalog/mailbox_snapshot.hpp"
 
 namespace mail::catalog {
 
 inline constexpr std::string_view kOfflineCode = "account_offline";
 
-// The "ids" argument folded into a list: strings only, trimmed, non-empty, at most 128
-// characters, at most 256 of them, each once, in the order given.
-std::vector<std::string> accept_action_ids(const zelk_actions::ActionArgs& args);
+// One step of reading the "ids" argument: appends `value` to `ids` when it is a string that,
+// trimmed, is non-empty, at most 128 characters, valid UTF-8 and not yet listed, and the list
+// holds fewer than 256 ids; anything else is skipped silently.
+void accept_action_id(std::vector<std::string>& ids, const base::json::Value& value);
+
+// The "ids" argument folded in order with accept_action_id; empty when absent.
+std::vector<std::string> action_ids_argument(const zelk_actions::ActionArgs& args);
 
 // CreateFolder with a fresh folder id and the trimmed name.
 zelk_actions::EncodedAction new_folder_handler(std::string_view name);
