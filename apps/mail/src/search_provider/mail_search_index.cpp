@@ -36,8 +36,15 @@ sp::SearchEntry message_entry(const MailMessage& message, const std::string& id)
   sp::SearchEntry entry;
   entry.key = fmt::format("mail.message:{}", id);
   const std::string sender = message.from.label();
-  entry.text = message.subject + '\n' + sender + '\n' + message.from.address + '\n' +
-               message.text_body + '\n' + joined_labels(message.labels);
+  const std::string labels = joined_labels(message.labels);
+  entry.text.reserve(message.subject.size() + sender.size() + message.from.address.size() +
+                     message.text_body.size() + labels.size() + 4);
+  for (const std::string* line :
+       {&message.subject, &sender, &message.from.address, &message.text_body}) {
+    entry.text += *line;
+    entry.text += '\n';
+  }
+  entry.text += labels;
   entry.title = trim_text(message.subject).empty() ? std::string("(no subject)") : message.subject;
   entry.group = "Mail";
   entry.detail = sender;

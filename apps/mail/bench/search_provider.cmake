@@ -1,0 +1,1 @@
+mail_bench(bench_search_provider SOURCES bench_search_provider.cpp DEPS mail_search_provider)
