@@ -28,8 +28,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::vector<std::string> kHosts = {
-    "autoconfig.corp.test",       "corp.test",  "autoconfig.zoho.test", "zoho.test",
-    "autoconfig.thunderbird.net", "dns.google", "cloudflare-dns.com"};
+    "autoconfig.corp.test", "corp.test",  "autoconfig.zoho.test", "zoho.test",
+    "autoconfig-db.test",   "dns.google", "cloudflare-dns.com"};
 
 constexpr const char* kAutoconfigPath = "/mail/config-v1.1.xml";
 constexpr const char* kWellKnownPath = "/.well-known/autoconfig/mail/config-v1.1.xml";
@@ -97,6 +97,7 @@ class Mock {
     o.tls.extra_ca_file = test_support::test_certificates().ca_cert;
     for (const std::string& host : kHosts) o.tls.host_map[host] = "127.0.0.1";
     o.https_port = static_cast<std::uint16_t>(process_->port());
+    o.autoconfig_database = "https://autoconfig-db.test";
     o.budget = budget;
     return o;
   }
@@ -147,7 +148,7 @@ std::string mx_answer(const std::string& exchanger) {
 TEST(Discovery, AsksSourcesInOrderAndTakesTheFirstAnswer) {
   const std::string auto_host = "autoconfig.corp.test " + std::string(kAutoconfigPath);
   const std::string known_host = "corp.test " + std::string(kWellKnownPath);
-  const std::string database = "autoconfig.thunderbird.net " + std::string(kDatabasePath);
+  const std::string database = "autoconfig-db.test " + std::string(kDatabasePath);
   const std::string first_resolver = "dns.google /resolve";
   const std::string second_resolver = "cloudflare-dns.com /dns-query";
 
@@ -217,7 +218,7 @@ TEST(Discovery, AsksSourcesInOrderAndTakesTheFirstAnswer) {
        {},
        guess_servers_for_domain("zoho.test"),
        {"autoconfig.zoho.test " + std::string(kAutoconfigPath),
-        "zoho.test " + std::string(kWellKnownPath), "autoconfig.thunderbird.net /v1.1/zoho.test"}},
+        "zoho.test " + std::string(kWellKnownPath), "autoconfig-db.test /v1.1/zoho.test"}},
       {"domain that is not a DNS name asks nobody but still gets its guess",
        "alice@gmx.corp.test:8443/p?",
        {body_route(kAutoconfigPath, config_document("imap.a.test", "smtp.corp.test"))},

@@ -371,7 +371,9 @@ TEST(DiscoverySources, OnlyDnsNamesReachTheNetwork) {
 }
 
 TEST(DiscoverySources, UrlsInOrderWithTheAddressEncoded) {
-  const auto urls = autoconfig_candidate_urls("corp.test", "a+b&c=d@corp.test");
+  EXPECT_EQ(autoconfig_candidate_urls("corp.test", "a@corp.test").size(), 2u);
+  const auto urls =
+      autoconfig_candidate_urls("corp.test", "a+b&c=d@corp.test", "https://autoconfig-db.test");
   ASSERT_EQ(urls.size(), 3u);
   EXPECT_EQ(
       urls[0],
@@ -379,8 +381,7 @@ TEST(DiscoverySources, UrlsInOrderWithTheAddressEncoded) {
   EXPECT_EQ(urls[1],
             "https://corp.test/.well-known/autoconfig/mail/config-v1.1.xml?emailaddress="
             "a%2Bb%26c%3Dd%40corp.test");
-  EXPECT_TRUE(urls[2].starts_with("https://")) << urls[2];
-  EXPECT_TRUE(urls[2].ends_with("/v1.1/corp.test")) << urls[2];
+  EXPECT_EQ(urls[2], "https://autoconfig-db.test/v1.1/corp.test");
 
   const auto queries = doh_mx_query_urls("corp.test");
   ASSERT_EQ(queries.size(), 2u);

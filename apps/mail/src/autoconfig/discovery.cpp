@@ -68,7 +68,8 @@ DiscoveryResult discover_provider(std::string_view email, const DiscoveryOptions
   const auto domain = domain_of(email);
   if (!domain) return std::nullopt;
 
-  for (const std::string& url : autoconfig_candidate_urls(*domain, email)) {
+  for (const std::string& url :
+       autoconfig_candidate_urls(*domain, email, options.autoconfig_database)) {
     const auto body = fetch(url, options, deadline, abandoned);
     if (!body) continue;
     if (auto settings = parse_autoconfig_xml(*body)) return settings;

@@ -22,6 +22,8 @@ struct DiscoveryOptions {
   zelk_net::TlsConfig tls;  // system trust by default; tests add their CA and loopback map
   std::chrono::milliseconds budget{std::chrono::seconds(30)};
   std::chrono::milliseconds cancel_poll{std::chrono::milliseconds(50)};
+  // The public autoconfiguration database, as an https origin; none is configured by default.
+  std::string autoconfig_database;
   // Tests only: the port every request goes to in place of https' own.
   std::optional<std::uint16_t> https_port;
 };

@@ -8,7 +8,6 @@ namespace mail::autoconfig {
 namespace {
 
 constexpr std::size_t kMaxDnsName = 253;
-constexpr std::string_view kAutoconfigDatabase = "https://autoconfig.thunderbird.net/v1.1/";
 constexpr std::string_view kFirstResolver = "https://dns.google/resolve";
 constexpr std::string_view kSecondResolver = "https://cloudflare-dns.com/dns-query";
 
@@ -34,16 +33,17 @@ bool is_dns_name(std::string_view domain) {
   return !label_empty;
 }
 
-std::vector<std::string> autoconfig_candidate_urls(std::string_view domain,
-                                                   std::string_view email) {
+std::vector<std::string> autoconfig_candidate_urls(std::string_view domain, std::string_view email,
+                                                   std::string_view database) {
   if (!is_dns_name(domain)) return {};
   const std::string address = zelk_net::encode_component(email);
-  return {
+  std::vector<std::string> urls = {
       fmt::format("https://autoconfig.{}/mail/config-v1.1.xml?emailaddress={}", domain, address),
       fmt::format("https://{}/.well-known/autoconfig/mail/config-v1.1.xml?emailaddress={}", domain,
                   address),
-      fmt::format("{}{}", kAutoconfigDatabase, domain),
   };
+  if (!database.empty()) urls.push_back(fmt::format("{}/v1.1/{}", database, domain));
+  return urls;
 }
 
 std::vector<std::string> doh_mx_query_urls(std::string_view domain) {

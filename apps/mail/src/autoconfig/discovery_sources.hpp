@@ -11,10 +11,12 @@ namespace mail::autoconfig {
 // Letters, digits, hyphens and dots; 1 to 253 characters; no empty label.
 bool is_dns_name(std::string_view domain);
 
-// The three autoconfiguration document URLs in the order they are asked: the domain's
-// "autoconfig." host, its well-known path, then the public database. The whole address is
-// percent-encoded in the query. None when the domain is not a DNS name.
-std::vector<std::string> autoconfig_candidate_urls(std::string_view domain, std::string_view email);
+// The autoconfiguration document URLs in the order they are asked: the domain's "autoconfig."
+// host, its well-known path, then the public database at `database` (an https origin; asked only
+// when one is configured). The whole address is percent-encoded in the query. None when the
+// domain is not a DNS name.
+std::vector<std::string> autoconfig_candidate_urls(std::string_view domain, std::string_view email,
+                                                   std::string_view database = {});
 
 // The two DNS-over-HTTPS JSON queries for the domain's MX records, in the order they are asked.
 // None when the domain is not a DNS name.
