@@ -139,22 +139,22 @@ TEST(CatalogTree, OnlyTheCurrentFolderCarriesConversations) {
   EXPECT_TRUE(root.children[3].children[0].id.starts_with("mail.thread:sent:"));
 }
 
-TEST(CatalogTree, ConversationsLookAtTheNewestHundredMessagesAndNameBlankSubjects) {
-  std::vector<MessageSummary> messages;
+TEST(CatalogTree, ConversationsLookAtNoMoreThanAHundredMessagesAndNameBlankSubjects) {
+  std::vector<MessageSummary> newest_first;
   for (int n = 0; n < 120; ++n) {
     MessageSummary m;
     m.id = "m" + std::to_string(n);
-    m.thread_id = n < 100 ? "t" + std::to_string(n % 2) : "old";
+    m.thread_id = n >= 20 ? "t" + std::to_string(n % 2) : "beyond";
     m.thread_subject = n % 2 ? "odd" : "";
-    messages.push_back(m);
+    newest_first.push_back(m);
   }
-  const auto threads = mail::catalog::conversation_resources(FolderRole::Archive, messages);
+  const auto threads = mail::catalog::conversation_resources(FolderRole::Archive, newest_first);
   ASSERT_EQ(threads.size(), 2u);
-  // The walk starts at m99 (odd, key t1), so t1 comes first with m99 as its oldest member.
+  // The walk starts at the oldest, m119 (odd, key t1), and stops after m20.
   EXPECT_EQ(threads[0].id, "mail.thread:archive:t1");
   EXPECT_EQ(threads[0].title, "odd");
-  EXPECT_EQ(threads[0].children.front().id, "mail.message:m99");
-  EXPECT_EQ(threads[0].children.back().id, "mail.message:m1");
+  EXPECT_EQ(threads[0].children.front().id, "mail.message:m119");
+  EXPECT_EQ(threads[0].children.back().id, "mail.message:m21");
   EXPECT_EQ(threads[1].title, "(no subject)");
   EXPECT_EQ(threads[0].children.size() + threads[1].children.size(), 100u);
 }

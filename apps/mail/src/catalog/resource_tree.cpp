@@ -24,7 +24,7 @@ struct Conversation {
 std::vector<zelk_actions::Resource> conversation_resources(
     FolderRole folder, std::span<const MessageSummary> messages) {
   const std::span<const MessageSummary> looked_at =
-      messages.first(std::min(messages.size(), kMaxListedMessages));
+      messages.last(std::min(messages.size(), kMaxListedMessages));
   std::vector<Conversation> groups;
   std::unordered_map<std::string, std::size_t> index_of;
   for (auto it = looked_at.rbegin(); it != looked_at.rend(); ++it) {

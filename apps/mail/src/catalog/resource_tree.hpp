@@ -18,8 +18,8 @@ inline constexpr std::array<FolderRole, 7> kTreeFolderOrder = {
     FolderRole::Archive, FolderRole::Junk,    FolderRole::Trash};
 
 // "mail.thread:<folder key>:<conversation key>" per conversation of the newest-first
-// `messages` (at most the first 100 looked at), the oldest conversation first, each with its
-// members oldest first.
+// `messages`, walked from the oldest and looking at no more than 100 of them; the oldest
+// conversation first, each with its members oldest first.
 std::vector<zelk_actions::Resource> conversation_resources(
     FolderRole folder, std::span<const MessageSummary> messages);
 
