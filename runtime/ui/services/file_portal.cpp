@@ -1,0 +1,126 @@
+#include "ui/services/file_portal.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "base/thread.hpp"
+#include "ui/launch/picker_answers.hpp"
+#include "ui/services/portal_backends.hpp"
+
+namespace zelk_ui::portal {
+
+namespace {
+
+// The one piece of process state here: which script, if any, answers pickers. Held for the whole
+// take so that the scope cannot end under a picker that is reading it.
+std::mutex scripted_mutex;
+launch::PickerAnswers* scripted_answers = nullptr;
+
+std::optional<detail::PathAnswer> scripted_answer() {
+  std::lock_guard lock(scripted_mutex);
+  if (scripted_answers == nullptr) return std::nullopt;
+  auto answer = scripted_answers->take();
+  if (!answer || !*answer) return PickCancelled{};
+  return **answer;
+}
+
+detail::PathAnswer choose(const PickRequest& request) {
+  if (auto answer = scripted_answer()) return std::move(*answer);
+  if (auto answer = detail::ask_desktop_portal(request)) return std::move(*answer);
+  if (auto answer = detail::ask_zenity(request)) return std::move(*answer);
+  return PickFailed{std::string(kNoFileChooser)};
+}
+
+PickAnswer<OpenedFile> open_chosen(detail::PathAnswer answer) {
+  if (auto* cancelled = std::get_if<PickCancelled>(&answer)) return *cancelled;
+  if (auto* failed = std::get_if<PickFailed>(&answer)) return std::move(*failed);
+  const auto& path = std::get<std::filesystem::path>(answer);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return PickFailed{fmt::format("could not open {}: {}", path.string(), std::strerror(errno))};
+  }
+  return OpenedFile(fd, path.filename().string(), path);
+}
+
+}  // namespace
+
+FileFilter FileFilter::all_files() {
+  return {"All files", {"*"}};
+}
+
+OpenedFile::OpenedFile(int fd, std::string display_name, std::filesystem::path path)
+    : fd_(fd), display_name_(std::move(display_name)), path_(std::move(path)) {}
+
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      display_name_(std::move(other.display_name_)),
+      path_(std::move(other.path_)) {}
+
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    display_name_ = std::move(other.display_name_);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+OpenedFile::~OpenedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int OpenedFile::into_file() && {
+  return std::exchange(fd_, -1);
+}
+
+PickRequest::PickRequest(Mode mode, std::string title, std::string button,
+                         std::string suggested_name)
+    : mode_(mode),
+      title_(std::move(title)),
+      button_(std::move(button)),
+      suggested_name_(std::move(suggested_name)) {}
+
+PickRequest PickRequest::save(std::string title, std::string button, std::string suggested_name) {
+  return PickRequest(Mode::Save, std::move(title), std::move(button), std::move(suggested_name));
+}
+
+PickRequest PickRequest::open(std::string title, std::string button) {
+  return PickRequest(Mode::Open, std::move(title), std::move(button), {});
+}
+
+PortalRequest<std::filesystem::path> PickRequest::send() && {
+  auto [sender, receiver] = base::Channel<PickAnswer<std::filesystem::path>>::make();
+  std::string name = thread_name_;
+  base::spawn_detached(std::move(name), [request = std::move(*this), sender = std::move(sender)] {
+    sender.send(choose(request));
+  });
+  return PortalRequest<std::filesystem::path>(std::move(receiver));
+}
+
+PortalRequest<OpenedFile> PickRequest::send_open_file() && {
+  auto [sender, receiver] = base::Channel<PickAnswer<OpenedFile>>::make();
+  std::string name = thread_name_;
+  base::spawn_detached(std::move(name), [request = std::move(*this), sender = std::move(sender)] {
+    sender.send(open_chosen(choose(request)));
+  });
+  return PortalRequest<OpenedFile>(std::move(receiver));
+}
+
+ScriptedPicker::ScriptedPicker(launch::PickerAnswers& answers) {
+  std::lock_guard lock(scripted_mutex);
+  previous_ = std::exchange(scripted_answers, &answers);
+}
+
+ScriptedPicker::~ScriptedPicker() {
+  std::lock_guard lock(scripted_mutex);
+  scripted_answers = previous_;
+}
+
+}  // namespace zelk_ui::portal

@@ -1,0 +1,89 @@
+#include <glib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "ui/services/portal_backends.hpp"
+
+namespace zelk_ui::portal::detail {
+
+namespace {
+
+// zenity's exit status when the user pressed Cancel or closed the dialog.
+constexpr int kZenityCancelled = 1;
+constexpr std::size_t kMaxErrorText = 200;
+
+struct CharFree {
+  void operator()(gchar* s) const { g_free(s); }
+};
+struct ErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+
+bool has_control(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string cut(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() > kMaxErrorText) text.resize(kMaxErrorText);
+  return text;
+}
+
+}  // namespace
+
+std::optional<PathAnswer> ask_zenity(const PickRequest& request) {
+  std::unique_ptr<gchar, CharFree> program(g_find_program_in_path("zenity"));
+  if (!program) return std::nullopt;
+  // Each value is one argument of its own; no shell ever sees them.
+  std::vector<std::string> args = {program.get(), "--file-selection", "--title=" + request.title()};
+  if (request.mode() == PickRequest::Mode::Save) {
+    args.emplace_back("--save");
+    if (!request.suggested_name().empty()) args.push_back("--filename=" + request.suggested_name());
+  }
+  for (const auto& filter : request.filters()) {
+    std::string spec = filter.name + " |";
+    for (const auto& pattern : filter.patterns) spec += " " + pattern;
+    args.push_back("--file-filter=" + spec);
+  }
+  for (const auto& arg : args) {
+    if (has_control(arg)) return PickFailed{"the picker's texts hold control characters"};
+  }
+  std::vector<gchar*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  gchar* raw_out = nullptr;
+  gchar* raw_err = nullptr;
+  gint status = 0;
+  GError* raw = nullptr;
+  const gboolean ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr,
+                                    nullptr, &raw_out, &raw_err, &status, &raw);
+  std::unique_ptr<gchar, CharFree> out(raw_out);
+  std::unique_ptr<gchar, CharFree> err(raw_err);
+  std::unique_ptr<GError, ErrorFree> error(raw);
+  if (!ran) return PickFailed{fmt::format("zenity could not start: {}", error->message)};
+  GError* exit_raw = nullptr;
+  if (!g_spawn_check_wait_status(status, &exit_raw)) {
+    std::unique_ptr<GError, ErrorFree> exit_error(exit_raw);
+    if (exit_error->domain == G_SPAWN_EXIT_ERROR && exit_error->code == kZenityCancelled) {
+      return PickCancelled{};
+    }
+    const std::string text = cut(err ? err.get() : "");
+    return PickFailed{text.empty() ? fmt::format("zenity failed: {}", exit_error->message)
+                                   : fmt::format("zenity failed: {}", text)};
+  }
+  std::string chosen = out ? out.get() : "";
+  // One path, ended by a line feed; a path may itself hold anything but the terminating one.
+  if (!chosen.empty() && chosen.back() == '\n') chosen.pop_back();
+  if (chosen.empty()) return PickCancelled{};
+  return std::filesystem::path(chosen);
+}
+
+}  // namespace zelk_ui::portal::detail
