@@ -5,29 +5,21 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "base/thread.hpp"
-#include "ui/launch/picker_answers.hpp"
 #include "ui/services/portal_backends.hpp"
 
 namespace zelk_ui::portal {
 
 namespace {
 
-// The one piece of process state here: which script, if any, answers pickers. Held for the whole
-// take so that the scope cannot end under a picker that is reading it.
-std::mutex scripted_mutex;
-launch::PickerAnswers* scripted_answers = nullptr;
-
 std::optional<detail::PathAnswer> scripted_answer() {
-  std::lock_guard lock(scripted_mutex);
-  if (scripted_answers == nullptr) return std::nullopt;
-  auto answer = scripted_answers->take();
-  if (!answer || !*answer) return PickCancelled{};
-  return **answer;
+  auto answer = ScriptedPicker::take();
+  if (!answer) return std::nullopt;
+  if (!*answer) return PickCancelled{};
+  return std::move(**answer);
 }
 
 detail::PathAnswer choose(const PickRequest& request) {
@@ -111,16 +103,6 @@ PortalRequest<OpenedFile> PickRequest::send_open_file() && {
     sender.send(open_chosen(choose(request)));
   });
   return PortalRequest<OpenedFile>(std::move(receiver));
-}
-
-ScriptedPicker::ScriptedPicker(launch::PickerAnswers& answers) {
-  std::lock_guard lock(scripted_mutex);
-  previous_ = std::exchange(scripted_answers, &answers);
-}
-
-ScriptedPicker::~ScriptedPicker() {
-  std::lock_guard lock(scripted_mutex);
-  scripted_answers = previous_;
 }
 
 }  // namespace zelk_ui::portal

@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "base/channel.hpp"
-
-namespace zelk_ui::launch {
-class PickerAnswers;
-}
+#include "ui/services/scripted_picker.hpp"
 
 namespace zelk_ui::portal {
 
@@ -107,19 +104,6 @@ class PickRequest {
   std::string suggested_name_;
   std::string thread_name_ = "file-portal";
   std::vector<FileFilter> filters_;
-};
-
-// While one exists, pickers take their answers from a headless run's script: a queued path, a
-// queued cancel, or, when nothing is queued, a cancel. The answers must outlive the scope.
-class ScriptedPicker {
- public:
-  explicit ScriptedPicker(launch::PickerAnswers& answers);
-  ~ScriptedPicker();
-  ScriptedPicker(const ScriptedPicker&) = delete;
-  ScriptedPicker& operator=(const ScriptedPicker&) = delete;
-
- private:
-  launch::PickerAnswers* previous_;
 };
 
 // The text of the answer when no way of asking the user exists.
