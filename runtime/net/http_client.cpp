@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <fmt/format.h>
@@ -97,6 +98,35 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// RFC 9110 5.6.2: tchar.
+bool is_token_character(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// The headers as libcurl lines. An empty value is written "name;", libcurl's form for sending
+// the header with nothing after the colon ("name:" would remove it instead).
+std::expected<Slist, std::string> header_lines(std::span<const Header> headers) {
+  Slist lines;
+  for (const Header& header : headers) {
+    if (header.name.empty() ||
+        !std::all_of(header.name.begin(), header.name.end(), is_token_character)) {
+      return std::unexpected("request header name is not a token");
+    }
+    if (header.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      return std::unexpected(
+          fmt::format("request header {} contains a control character", header.name));
+    }
+    const std::string line =
+        header.value.empty() ? header.name + ";" : fmt::format("{}: {}", header.name, header.value);
+    curl_slist* longer = curl_slist_append(lines.get(), line.c_str());
+    if (longer == nullptr) return std::unexpected("out of memory");
+    lines.release();
+    lines.reset(longer);
+  }
+  return lines;
+}
+
 bool cancelled(const ClientOptions& options) {
   return options.cancel != nullptr && options.cancel->load();
 }
@@ -124,20 +154,24 @@ std::expected<BlockingClient, std::string> BlockingClient::build(ClientOptions o
   return BlockingClient(std::move(options));
 }
 
-std::expected<Response, std::string> BlockingClient::get(std::string_view url) const {
-  return perform(url, nullptr);
+std::expected<Response, std::string> BlockingClient::get(std::string_view url,
+                                                         std::span<const Header> headers) const {
+  return perform(url, nullptr, headers);
 }
 
 std::expected<Response, std::string> BlockingClient::post_form(
     std::string_view url, std::span<const FormPair> form) const {
   const std::string body = encode_form(form);
-  return perform(url, &body);
+  return perform(url, &body, {});
 }
 
-std::expected<Response, std::string> BlockingClient::perform(std::string_view first_url,
-                                                             const std::string* post_body) const {
+std::expected<Response, std::string> BlockingClient::perform(
+    std::string_view first_url, const std::string* post_body,
+    std::span<const Header> headers) const {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + options_.total_timeout;
+  auto extra_headers = header_lines(headers);
+  if (!extra_headers) return std::unexpected(extra_headers.error());
   std::string url(first_url);
 
   for (int hop = 0;; ++hop) {
@@ -191,6 +225,7 @@ std::expected<Response, std::string> BlockingClient::perform(std::string_view fi
                        options_.tls.use_system_trust ? kSystemCertificateDir : nullptr);
     }
     if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
+    if (*extra_headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, extra_headers->get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);

@@ -27,6 +27,13 @@ struct ClientOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
+// An extra request header. Refused at request time when the name is not an RFC 9110 token or
+// the value holds CR, LF or NUL, so that no header can split the request.
+struct Header {
+  std::string name;
+  std::string value;
+};
+
 struct Response {
   long status = 0;
   std::string content_type;
@@ -40,7 +47,8 @@ class BlockingClient {
   // Fails when the options cannot work (no timeout, an unreadable CA file, a cap of zero).
   static std::expected<BlockingClient, std::string> build(ClientOptions options);
 
-  std::expected<Response, std::string> get(std::string_view url) const;
+  std::expected<Response, std::string> get(std::string_view url,
+                                           std::span<const Header> headers = {}) const;
   // POSTs `form` as an application/x-www-form-urlencoded body.
   std::expected<Response, std::string> post_form(std::string_view url,
                                                  std::span<const FormPair> form) const;
@@ -49,7 +57,8 @@ class BlockingClient {
 
  private:
   explicit BlockingClient(ClientOptions options) : options_(std::move(options)) {}
-  std::expected<Response, std::string> perform(std::string_view url, const std::string* body) const;
+  std::expected<Response, std::string> perform(std::string_view url, const std::string* body,
+                                               std::span<const Header> headers) const;
 
   ClientOptions options_;
 };

@@ -254,6 +254,25 @@ TEST(Discovery, RequestsCarryTheEncodedAddressAndTheUserAgent) {
   }
 }
 
+TEST(Discovery, ResolversAreAskedForJsonByHeader) {
+  Mock mock({route("/resolve", {{"status", 503}, {"body", "busy"}}),
+             body_route("/dns-query", mx_answer("10 aspmx.l.google.com."))});
+  const std::atomic<bool> cancel{false};
+  EXPECT_EQ(discover_provider_settings("alice@corp.test", cancel, mock.options()),
+            provider_preset_servers(KnownProvider::Google));
+  std::vector<nlohmann::json> resolver_requests;
+  for (auto& request : mock.requests()) {
+    if (request["path"] == "/resolve" || request["path"] == "/dns-query") {
+      resolver_requests.push_back(std::move(request));
+    }
+  }
+  ASSERT_EQ(resolver_requests.size(), 2u);
+  for (const auto& request : resolver_requests) {
+    EXPECT_EQ(request["query"], "name=corp.test&type=MX") << request["path"];
+    EXPECT_EQ(request["headers"]["accept"], "application/dns-json") << request["path"];
+  }
+}
+
 TEST(Discovery, BudgetEndsAStalledRun) {
   Mock mock({route(kAutoconfigPath, {{"kind", "stall"}, {"seconds", 30}})});
   const std::atomic<bool> cancel{false};

@@ -386,8 +386,7 @@ TEST(DiscoverySources, UrlsInOrderWithTheAddressEncoded) {
   const auto queries = doh_mx_query_urls("corp.test");
   ASSERT_EQ(queries.size(), 2u);
   EXPECT_EQ(queries[0], "https://dns.google/resolve?name=corp.test&type=MX");
-  EXPECT_TRUE(queries[1].starts_with("https://cloudflare-dns.com/dns-query?name=corp.test&type=MX"))
-      << queries[1];
+  EXPECT_EQ(queries[1], "https://cloudflare-dns.com/dns-query?name=corp.test&type=MX");
 }
 
 }  // namespace

@@ -97,6 +97,45 @@ TEST_F(HttpClientTest, GetAndFormPostReachTheServerAsSent) {
       << lines[1];
 }
 
+TEST_F(HttpClientTest, ExtraHeadersArriveAndUnsafeOnesAreRefused) {
+  using zelk_net::http::Header;
+  auto client = BlockingClient::build(test_options());
+  ASSERT_TRUE(client) << client.error();
+
+  const Header sent[] = {{"accept", "application/dns-json"}, {"X-Empty", ""}};
+  auto got = client->get(url("/hello"), sent);
+  ASSERT_TRUE(got) << got.error();
+  auto lines = server_->drain_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"("accept": "application/dns-json")"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(R"("x-empty": "")"), std::string::npos) << lines[0];
+
+  struct Case {
+    const char* name;
+    Header header;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"CR LF in the value splits the request", {"accept", "a\r\nHost: elsewhere"}, "control"},
+      {"bare LF in the value", {"accept", "a\nX: y"}, "control"},
+      {"NUL in the value", {"accept", std::string("a\0b", 3)}, "control"},
+      {"empty name", {"", "v"}, "not a token"},
+      {"colon in the name", {"X:Y", "v"}, "not a token"},
+      {"space in the name", {"X Y", "v"}, "not a token"},
+      {"CR LF in the name", {"X\r\nY", "v"}, "not a token"},
+      {"NUL in the name", {std::string("X\0Y", 3), "v"}, "not a token"},
+  };
+  for (const Case& c : cases) {
+    const Header one[] = {c.header};
+    const auto result = client->get(url("/hello"), one);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_NE(result.error().find(c.error_part), std::string::npos)
+        << c.name << ": " << result.error();
+  }
+  lines = server_->drain_lines();
+  EXPECT_TRUE(lines.empty()) << "refused header still sent: " << lines.front();
+}
+
 TEST_F(HttpClientTest, RefusedRequests) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <span>
 #include <vector>
 
 #include "autoconfig/ascii_text.hpp"
@@ -33,7 +34,8 @@ bool is_success(long status) {
 
 // One GET inside what is left of the budget; nothing on any failure.
 std::optional<std::string> fetch(const std::string& url, const DiscoveryOptions& options,
-                                 Clock::time_point deadline, const std::atomic<bool>& abandoned) {
+                                 Clock::time_point deadline, const std::atomic<bool>& abandoned,
+                                 std::span<const zelk_net::http::Header> headers = {}) {
   if (abandoned.load()) return std::nullopt;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
@@ -48,7 +50,7 @@ std::optional<std::string> fetch(const std::string& url, const DiscoveryOptions&
   auto client = zelk_net::http::BlockingClient::build(std::move(client_options));
   if (!client) return std::nullopt;
 
-  auto response = client->get(with_port(url, options.https_port));
+  auto response = client->get(with_port(url, options.https_port), headers);
   if (!response) {
     base::log::debug("mail::engine", "discovery source skipped", {{"error", response.error()}});
     return std::nullopt;
@@ -75,8 +77,10 @@ DiscoveryResult discover_provider(std::string_view email, const DiscoveryOptions
     if (auto settings = parse_autoconfig_xml(*body)) return settings;
   }
   if (auto guess = guess_servers_for_domain(*domain)) return guess;
+  const zelk_net::http::Header accept_json[] = {
+      {std::string(kDohAcceptHeader), std::string(kDohJsonMediaType)}};
   for (const std::string& url : doh_mx_query_urls(*domain)) {
-    const auto body = fetch(url, options, deadline, abandoned);
+    const auto body = fetch(url, options, deadline, abandoned, accept_json);
     if (!body) continue;
     const std::vector<MxCandidate> candidates = parse_doh_mx_answers(*body);
     if (const auto provider = pick_provider_from_mx(candidates)) {

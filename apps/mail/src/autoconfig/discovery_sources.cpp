@@ -48,11 +48,9 @@ std::vector<std::string> autoconfig_candidate_urls(std::string_view domain, std:
 
 std::vector<std::string> doh_mx_query_urls(std::string_view domain) {
   if (!is_dns_name(domain)) return {};
-  // The second resolver answers JSON only when asked for it; the request carries no headers of
-  // its own, so the media type travels in the query.
   return {
       fmt::format("{}?name={}&type=MX", kFirstResolver, domain),
-      fmt::format("{}?name={}&type=MX&ct=application%2Fdns-json", kSecondResolver, domain),
+      fmt::format("{}?name={}&type=MX", kSecondResolver, domain),
   };
 }
 

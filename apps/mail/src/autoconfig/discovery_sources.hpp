@@ -19,7 +19,11 @@ std::vector<std::string> autoconfig_candidate_urls(std::string_view domain, std:
                                                    std::string_view database = {});
 
 // The two DNS-over-HTTPS JSON queries for the domain's MX records, in the order they are asked.
-// None when the domain is not a DNS name.
+// None when the domain is not a DNS name. Each is sent with the header `kDohAcceptHeader`.
 std::vector<std::string> doh_mx_query_urls(std::string_view domain);
+
+// The resolvers answer JSON only to a request that asks for it.
+inline constexpr std::string_view kDohAcceptHeader = "accept";
+inline constexpr std::string_view kDohJsonMediaType = "application/dns-json";
 
 }  // namespace mail::autoconfig
