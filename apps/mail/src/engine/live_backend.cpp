@@ -19,11 +19,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-std::string_view client_id_variable(oauth::MailProvider provider) {
-  return provider == oauth::MailProvider::Google ? "ZELK_MAIL_GOOGLE_CLIENT_ID"
-                                                 : "ZELK_MAIL_MICROSOFT_CLIENT_ID";
-}
-
 }  // namespace
 
 std::string_view LiveBackend::operation_name(CommandKind kind) const {
@@ -117,7 +112,8 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
           [&](EngineCommand::OAuthSignIn& c) {
             const auto client_id = oauth::provider_client_id(c.provider);
             if (!client_id)
-              return fail(fmt::format("set {} to sign in", client_id_variable(c.provider)));
+              return fail(
+                  fmt::format("set {} to sign in", oauth::provider_client_id_variable(c.provider)));
             auto tokens = oauth::interactive_sign_in(c.provider, *client_id, c.login_hint,
                                                      oauth::kSignInTimeLimit, settings_.oauth);
             if (!tokens) return fail(tokens.error());

@@ -31,10 +31,14 @@ std::optional<MailProvider> provider_from_email(std::string_view domain) {
   return std::nullopt;
 }
 
+std::string_view provider_client_id_variable(MailProvider provider) {
+  return provider == MailProvider::Google ? "ZELK_MAIL_GOOGLE_CLIENT_ID"
+                                          : "ZELK_MAIL_MICROSOFT_CLIENT_ID";
+}
+
 std::optional<std::string> provider_client_id(MailProvider provider) {
-  const char* name = provider == MailProvider::Google ? "ZELK_MAIL_GOOGLE_CLIENT_ID"
-                                                      : "ZELK_MAIL_MICROSOFT_CLIENT_ID";
-  const char* value = std::getenv(name);
+  // The names are literals, so the view ends in a NUL.
+  const char* value = std::getenv(provider_client_id_variable(provider).data());
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
 }

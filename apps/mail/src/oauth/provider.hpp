@@ -21,6 +21,10 @@ struct ProviderEndpoints {
 // lower-casing, so sub-domains are not recognised.
 std::optional<MailProvider> provider_from_email(std::string_view domain);
 
+// The environment variable that holds the provider's client id; named in the texts that ask the
+// user to set it.
+std::string_view provider_client_id_variable(MailProvider provider);
+
 // The client id from the provider's environment variable; unset, unreadable or empty gives none.
 std::optional<std::string> provider_client_id(MailProvider provider);
 

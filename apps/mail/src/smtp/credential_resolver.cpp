@@ -13,11 +13,6 @@ namespace mail {
 
 namespace {
 
-const char* client_id_variable(oauth::MailProvider provider) {
-  return provider == oauth::MailProvider::Google ? "ZELK_MAIL_GOOGLE_CLIENT_ID"
-                                                 : "ZELK_MAIL_MICROSOFT_CLIENT_ID";
-}
-
 zelk_identity::SecretVault open_vault(const CredentialSources& sources) {
   return sources.vault_root ? zelk_identity::SecretVault::open_in(*sources.vault_root)
                             : zelk_identity::SecretVault::open();
@@ -56,7 +51,7 @@ std::expected<MailCredential, std::string> resolve_credential(const StoredConfig
   const auto client_id = oauth::provider_client_id(*provider);
   if (!client_id) {
     return std::unexpected(
-        fmt::format("set {} to refresh the token", client_id_variable(*provider)));
+        fmt::format("set {} to refresh the token", oauth::provider_client_id_variable(*provider)));
   }
   if (tokens->refresh_token.empty()) {
     return std::unexpected(std::string("access token expired and no refresh token; sign in again"));
