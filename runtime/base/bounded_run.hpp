@@ -53,7 +53,7 @@ struct BoundedRun {
 
 // Runs `work` on a detached thread named `thread_name` and waits at most `limit` for its value,
 // reading `cancel` before the start and every `poll`. `lost` means the work thread could not
-// start or ended without a value.
+// start or ended without a value. The work is network I/O, so its thread blocks SIGPIPE.
 template <class T>
 BoundedRun<T> run_bounded(std::string thread_name,
                           std::function<T(const std::atomic<bool>& abandoned)> work,
@@ -67,6 +67,7 @@ BoundedRun<T> run_bounded(std::string thread_name,
   try {
     spawn_detached(std::move(thread_name),
                    [sender = std::move(sender), abandoned, work = std::move(work)] {
+                     block_sigpipe_on_this_thread();
                      sender.send(work(*abandoned));
                    });
   } catch (const std::system_error&) {

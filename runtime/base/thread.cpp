@@ -1,6 +1,7 @@
 #include "base/thread.hpp"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <exception>
 
@@ -22,6 +23,13 @@ void run_guarded(const std::string& name, const std::function<void()>& body) {
 }
 
 }  // namespace
+
+void block_sigpipe_on_this_thread() {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+}
 
 void set_current_thread_name(const std::string& name) {
   const std::string cut = name.substr(0, 15);

@@ -1,8 +1,6 @@
 #include "engine/engine_handle.hpp"
 
 #include <gnutls/gnutls.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <exception>
 
@@ -61,12 +59,8 @@ EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> backend) {
 
 void engine_worker_loop(std::unique_ptr<MailBackend> backend,
                         base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events) {
-  // A server that closes its end mid-write must fail the command with EPIPE, not kill the
-  // program: keep SIGPIPE pending on this thread instead of delivering it.
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  // A server that closes its end mid-write must fail the command, not kill the program.
+  base::block_sigpipe_on_this_thread();
   while (auto command = commands.recv()) {
     const base::Uuid request = command->request();
     const CommandKind kind = command->kind();
