@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/draft_bounds.hpp"
 #include "doc/draft_store.hpp"
 #include "doc/message_flags.hpp"
-#include "state/draft_bounds.hpp"
 #include "state/mail_state.hpp"
 #include "state_fixture.hpp"
 
@@ -445,7 +445,7 @@ TEST(MailStateDraft, SavedDraftIsBounded) {
   EXPECT_EQ(saved.subject, std::string(998, 's'));
   EXPECT_EQ(saved.body, "line one\nline two");
   EXPECT_FALSE(saved.calendar_ics);
-  EXPECT_EQ(mail::sanitize_draft(draft), saved);
+  EXPECT_EQ(mail::actions::sanitize_draft(draft), saved);
   EXPECT_TRUE(engine_commands(state).empty());
 }
 

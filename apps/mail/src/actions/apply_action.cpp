@@ -1,10 +1,9 @@
 #include "actions/apply_action.hpp"
 
 #include "actions/bounds.hpp"
+#include "actions/draft_bounds.hpp"
 #include "base/utf8.hpp"
-#include "calendar/invitation.hpp"
 #include "doc/local_store.hpp"
-#include "draft_attachments/attachment_rules.hpp"
 
 namespace mail::actions {
 namespace {
@@ -109,19 +108,7 @@ Result run(Document& d, const action::DeleteFolder& a) {
 }
 
 Result run(Document& d, const action::SaveDraft& a) {
-  const DraftData& in = a.draft;
-  DraftData out;
-  out.to = sanitize_text(in.to, kMaxAddressFieldChars, TextLines::Single);
-  out.cc = sanitize_text(in.cc, kMaxAddressFieldChars, TextLines::Single);
-  out.bcc = sanitize_text(in.bcc, kMaxAddressFieldChars, TextLines::Single);
-  out.subject = sanitize_text(in.subject, kMaxSubjectChars, TextLines::Single);
-  out.body = sanitize_text(in.body, kMaxBodyChars, TextLines::Multi);
-  if (in.html_body) out.html_body = sanitize_text(*in.html_body, kMaxBodyChars, TextLines::Multi);
-  if (in.calendar_ics && calendar::is_bounded_invitation(*in.calendar_ics)) {
-    out.calendar_ics = in.calendar_ics;
-  }
-  out.attachments = normalize_draft_attachments(in.attachments);
-  doc::save_draft(d, out);
+  doc::save_draft(d, sanitize_draft(a.draft));
   return {};
 }
 

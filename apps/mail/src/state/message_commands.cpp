@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "actions/dispatch_mail_action.hpp"
+#include "actions/draft_bounds.hpp"
 #include "doc/message_flags.hpp"
 #include "state/mail_state.hpp"
 
@@ -167,6 +168,10 @@ std::vector<MessageCommand> MailState::context_menu_entries(const base::Uuid& id
   }
   entries.push_back(MessageCommand::MarkJunk);
   return entries;
+}
+
+void MailState::save_draft(zelk_document::Document& document, const DraftData& draft) {
+  dispatch_mail_action(document, action::SaveDraft{actions::sanitize_draft(draft)});
 }
 
 }  // namespace mail

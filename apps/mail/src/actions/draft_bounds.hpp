@@ -3,8 +3,8 @@
 // and subject, bounded bodies, a checked invitation and a normalized attachment list.
 #include "formats/draft.hpp"
 
-namespace mail {
+namespace mail::actions {
 
 DraftData sanitize_draft(const DraftData& draft);
 
-}  // namespace mail
+}  // namespace mail::actions
