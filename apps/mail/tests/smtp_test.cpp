@@ -1,4 +1,5 @@
-// Connection error texts, the envelope address check and the envelope built from a draft.
+// Connection error texts, the envelope address check, the URL host rule and the envelope built
+// from a draft.
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
@@ -8,6 +9,7 @@
 #include "smtp/credential_resolver.hpp"
 #include "smtp/mail_address.hpp"
 #include "smtp/smtp_envelope.hpp"
+#include "smtp/smtp_url_host.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mail::smtp {
@@ -66,6 +68,38 @@ TEST(CheckMailAddress, AcceptsDotAtomsAndRefusesTheRest) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(check_mail_address(c.input).has_value(), c.valid) << c.name;
+  }
+}
+
+TEST(SmtpUrlHost, OnlyNamesAndAddressesReachTheUrl) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"host name", "smtp.example.org", "smtp.example.org"},
+      {"single label", "localhost", "localhost"},
+      {"inner hyphen and digits", "mx-1.example.org", "mx-1.example.org"},
+      {"IPv4 address", "192.0.2.7", "192.0.2.7"},
+      {"IPv6 address gets brackets", "2001:db8::1", "[2001:db8::1]"},
+      {"port", "smtp.example.org:25", std::nullopt},
+      {"path", "localhost/evil", std::nullopt},
+      {"user info", "user@smtp.example.org", std::nullopt},
+      {"bracketed IPv6", "[2001:db8::1]", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"empty label", "smtp..example.org", std::nullopt},
+      {"leading hyphen", "-smtp.example.org", std::nullopt},
+      {"trailing hyphen in a label", "smtp-.example.org", std::nullopt},
+      {"label of 64", std::string(64, 'a') + ".org", std::nullopt},
+      {"label of 63", std::string(63, 'a') + ".org", std::string(63, 'a') + ".org"},
+      {"253 in all", std::string(250, 'a').insert(63, ".").insert(127, ".").insert(191, "."),
+       std::string(250, 'a').insert(63, ".").insert(127, ".").insert(191, ".")},
+      {"longer than 253", std::string(251, 'a').insert(63, ".").insert(127, ".").insert(191, "."),
+       std::nullopt},
+      {"line break", "smtp.example.org\r\nX", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(smtp_url_host(c.input), c.expected) << c.name;
   }
 }
 

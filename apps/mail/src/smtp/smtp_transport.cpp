@@ -1,6 +1,5 @@
 #include "smtp/smtp_transport.hpp"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -13,6 +12,7 @@
 #include "outgoing/trimmed_text.hpp"
 #include "smtp/connection_errors.hpp"
 #include "smtp/smtp_envelope.hpp"
+#include "smtp/smtp_url_host.hpp"
 
 namespace mail::smtp {
 
@@ -29,31 +29,6 @@ using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
 void ensure_curl_ready() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool is_ip_literal(const std::string& host, bool& v6) {
-  unsigned char buffer[sizeof(in6_addr)];
-  v6 = inet_pton(AF_INET6, host.c_str(), buffer) == 1;
-  return v6 || inet_pton(AF_INET, host.c_str(), buffer) == 1;
-}
-
-// RFC 1123 host names: the only text that goes into the URL, so nothing in it can change
-// where or how libcurl connects.
-bool is_dns_name(std::string_view host) {
-  if (host.empty() || host.size() > 253) return false;
-  std::size_t label = 0;
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    const char c = host[i];
-    if (c == '.') {
-      if (label == 0 || host[i - 1] == '-') return false;
-      label = 0;
-      continue;
-    }
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && !(c == '-' && label > 0)) return false;
-    if (++label > 63) return false;
-  }
-  return host.back() != '-';
 }
 
 // RFC 5321 4.1.4: an address literal stands in when the client will not name itself.
@@ -98,11 +73,8 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
   if (host.empty()) return std::unexpected(std::string("no SMTP host"));
   const std::uint16_t port = account.smtp_port == 0 ? kImplicitTlsPort : account.smtp_port;
 
-  bool v6 = false;
-  if (!is_ip_literal(host, v6) && !is_dns_name(host)) {
-    return std::unexpected(friendly_connection_error("invalid DNS name"));
-  }
-  const std::string url_host = v6 ? "[" + host + "]" : host;
+  const auto url_host = smtp_url_host(host);
+  if (!url_host) return std::unexpected(friendly_connection_error("invalid DNS name"));
   const bool implicit_tls = port == kImplicitTlsPort;
 
   auto envelope = smtp_deliver(account, draft);
@@ -120,13 +92,13 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
   // The path is the EHLO name. Left empty, libcurl greets with this machine's host name, which
   // the server then writes into the message's Received field for every recipient to read.
   const std::string url =
-      fmt::format("{}://{}:{}/{}", implicit_tls ? "smtps" : "smtp", url_host, port, kEhloName);
+      fmt::format("{}://{}:{}/{}", implicit_tls ? "smtps" : "smtp", *url_host, port, kEhloName);
   CurlList connect_to;
   if (*address != host || settings.connect_port) {
     const std::string target =
         address->find(':') != std::string::npos ? "[" + *address + "]" : *address;
     const std::string rule =
-        fmt::format("{}:{}:{}:{}", url_host, port, target, settings.connect_port.value_or(port));
+        fmt::format("{}:{}:{}:{}", *url_host, port, target, settings.connect_port.value_or(port));
     connect_to.reset(curl_slist_append(nullptr, rule.c_str()));
   }
   CurlList recipients;

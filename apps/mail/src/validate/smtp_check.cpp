@@ -1,6 +1,5 @@
 #include "validate/smtp_check.hpp"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -9,6 +8,7 @@
 #include "base/unicode.hpp"
 #include "net/curl_global.hpp"
 #include "smtp/connection_errors.hpp"
+#include "smtp/smtp_url_host.hpp"
 #include "validate/bounded_check.hpp"
 #include "validate/verification_credential.hpp"
 
@@ -53,31 +53,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return exchange->abandoned->load() ? 1 : 0;
 }
 
-// RFC 1123 host names, the same rule delivery applies, so that a host passes here exactly when
-// it would pass when mail is sent.
-bool is_host_name(std::string_view host) {
-  if (host.empty() || host.size() > 253) return false;
-  std::size_t label = 0;
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    const char c = host[i];
-    if (c == '.') {
-      if (label == 0 || host[i - 1] == '-') return false;
-      label = 0;
-      continue;
-    }
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && !(c == '-' && label > 0)) return false;
-    if (++label > 63) return false;
-  }
-  return host.back() != '-';
-}
-
-bool is_ip_literal(const std::string& host, bool& v6) {
-  unsigned char buffer[sizeof(in6_addr)];
-  v6 = inet_pton(AF_INET6, host.c_str(), buffer) == 1;
-  return v6 || inet_pton(AF_INET, host.c_str(), buffer) == 1;
-}
-
 std::string curl_failure(CURL* curl, CURLcode code, const char* detail) {
   std::string text =
       detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
@@ -97,12 +72,8 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
                                                const std::atomic<bool>& abandoned) {
   const std::string host(base::unicode::trim(config.smtp_host));
   const std::uint16_t port = config.smtp_port == 0 ? kImplicitTlsPort : config.smtp_port;
-  bool v6 = false;
-  // The host goes into the URL; only a name or an address may, so it cannot change the target.
-  if (!is_ip_literal(host, v6) && !is_host_name(host)) {
-    return std::unexpected(friendly_connection_error("invalid DNS name"));
-  }
-  const std::string url_host = v6 ? "[" + host + "]" : host;
+  const auto url_host = smtp::smtp_url_host(host);
+  if (!url_host) return std::unexpected(friendly_connection_error("invalid DNS name"));
   const bool implicit_tls = port == kImplicitTlsPort;
   if (!options.tls.use_system_trust && options.tls.extra_ca_file.empty()) {
     return std::unexpected(friendly_connection_error("no trusted certificate authorities"));
@@ -119,12 +90,12 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
   exchange.abandoned = &abandoned;
 
   const std::string url =
-      fmt::format("{}://{}:{}", implicit_tls ? "smtps" : "smtp", url_host, port);
+      fmt::format("{}://{}:{}", implicit_tls ? "smtps" : "smtp", *url_host, port);
   std::unique_ptr<curl_slist, ListFree> connect_to;
   if (*address != host || options.smtp_connect_port) {
     const std::string target =
         address->find(':') != std::string::npos ? "[" + *address + "]" : *address;
-    const std::string rule = fmt::format("{}:{}:{}:{}", url_host, port, target,
+    const std::string rule = fmt::format("{}:{}:{}:{}", *url_host, port, target,
                                          options.smtp_connect_port.value_or(port));
     connect_to.reset(curl_slist_append(nullptr, rule.c_str()));
     if (!connect_to) return std::unexpected(std::string("out of memory"));
