@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <unordered_set>
 
@@ -42,6 +43,11 @@ std::uint32_t word_score(std::string_view title, std::string_view text, std::str
   return 0;
 }
 
+std::size_t word_count(std::string_view normalized) {
+  if (normalized.empty()) return 0;
+  return static_cast<std::size_t>(std::count(normalized.begin(), normalized.end(), ' ')) + 1;
+}
+
 std::uint64_t query_hash(std::string_view normalized, std::size_t limit) {
   return base::fnv1a_64(fmt::format("{}\x1f{}", normalized, limit));
 }
@@ -65,20 +71,46 @@ std::string SearchCatalogError::display() const {
 }
 
 std::string normalize_search_text(std::string_view text) {
-  const std::string lower = base::unicode::to_lower(base::utf8::repair(text));
   std::string out;
-  out.reserve(lower.size());
+  out.reserve(text.size());
   bool blank = true;  // drops blanks at the start and collapses runs
-  for (std::size_t pos = 0; pos < lower.size();) {
-    const auto [c, length] = base::utf8::decode_at(lower, pos);
-    if (u_isalnum(static_cast<UChar32>(c))) {
-      out.append(lower, pos, length);
-      blank = false;
-    } else if (!blank) {
-      out += ' ';
-      blank = true;
+  const auto letter = [&](std::string_view bytes) {
+    out += bytes;
+    blank = false;
+  };
+  const auto separator = [&] {
+    if (!blank) out += ' ';
+    blank = true;
+  };
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      // Most mail text is ASCII: lowered and classified here without a call into ICU.
+      if (std::isalnum(c)) {
+        const char lower = static_cast<char>(std::tolower(c));
+        letter({&lower, 1});
+      } else {
+        separator();
+      }
+      ++pos;
+      continue;
     }
-    pos += length;
+    std::size_t end = pos;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+    // Context-free lowering, so a run of non-ASCII bytes can be lowered on its own.
+    const std::string lower =
+        base::unicode::to_lower(base::utf8::repair(text.substr(pos, end - pos)));
+    for (std::size_t at = 0; at < lower.size();) {
+      const auto [ch, length] = base::utf8::decode_at(lower, at);
+      if (u_isalnum(static_cast<UChar32>(ch))) {
+        letter(std::string_view(lower).substr(at, length));
+      } else {
+        separator();
+      }
+      at += length;
+    }
+    pos = end;
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
@@ -148,7 +180,7 @@ std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<Searc
     Indexed item{std::move(e), {}, {}};
     const std::string title = normalize_search_text(item.entry.title);
     const std::string text = normalize_search_text(item.entry.text);
-    words += index_tokens(title).size() + index_tokens(text).size();
+    words += word_count(title) + word_count(text);
     item.title = padded(title);
     item.text = padded(text);
     indexed.push_back(std::move(item));

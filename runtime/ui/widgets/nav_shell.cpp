@@ -66,18 +66,27 @@ void NavShell::show_list() {
   dirty_ = true;
 }
 
-void NavShell::open_drawer() {
+bool NavShell::sidebar_default_for_layout() const {
+  return compact_ ? false : sidebar_default_visible_;
+}
+
+void NavShell::choose_sidebar(bool shown) {
   if (!sidebar_) return;
-  sidebar_choice_ = true;
+  if (laid_out_ && shown == sidebar_default_for_layout()) {
+    sidebar_choice_.reset();
+  } else {
+    sidebar_choice_ = shown;
+  }
   needs_layout_ = true;
   dirty_ = true;
 }
 
+void NavShell::open_drawer() {
+  choose_sidebar(true);
+}
+
 void NavShell::close_drawer() {
-  if (!sidebar_) return;
-  sidebar_choice_ = false;
-  needs_layout_ = true;
-  dirty_ = true;
+  choose_sidebar(false);
 }
 
 void NavShell::toggle_drawer() {
@@ -102,8 +111,7 @@ void NavShell::snap_sidebar(bool open) {
 
 bool NavShell::sidebar_visible() const {
   if (!sidebar_) return false;
-  if (compact_) return drawer_open();
-  return sidebar_choice_.value_or(sidebar_default_visible_);
+  return sidebar_choice_.value_or(sidebar_default_for_layout());
 }
 
 bool NavShell::shows_toggle() const {
@@ -158,10 +166,10 @@ void NavShell::apply_layout(const LayoutTree& tree, NodeId node, double origin_x
   if (!own) return;
   bounds_ = {origin_x + own->x, origin_y + own->y, origin_x + own->x + own->width,
              origin_y + own->y + own->height};
-  const bool compact = compact_threshold_ > bounds_.width();
-  if (laid_out_ && compact != compact_) sidebar_choice_.reset();
-  compact_ = compact;
+  compact_ = compact_threshold_ > bounds_.width();
   laid_out_ = true;
+  // Keeps what shows now and lets a choice lapse once it only repeats this layout's default.
+  if (sidebar_choice_ == sidebar_default_for_layout()) sidebar_choice_.reset();
   needs_layout_ = false;
   dirty_ = true;
 
@@ -191,7 +199,7 @@ void NavShell::apply_layout(const LayoutTree& tree, NodeId node, double origin_x
 }
 
 void NavShell::advance_slides(Instant now) {
-  const double drawer_target = compact_ && drawer_open() ? 1.0 : 0.0;
+  const double drawer_target = drawer_open() ? 1.0 : 0.0;
   const double detail_target = detail_shown_ ? 1.0 : 0.0;
   if (!compact_) {
     // Side by side nothing slides.
@@ -266,7 +274,7 @@ void NavShell::handle_event(const Event& event, const Modifiers& modifiers,
   } else if (const auto* button = std::get_if<PointerButton>(&event);
              button && button->button == PointerButtonKind::Primary && !handled) {
     const bool on_toggle = shows_toggle() && toggle_rect().contains(pointer_);
-    const bool on_scrim = compact_ && drawer_open() && !drawer_rect().contains(pointer_);
+    const bool on_scrim = drawer_open() && !drawer_rect().contains(pointer_);
     if (button->state == ButtonState::Pressed) {
       toggle_pressed_ = on_toggle;
       scrim_pressed_ = !on_toggle && on_scrim;
@@ -283,8 +291,7 @@ void NavShell::handle_event(const Event& event, const Modifiers& modifiers,
       return;
     }
   } else if (const auto* key = std::get_if<KeyEvent>(&event);
-             key && key->pressed() && key->is(NamedKey::Escape) && compact_ && drawer_open() &&
-             !handled) {
+             key && key->pressed() && key->is(NamedKey::Escape) && drawer_open() && !handled) {
     close_drawer();
     handled = true;
     return;
@@ -314,7 +321,7 @@ std::vector<Widget*> NavShell::children_mut() {
 
 std::optional<CursorShape> NavShell::hit_child(Point point) const {
   if (shows_toggle() && toggle_rect().contains(point)) return CursorShape::Pointer;
-  if (compact_ && drawer_open() && !drawer_rect().contains(point)) return CursorShape::Default;
+  if (drawer_open() && !drawer_rect().contains(point)) return CursorShape::Default;
   for (const Widget* pane : visible_panes()) {
     if (pane->bounds_rect().contains(point)) return pane->hit_child(point);
   }

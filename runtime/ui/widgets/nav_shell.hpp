@@ -41,13 +41,16 @@ class NavShell final : public Widget {
   void show_detail();
   void show_list();
   bool shows_detail() const { return detail_shown_; }
-  // Opening or closing the drawer is the explicit sidebar choice; without a sidebar nothing
-  // happens. The choice is forgotten when the shell crosses the compact threshold, since a drawer
-  // opened on a narrow window says nothing about a wide one.
+  // Opening or closing the drawer (on a wide shell: showing or hiding the sidebar column) is the
+  // explicit sidebar choice; without a sidebar nothing happens. A choice that matches what the
+  // current layout shows anyway is kept as no choice, so a drawer closed on a narrow window does
+  // not hide the column of a wide one, and a column shown on a wide window does not open the
+  // drawer of a narrow one.
   void open_drawer();
   void close_drawer();
   void toggle_drawer();
-  bool drawer_open() const { return sidebar_ && sidebar_choice_.value_or(false); }
+  // The drawer of a narrow shell is open (the same as the sidebar being visible there).
+  bool drawer_open() const { return compact_ && sidebar_visible(); }
   std::optional<bool> sidebar_choice() const { return sidebar_choice_; }
   void mark_for_layout() { needs_layout_ = true; }
   bool needs_layout() const { return needs_layout_; }
@@ -99,6 +102,8 @@ class NavShell final : public Widget {
   std::vector<Widget*> visible_panes() const;
   void lay_out_pane(Widget& pane, const Rect& r, double scale);
   void advance_slides(Instant now);
+  void choose_sidebar(bool shown);
+  bool sidebar_default_for_layout() const;
   Rect drawer_rect() const;
 
   std::unique_ptr<Widget> list_;
@@ -118,7 +123,7 @@ class NavShell final : public Widget {
   Theme theme_;
   Rect bounds_;
   bool compact_ = false;
-  bool laid_out_ = false;
+  bool laid_out_ = false;  // before the first layout a choice is kept as given
   Rect sidebar_rect_;
   Rect list_rect_;
   Rect detail_rect_;

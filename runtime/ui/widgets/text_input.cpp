@@ -76,7 +76,10 @@ void TextInput::set_placeholder(std::string text) {
 }
 
 void TextInput::set_text(std::string_view text) {
-  chars_ = clean(base::utf8::decode(base::utf8::repair(text)), is_multiline());
+  std::u32string chars = clean(base::utf8::decode(base::utf8::repair(text)), is_multiline());
+  // Owners that mirror their own copy into the field every frame must not move the caret.
+  if (chars == chars_) return;
+  chars_ = std::move(chars);
   caret_ = anchor_ = chars_.size();
   text_changed();
 }

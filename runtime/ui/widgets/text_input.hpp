@@ -63,7 +63,7 @@ class TextInput final : public Widget {
 
   const std::string& text() const { return text_; }
   // Invalid UTF-8 is repaired; a single-line field turns line breaks into spaces. The caret goes
-  // to the end and the selection is dropped.
+  // to the end and the selection is dropped, unless the text is the one the field already holds.
   void set_text(std::string_view text);
   std::size_t char_count() const { return chars_.size(); }
 

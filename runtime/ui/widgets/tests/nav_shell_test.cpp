@@ -145,7 +145,7 @@ TEST(NavShell, NarrowDrawerOpensWithTheToggleAndClosesOnTheScrimOrEscape) {
   shell.open_drawer();
   host.key(NamedKey::Escape);
   EXPECT_FALSE(shell.drawer_open());
-  EXPECT_EQ(shell.sidebar_choice(), false);
+  EXPECT_FALSE(shell.sidebar_choice().has_value());  // closed is what a narrow shell shows anyway
 
   // A click inside the open drawer belongs to the sidebar.
   shell.open_drawer();
@@ -156,7 +156,7 @@ TEST(NavShell, NarrowDrawerOpensWithTheToggleAndClosesOnTheScrimOrEscape) {
   EXPECT_EQ(p.sidebar.events.size(), 3u);
 }
 
-TEST(NavShell, ExplicitSidebarChoiceHoldsWithinALayoutAndIsForgottenAcrossTheThreshold) {
+TEST(NavShell, SidebarChoiceOnlyLastsWhileItDiffersFromTheLayoutsDefault) {
   Panes p;
   WidgetHost host(make_shell(p), {1000, 700});
   auto& shell = host.root<NavShell>();
@@ -173,8 +173,26 @@ TEST(NavShell, ExplicitSidebarChoiceHoldsWithinALayoutAndIsForgottenAcrossTheThr
   host.frame();
   EXPECT_TRUE(shell.sidebar_visible());
   EXPECT_FALSE(shell.shows_toggle());
+  EXPECT_FALSE(shell.sidebar_choice().has_value());
 
-  // A drawer opened on a narrow window is not carried into the wide layout, and back.
+  // A drawer closed on a narrow window does not hide the wide column.
+  host.resize({600, 700});
+  host.frame();
+  shell.open_drawer();
+  shell.close_drawer();
+  host.resize({1000, 700});
+  host.frame();
+  EXPECT_TRUE(shell.sidebar_visible());
+  // A hidden column stays hidden as a closed drawer, and comes back when the window widens.
+  shell.close_drawer();
+  host.resize({600, 700});
+  host.frame();
+  EXPECT_FALSE(shell.drawer_open());
+  host.resize({1000, 700});
+  host.frame();
+  EXPECT_TRUE(shell.sidebar_visible());
+
+  // A drawer opened on a narrow window shows the wide column and is not reopened afterwards.
   host.resize({600, 700});
   host.frame();
   shell.open_drawer();
@@ -187,6 +205,22 @@ TEST(NavShell, ExplicitSidebarChoiceHoldsWithinALayoutAndIsForgottenAcrossTheThr
   host.resize({600, 700});
   host.frame();
   EXPECT_FALSE(shell.drawer_open());
+}
+
+TEST(NavShell, StateSetBeforeTheFirstLayoutHolds) {
+  // A launch straight into a narrow window with the drawer open, as a scene would set it up.
+  Panes p;
+  auto shell = make_shell(p);
+  shell->open_drawer();
+  shell->mark_for_layout();
+  shell->snap_sidebar(true);
+  WidgetHost host(std::move(shell), {560, 860});
+  auto& laid_out = host.root<NavShell>();
+  host.frame();
+  EXPECT_TRUE(laid_out.drawer_open());
+  EXPECT_EQ(laid_out.drawer_position(), 1.0);
+  EXPECT_FALSE(laid_out.needs_animation_frame());
+  EXPECT_EQ(laid_out.sidebar_choice(), true);
 }
 
 TEST(NavShell, WithoutSidebarThereIsNoDrawerOrToggle) {

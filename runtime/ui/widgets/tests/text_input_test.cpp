@@ -204,6 +204,11 @@ TEST(TextInput, SetTextRepairsAndPlacesTheCaretAtTheEnd) {
   field.select(2, 99);
   EXPECT_EQ(field.selection(), (std::pair<std::size_t, std::size_t>{2, 14}));
   EXPECT_EQ(field.selected_text(), "il\xef\xbf\xbd.example ");
+  field.set_text(field.text());  // the same text again keeps caret and selection
+  EXPECT_EQ(field.selection(), (std::pair<std::size_t, std::size_t>{2, 14}));
+  field.set_text("other");
+  EXPECT_EQ(field.selection(), std::nullopt);
+  EXPECT_EQ(field.caret(), 5u);
 }
 
 TEST(TextInput, ClickPlacesTheCaretAndDragSelects) {
