@@ -1,0 +1,96 @@
+#include "smtp/smtp_connection.hpp"
+
+#include <fmt/format.h>
+
+#include "net/curl_global.hpp"
+#include "smtp/connection_errors.hpp"
+#include "smtp/smtp_transport.hpp"
+#include "smtp/smtp_url_host.hpp"
+
+namespace mail::smtp {
+namespace {
+
+// With an extra CA file the system store stays trusted through its directory.
+constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
+
+}  // namespace
+
+std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEndpoint& endpoint,
+                                                                   const zelk_net::TlsConfig& tls) {
+  const auto url_host = smtp_url_host(endpoint.host);
+  if (!url_host) return std::unexpected(friendly_connection_error("invalid DNS name"));
+  if (!tls.use_system_trust && tls.extra_ca_file.empty()) {
+    return std::unexpected(friendly_connection_error("no trusted certificate authorities"));
+  }
+  auto address = tls.connect_address(endpoint.host);
+  if (!address) return std::unexpected(friendly_connection_error(address.error()));
+
+  zelk_net::ensure_curl_initialized();
+  SmtpConnection connection;
+  connection.curl_.reset(curl_easy_init());
+  connection.error_text_ = std::make_unique<char[]>(CURL_ERROR_SIZE);
+  if (!connection.curl_) {
+    return std::unexpected(friendly_connection_error("could not start the SMTP client"));
+  }
+  CURL* h = connection.curl_.get();
+
+  const std::uint16_t port = endpoint.port == 0 ? kImplicitTlsPort : endpoint.port;
+  const bool implicit_tls = port == kImplicitTlsPort;
+  std::string url = fmt::format("{}://{}:{}", implicit_tls ? "smtps" : "smtp", *url_host, port);
+  if (!endpoint.ehlo_name.empty()) url += fmt::format("/{}", endpoint.ehlo_name);
+  if (*address != endpoint.host || endpoint.connect_port) {
+    const std::string target =
+        address->find(':') != std::string::npos ? "[" + *address + "]" : *address;
+    const std::string rule =
+        fmt::format("{}:{}:{}:{}", *url_host, port, target, endpoint.connect_port.value_or(port));
+    connection.connect_to_.reset(curl_slist_append(nullptr, rule.c_str()));
+    if (!connection.connect_to_) return std::unexpected(std::string("out of memory"));
+  }
+
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, connection.error_text_.get());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "smtps");
+  if (connection.connect_to_) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connection.connect_to_.get());
+  // STARTTLS is never optional: a server that does not offer it gets no credential.
+  curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!tls.extra_ca_file.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, tls.extra_ca_file.c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, tls.use_system_trust ? kSystemCertificateDir : nullptr);
+  }
+  return connection;
+}
+
+void set_smtp_login(CURL* curl, const MailCredential& credential) {
+  curl_easy_setopt(curl, CURLOPT_USERNAME, credential.login().c_str());
+  if (const auto* password = std::get_if<MailCredential::Password>(&credential.kind)) {
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password->password.c_str());
+    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
+  } else {
+    const auto& oauth = std::get<MailCredential::OAuth>(credential.kind);
+    curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, oauth.access_token.c_str());
+    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=XOAUTH2");
+  }
+}
+
+std::string describe_curl_failure(CURL* curl, CURLcode code, const char* error_text) {
+  std::string text = error_text != nullptr && error_text[0] != '\0'
+                         ? std::string(error_text)
+                         : std::string(curl_easy_strerror(code));
+  // A stalled transfer is reported as "Operation too slow"; it is a timeout all the same.
+  if (code == CURLE_OPERATION_TIMEDOUT && text.find("timed out") == std::string::npos) {
+    text = std::string(curl_easy_strerror(code)) + ": " + text;
+  }
+  long reply = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0 &&
+      text.find(std::to_string(reply)) == std::string::npos) {
+    text += fmt::format(" (server reply {})", reply);
+  }
+  return text;
+}
+
+}  // namespace mail::smtp

@@ -1,0 +1,70 @@
+#pragma once
+// What delivery and the account check set up alike on a libcurl SMTP handle: the server named in
+// the URL, the tests' loopback mapping, TLS that is required and verified before the login, and
+// the login itself. Used on the thread that then runs the transfer.
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/tls_config.hpp"
+#include "smtp/mail_credential.hpp"
+
+namespace mail::smtp {
+
+struct CurlListFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
+
+struct CurlEasyCleanup {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
+
+struct SmtpEndpoint {
+  std::string host;  // as the account holds it, trimmed
+  // As the account holds it, 0 standing for 465. Port 465 starts with TLS; any other port must
+  // upgrade with STARTTLS.
+  std::uint16_t port = 0;
+  // Tests only: the port actually connected to; the TLS mode still follows `port`.
+  std::optional<std::uint16_t> connect_port;
+  // When set, the name libcurl greets the server with (the URL path); else its own default.
+  std::string_view ehlo_name;
+};
+
+// The handle and what it reads from until the transfer ends.
+class SmtpConnection {
+ public:
+  // Fails with the user-facing text when the host may not go into a URL, no certificate
+  // authority is trusted or the host is not reachable under `tls`.
+  static std::expected<SmtpConnection, std::string> prepare(const SmtpEndpoint& endpoint,
+                                                            const zelk_net::TlsConfig& tls);
+
+  // Set up but for timeouts, the login and the transfer itself; libcurl writes its error text
+  // into `error_text()`.
+  CURL* handle() const { return curl_.get(); }
+  const char* error_text() const { return error_text_.get(); }
+
+ private:
+  SmtpConnection() = default;
+
+  CurlEasy curl_;
+  // libcurl copies string options but keeps pointers to these two.
+  CurlList connect_to_;
+  std::unique_ptr<char[]> error_text_;
+};
+
+// The credential's login: a password offered as PLAIN or LOGIN, or an OAuth token as XOAUTH2.
+// libcurl copies the strings.
+void set_smtp_login(CURL* curl, const MailCredential& credential);
+
+// libcurl's own text plus the server's last reply code when it does not name it already
+// ("Login denied" alone would hide the 535 that makes it an authentication failure).
+std::string describe_curl_failure(CURL* curl, CURLcode code, const char* error_text);
+
+}  // namespace mail::smtp
