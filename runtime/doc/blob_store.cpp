@@ -9,26 +9,9 @@
 #include <cstring>
 
 #include "base/atomic_file.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zelk_doc {
-namespace {
-
-// Closes the descriptor on every path.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::string blake3_hex(std::string_view bytes) {
   blake3_hasher hasher;
@@ -86,7 +69,7 @@ std::expected<std::string, std::string> BlobStore::put(std::string_view bytes) c
 std::optional<std::string> BlobStore::get(std::string_view key, std::uint64_t limit) const {
   if (!is_valid_key(key)) return std::nullopt;
   const std::filesystem::path path = directory_ / std::string(key);
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/unique_fd.hpp"
 #include "draft_attachments/attachment_rules.hpp"
 #include "mime_types/mime_for_filename.hpp"
 
@@ -15,22 +16,6 @@ namespace mail {
 namespace {
 
 constexpr const char* kTooLarge = "attachments are limited to 32 MiB";
-
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() { close(); }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 std::string system_error_text(int error) {
   return std::strerror(error);
@@ -41,7 +26,7 @@ std::string system_error_text(int error) {
 std::expected<DraftAttachment, std::string> stage_attachment(const zelk_doc::BlobStore& store,
                                                              int fd,
                                                              std::string_view display_name) {
-  OwnedFd file(fd);
+  base::UniqueFd file(fd);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) {
     return std::unexpected(
@@ -67,7 +52,7 @@ std::expected<DraftAttachment, std::string> stage_attachment(const zelk_doc::Blo
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  file.close();
+  file.reset();
   if (bytes.size() > kMaxAttachmentBytes) return std::unexpected(kTooLarge);
   return retain_attachment_content(store, bytes, display_name);
 }

@@ -18,6 +18,7 @@
 
 #include "base/fatal.hpp"
 #include "base/unicode.hpp"
+#include "base/unique_fd.hpp"
 #include "imap/message_id_match.hpp"
 #include "smtp/connection_errors.hpp"
 
@@ -33,23 +34,6 @@ std::int64_t now_ms() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  Socket(Socket&& other) noexcept : fd_(other.release()) {}
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  Socket& operator=(Socket&&) = delete;
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 struct AddrInfoFree {
   void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
@@ -110,8 +94,9 @@ int wait_connected(int fd, std::int64_t deadline_ms) {
 
 // Opens a blocking TCP connection to one of the host's addresses within `limit`. The texts are
 // the inputs friendly_connection_error expects.
-std::expected<Socket, std::string> connect_tcp(const std::string& address, std::uint16_t port,
-                                               std::chrono::seconds limit) {
+std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& address,
+                                                       std::uint16_t port,
+                                                       std::chrono::seconds limit) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -128,7 +113,7 @@ std::expected<Socket, std::string> connect_tcp(const std::string& address, std::
   const std::int64_t deadline = now_ms() + limit.count() * 1000;
   int last_error = ECONNREFUSED;
   for (addrinfo* ai = list.get(); ai != nullptr; ai = ai->ai_next) {
-    Socket socket(
+    base::UniqueFd socket(
         ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol));
     if (socket.get() < 0) {
       last_error = errno;

@@ -64,22 +64,6 @@ void set_timeouts(int fd) {
 
 }  // namespace
 
-LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), port_(other.port_) {}
-
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    port_ = other.port_;
-  }
-  return *this;
-}
-
-LoopbackListener::~LoopbackListener() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::expected<LoopbackListener, std::string> bind_loopback_listener() {
   const auto failed = [](int error) {
     return std::unexpected(fmt::format("could not bind loopback: {}", std::strerror(error)));
