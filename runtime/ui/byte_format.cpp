@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-namespace zelk_ui {
+namespace zelk_ui::format {
 
-std::string format_bytes(std::uint64_t bytes) {
+std::string bytes(std::uint64_t size) {
   static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
-  if (bytes < 1024) return fmt::format("{} B", bytes);
-  double value = static_cast<double>(bytes);
+  if (size < 1024) return fmt::format("{} B", size);
+  double value = static_cast<double>(size);
   std::size_t unit = 0;
   while (value >= 1024 && unit + 1 < std::size(kUnits)) {
     value /= 1024;
@@ -26,4 +26,4 @@ std::string format_bytes(std::uint64_t bytes) {
   return fmt::format("{:.0f} {}", rounded, kUnits[unit]);
 }
 
-}  // namespace zelk_ui
+}  // namespace zelk_ui::format

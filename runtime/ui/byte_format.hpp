@@ -5,6 +5,13 @@
 
 namespace zelk_ui {
 
-std::string format_bytes(std::uint64_t bytes);
+namespace format {
+std::string bytes(std::uint64_t size);
+}  // namespace format
+
+// The older name of `format::bytes`.
+inline std::string format_bytes(std::uint64_t size) {
+  return format::bytes(size);
+}
 
 }  // namespace zelk_ui

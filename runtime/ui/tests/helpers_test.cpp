@@ -45,7 +45,10 @@ TEST(TextHelpers, CharBoundariesBytesAndRichTextOffsets) {
   const Case sizes[] = {{0, "0 B"},           {1023, "1023 B"},           {1024, "1 KB"},
                         {1536, "1.5 KB"},     {10 * 1024 + 512, "11 KB"}, {1048575, "1 MB"},
                         {5'000'000, "4.8 MB"}};
-  for (const auto& c : sizes) EXPECT_EQ(format_bytes(c.bytes), c.expected) << c.bytes;
+  for (const auto& c : sizes) {
+    EXPECT_EQ(format::bytes(c.bytes), c.expected) << c.bytes;
+    EXPECT_EQ(format_bytes(c.bytes), c.expected) << c.bytes;
+  }
 
   TestTextRenderer renderer;
   TextSpan bold = TextSpan::plain("日b");
