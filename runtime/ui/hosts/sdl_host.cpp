@@ -209,16 +209,16 @@ void SdlHost::handle(const SDL_Event& e) {
     case SDL_KEYUP: {
       const Modifiers mods = modifiers_for(e.key.keysym.mod);
       std::optional<std::string> text;
-      if (e.type == SDL_KEYDOWN && !mods.shortcut() && !named_key_for(e.key.keysym.sym)) {
-        // The text of a plain key press arrives as a text-input event right behind it; merge the
-        // two.
+      if (e.type == SDL_KEYDOWN && !mods.shortcut()) {
+        // The text of a key press arrives as a text-input event right behind it, also for Space;
+        // the translation merges the two or drops the repeat.
         SDL_Event text_event;
         SDL_PumpEvents();
         if (SDL_PeepEvents(&text_event, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
           text = std::string(text_event.text.text);
         }
       }
-      if (auto key = key_event_for(e.key, text)) loop().dispatch(*key, mods, now);
+      for (const auto& key : key_events_for(e.key, text)) loop().dispatch(key, mods, now);
       break;
     }
     case SDL_TEXTINPUT:

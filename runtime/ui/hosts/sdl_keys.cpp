@@ -58,13 +58,37 @@ std::optional<std::string> chord_text_for(SDL_Keycode key, Uint16 mod) {
   return std::string(1, c);
 }
 
-std::optional<KeyEvent> key_event_for(const SDL_KeyboardEvent& key,
-                                      std::optional<std::string_view> text) {
+namespace {
+
+// The character a named key types on its own, which SDL also reports as text.
+bool is_keys_own_text(NamedKey key, std::string_view text) {
+  switch (key) {
+    case NamedKey::Space:
+      return text == " ";
+    case NamedKey::Tab:
+      return text == "\t";
+    case NamedKey::Enter:
+      return text == "\r" || text == "\n";
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<KeyEvent> key_events_for(const SDL_KeyboardEvent& key,
+                                     std::optional<std::string_view> text) {
   const KeyState state = key.type == SDL_KEYUP ? KeyState::Released : KeyState::Pressed;
-  if (auto named = named_key_for(key.keysym.sym)) return KeyEvent{state, *named};
-  if (text && !text->empty()) return KeyEvent{state, std::string(*text)};
-  if (auto chord = chord_text_for(key.keysym.sym, key.keysym.mod)) return KeyEvent{state, *chord};
-  return std::nullopt;
+  const bool has_text = text && !text->empty();
+  if (auto named = named_key_for(key.keysym.sym)) {
+    std::vector<KeyEvent> out{KeyEvent{state, *named}};
+    if (has_text && !is_keys_own_text(*named, *text))
+      out.push_back(KeyEvent{KeyState::Pressed, std::string(*text)});
+    return out;
+  }
+  if (has_text) return {KeyEvent{state, std::string(*text)}};
+  if (auto chord = chord_text_for(key.keysym.sym, key.keysym.mod)) return {KeyEvent{state, *chord}};
+  return {};
 }
 
 }  // namespace zelk_ui::hosts
