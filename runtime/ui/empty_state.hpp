@@ -34,7 +34,9 @@ class EmptyState final : public Widget {
                     const Rect& r, std::optional<int> icon, std::string_view title,
                     std::string_view body);
 
-  // Set when the action button is activated (a click, or its semantic action).
+  // Set when the action button is activated: a click on it, or its semantic action. The button
+  // takes no keyboard focus (it declines a focus request), so keys never activate it and pass on
+  // unhandled.
   bool activated() const { return activated_; }
   void clear_activated() { activated_ = false; }
   bool take_activated() { return std::exchange(activated_, false); }

@@ -49,6 +49,13 @@ TEST(EmptyState, ButtonAndSemanticActionSetTheActivationFlagOnce) {
     EXPECT_FALSE(state.take_activated()) << c.name;
   }
 
+  // Without keyboard focus the button leaves keys to whoever handles them next.
+  for (const NamedKey key : {NamedKey::Enter, NamedKey::Space}) {
+    host.move(button.center());
+    EXPECT_FALSE(host.key(key));
+    EXPECT_FALSE(state.take_activated());
+  }
+
   EXPECT_TRUE(host.host().perform({"mail.add-account", Invocation::Activate}));
   EXPECT_TRUE(state.take_activated());
   EXPECT_FALSE(host.host().perform({"mail.add-account", Invocation::Focus}));
