@@ -169,6 +169,19 @@ class Fields {
   std::vector<std::string_view> names_;
 };
 
+// Moves a field read through `Fields` into `into`, or keeps the first error: a record read
+// field by field reports the first field that failed.
+template <class T>
+bool take(std::expected<T, std::string> result, T& into, std::string& error) {
+  if (!error.empty()) return false;
+  if (!result) {
+    error = std::move(result.error());
+    return false;
+  }
+  into = std::move(*result);
+  return true;
+}
+
 // Builds an object with keys in the order they are added.
 class ObjectWriter {
  public:

@@ -5,17 +5,8 @@ namespace {
 using base::json::ArrayForm;
 using base::json::Fields;
 using base::json::ObjectWriter;
+using base::json::take;
 using base::json::Value;
-
-template <class T>
-bool take(std::expected<T, std::string> value, T& out, std::string& error) {
-  if (!value) {
-    error = std::move(value.error());
-    return false;
-  }
-  out = std::move(*value);
-  return true;
-}
 
 }  // namespace
 

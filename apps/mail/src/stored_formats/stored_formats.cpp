@@ -31,22 +31,6 @@ Value Codec<mail::StoredAccount>::write(const mail::StoredAccount& account) {
       .done();
 }
 
-namespace {
-
-// Assigns a field read from `result` or keeps the first error.
-template <class T>
-bool take(std::expected<T, std::string> result, T& into, std::string& error) {
-  if (!error.empty()) return false;
-  if (!result) {
-    error = std::move(result.error());
-    return false;
-  }
-  into = std::move(*result);
-  return true;
-}
-
-}  // namespace
-
 std::expected<mail::StoredAccount, std::string> Codec<mail::StoredAccount>::read(const Value& v) {
   auto f = Fields::open(v, {"display_name", "email", "imap_host", "imap_port", "imap_tls",
                             "smtp_host", "smtp_port", "smtp_tls", "username", "auth", "collapsed"});
