@@ -9,24 +9,13 @@
 #include <fmt/format.h>
 
 #include "net/curl_global.hpp"
+#include "net/curl_handles.hpp"
+#include "net/curl_tls.hpp"
 
 namespace zelk_net::http {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-// Where Debian keeps the system's trusted certificates one per file; loading it keeps the system
-// trust when an extra CA file takes libcurl's single CA-file slot.
-constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
-
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -106,8 +95,8 @@ bool is_token_character(char c) {
 
 // The headers as libcurl lines. An empty value is written "name;", libcurl's form for sending
 // the header with nothing after the colon ("name:" would remove it instead).
-std::expected<Slist, std::string> header_lines(std::span<const Header> headers) {
-  Slist lines;
+std::expected<CurlList, std::string> header_lines(std::span<const Header> headers) {
+  CurlList lines;
   for (const Header& header : headers) {
     if (header.name.empty() ||
         !std::all_of(header.name.begin(), header.name.end(), is_token_character)) {
@@ -119,10 +108,7 @@ std::expected<Slist, std::string> header_lines(std::span<const Header> headers) 
     }
     const std::string line =
         header.value.empty() ? header.name + ";" : fmt::format("{}: {}", header.name, header.value);
-    curl_slist* longer = curl_slist_append(lines.get(), line.c_str());
-    if (longer == nullptr) return std::unexpected("out of memory");
-    lines.release();
-    lines.reset(longer);
+    if (!append_line(lines, line)) return std::unexpected("out of memory");
   }
   return lines;
 }
@@ -190,7 +176,7 @@ std::expected<Response, std::string> BlockingClient::perform(
       return std::unexpected(fmt::format("request to {} timed out", parts->host));
     }
 
-    Easy easy(curl_easy_init());
+    CurlEasy easy(curl_easy_init());
     if (!easy) return std::unexpected("out of memory");
     CURL* h = easy.get();
     char error_text[CURL_ERROR_SIZE] = {};
@@ -198,11 +184,10 @@ std::expected<Response, std::string> BlockingClient::perform(
     transfer.cap = options_.max_body_bytes;
     transfer.cancel = options_.cancel;
 
-    Slist resolve;
+    CurlList resolve;
     if (!options_.tls.host_map.empty()) {
       const std::string entry = fmt::format("{}:{}:{}", parts->host, parts->port, *address);
-      resolve.reset(curl_slist_append(nullptr, entry.c_str()));
-      if (!resolve) return std::unexpected("out of memory");
+      if (!append_line(resolve, entry)) return std::unexpected("out of memory");
     }
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -217,13 +202,7 @@ std::expected<Response, std::string> BlockingClient::perform(
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::min(remaining, options_.connect_timeout).count()));
     curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.tls.extra_ca_file.empty()) {
-      curl_easy_setopt(h, CURLOPT_CAINFO, options_.tls.extra_ca_file.c_str());
-      curl_easy_setopt(h, CURLOPT_CAPATH,
-                       options_.tls.use_system_trust ? kSystemCertificateDir : nullptr);
-    }
+    apply_tls_verification(h, options_.tls);
     if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
     if (*extra_headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, extra_headers->get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);

@@ -3,17 +3,12 @@
 #include <fmt/format.h>
 
 #include "net/curl_global.hpp"
+#include "net/curl_tls.hpp"
 #include "smtp/connection_errors.hpp"
 #include "smtp/smtp_transport.hpp"
 #include "smtp/smtp_url_host.hpp"
 
 namespace mail::smtp {
-namespace {
-
-// With an extra CA file the system store stays trusted through its directory.
-constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
-
-}  // namespace
 
 std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEndpoint& endpoint,
                                                                    const zelk_net::TlsConfig& tls) {
@@ -43,8 +38,9 @@ std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEnd
         address->find(':') != std::string::npos ? "[" + *address + "]" : *address;
     const std::string rule =
         fmt::format("{}:{}:{}:{}", *url_host, port, target, endpoint.connect_port.value_or(port));
-    connection.connect_to_.reset(curl_slist_append(nullptr, rule.c_str()));
-    if (!connection.connect_to_) return std::unexpected(std::string("out of memory"));
+    if (!zelk_net::append_line(connection.connect_to_, rule)) {
+      return std::unexpected(std::string("out of memory"));
+    }
   }
 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, connection.error_text_.get());
@@ -55,13 +51,8 @@ std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEnd
   if (connection.connect_to_) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connection.connect_to_.get());
   // STARTTLS is never optional: a server that does not offer it gets no credential.
   curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  if (!tls.extra_ca_file.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAINFO, tls.extra_ca_file.c_str());
-    curl_easy_setopt(h, CURLOPT_CAPATH, tls.use_system_trust ? kSystemCertificateDir : nullptr);
-  }
+  zelk_net::apply_tls_verification(h, tls);
   return connection;
 }
 

@@ -11,20 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "net/curl_handles.hpp"
 #include "net/tls_config.hpp"
 #include "smtp/mail_credential.hpp"
 
 namespace mail::smtp {
-
-struct CurlListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
-
-struct CurlEasyCleanup {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
 
 struct SmtpEndpoint {
   std::string host;  // as the account holds it, trimmed
@@ -53,9 +44,9 @@ class SmtpConnection {
  private:
   SmtpConnection() = default;
 
-  CurlEasy curl_;
+  zelk_net::CurlEasy curl_;
   // libcurl copies string options but keeps pointers to these two.
-  CurlList connect_to_;
+  zelk_net::CurlList connect_to_;
   std::unique_ptr<char[]> error_text_;
 };
 

@@ -47,12 +47,11 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
   auto envelope = smtp_deliver(account, draft);
   if (!envelope) return std::unexpected(envelope.error());
 
-  CurlList recipients;
+  zelk_net::CurlList recipients;
   for (const std::string& rcpt : envelope->recipients) {
-    curl_slist* grown = curl_slist_append(recipients.get(), ("<" + rcpt + ">").c_str());
-    if (grown == nullptr) return std::unexpected(std::string("out of memory"));
-    recipients.release();
-    recipients.reset(grown);
+    if (!zelk_net::append_line(recipients, "<" + rcpt + ">")) {
+      return std::unexpected(std::string("out of memory"));
+    }
   }
   const std::string from = "<" + envelope->from + ">";
   Upload upload{message};

@@ -1,0 +1,22 @@
+#include "net/curl_tls.hpp"
+
+namespace zelk_net {
+namespace {
+
+// Where Debian keeps the system's trusted certificates one per file; loading it keeps the system
+// trust when an extra CA file takes libcurl's single CA-file slot.
+constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
+
+}  // namespace
+
+void apply_tls_verification(CURL* handle, const TlsConfig& tls) {
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!tls.extra_ca_file.empty()) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, tls.extra_ca_file.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAPATH,
+                     tls.use_system_trust ? kSystemCertificateDir : nullptr);
+  }
+}
+
+}  // namespace zelk_net
