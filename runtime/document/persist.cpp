@@ -16,7 +16,9 @@ PersistedDocument::PersistedDocument(zelk_document::Document document, std::file
 
 std::expected<bool, std::string> PersistedDocument::save_if_changed() {
   const zelk_document::Heads heads = document_.get_heads();
-  if (heads == saved_heads_ && std::filesystem::exists(path_)) return false;
+  // The non-throwing lookup: a path that cannot be looked up is written, and that write reports.
+  std::error_code ec;
+  if (heads == saved_heads_ && std::filesystem::exists(path_, ec)) return false;
   if (auto saved = document_.save_to_file(path_); !saved) return std::unexpected(saved.error());
   saved_heads_ = heads;
   return true;

@@ -284,4 +284,14 @@ TEST(Persist, AFailedSaveKeepsThePreviousFile) {
             zelk_document::int_scalar(2));
 }
 
+TEST(Persist, APathThatCannotBeLookedUpIsAFailureValue) {
+  test_support::TempDir dir;
+  // A directory that is a symbolic link to itself: looking anything up below it fails.
+  const std::filesystem::path loop = dir.path() / "loop";
+  std::filesystem::create_directory_symlink(loop, loop);
+  zelk_ui::persist::PersistedDocument opened(Document(), loop / "app.zdoc");
+  const auto saved = opened.save_if_changed();
+  EXPECT_FALSE(saved);
+}
+
 }  // namespace
