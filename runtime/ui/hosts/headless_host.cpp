@@ -5,6 +5,7 @@
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
 #include "ui/pango_text.hpp"
+#include "ui/services/scripted_picker.hpp"
 
 namespace zelk_ui::hosts {
 
@@ -110,6 +111,8 @@ std::expected<void, std::string> HeadlessHost::write_a11y(const std::filesystem:
 }
 
 int run_headless(launch::Session& session, const launch::LaunchOptions& options) {
+  // Nobody is there to answer a dialog: pickers take the script's answers, or cancel.
+  portal::ScriptedPicker scripted(session.app.picker_answers());
   HeadlessHost host(session);
   host.draw_frame();
   if (options.script) {

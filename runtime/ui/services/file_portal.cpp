@@ -22,8 +22,11 @@ std::optional<detail::PathAnswer> scripted_answer() {
   return std::move(**answer);
 }
 
-detail::PathAnswer choose(const PickRequest& request) {
-  if (auto answer = scripted_answer()) return std::move(*answer);
+// `scripted` was taken when the picker was sent, on the sender's thread: answers then go to
+// pickers in the order they were sent, and one sent at the very end of a headless run still
+// finds the run's script.
+detail::PathAnswer choose(const PickRequest& request, std::optional<detail::PathAnswer> scripted) {
+  if (scripted) return std::move(*scripted);
   if (auto answer = detail::ask_desktop_portal(request)) return std::move(*answer);
   if (auto answer = detail::ask_zenity(request)) return std::move(*answer);
   return PickFailed{std::string(kNoFileChooser)};
@@ -90,8 +93,9 @@ PickRequest PickRequest::open(std::string title, std::string button) {
 PortalRequest<std::filesystem::path> PickRequest::send() && {
   auto [sender, receiver] = base::Channel<PickAnswer<std::filesystem::path>>::make();
   std::string name = thread_name_;
-  base::spawn_detached(std::move(name), [request = std::move(*this), sender = std::move(sender)] {
-    sender.send(choose(request));
+  base::spawn_detached(std::move(name), [request = std::move(*this), sender = std::move(sender),
+                                         scripted = scripted_answer()]() mutable {
+    sender.send(choose(request, std::move(scripted)));
   });
   return PortalRequest<std::filesystem::path>(std::move(receiver));
 }
@@ -99,8 +103,9 @@ PortalRequest<std::filesystem::path> PickRequest::send() && {
 PortalRequest<OpenedFile> PickRequest::send_open_file() && {
   auto [sender, receiver] = base::Channel<PickAnswer<OpenedFile>>::make();
   std::string name = thread_name_;
-  base::spawn_detached(std::move(name), [request = std::move(*this), sender = std::move(sender)] {
-    sender.send(open_chosen(choose(request)));
+  base::spawn_detached(std::move(name), [request = std::move(*this), sender = std::move(sender),
+                                         scripted = scripted_answer()]() mutable {
+    sender.send(open_chosen(choose(request, std::move(scripted))));
   });
   return PortalRequest<OpenedFile>(std::move(receiver));
 }
