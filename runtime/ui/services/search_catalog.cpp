@@ -1,11 +1,14 @@
 #include "ui/services/search_catalog.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
+#include <climits>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -24,15 +27,6 @@ constexpr std::uint32_t kTitleInside = 20;
 constexpr std::uint32_t kTextWordStart = 10;
 constexpr std::uint32_t kTextInside = 5;
 
-std::string padded(std::string_view normalized) {
-  std::string out;
-  out.reserve(normalized.size() + 2);
-  out += ' ';
-  out += normalized;
-  out += ' ';
-  return out;
-}
-
 std::uint32_t word_score(std::string_view title, std::string_view text, std::string_view word) {
   const std::string starts = " " + std::string(word);
   if (title.find(starts + " ") != std::string_view::npos) return kTitleWord;
@@ -46,6 +40,40 @@ std::uint32_t word_score(std::string_view title, std::string_view text, std::str
 std::size_t word_count(std::string_view normalized) {
   if (normalized.empty()) return 0;
   return static_cast<std::size_t>(std::count(normalized.begin(), normalized.end(), ' ')) + 1;
+}
+
+// Lowers a run of non-ASCII text one character at a time, as the full mapping over the whole run
+// would. That holds for every character but two: capital I with dot above, whose lower case is
+// two characters, and capital sigma, whose lower case depends on its neighbours. A run holding
+// either, or bytes that are not UTF-8, is left to the full mapping: false, `out` untouched.
+bool append_lowered_run(std::string& out, bool& blank, std::string_view run) {
+  if (run.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+  const std::size_t mark = out.size();
+  const bool blank_before = blank;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(run.data());
+  const auto length = static_cast<std::int32_t>(run.size());
+  std::int32_t at = 0;
+  while (at < length) {
+    UChar32 ch = 0;
+    U8_NEXT(bytes, at, length, ch);
+    if (ch < 0 || ch == 0x0130 || ch == 0x03A3) {
+      out.resize(mark);
+      blank = blank_before;
+      return false;
+    }
+    const UChar32 lower = u_tolower(ch);
+    if (u_isalnum(lower)) {
+      char encoded[U8_MAX_LENGTH];
+      std::int32_t size = 0;
+      U8_APPEND_UNSAFE(encoded, size, lower);
+      out.append(encoded, static_cast<std::size_t>(size));
+      blank = false;
+    } else if (!blank) {
+      out += ' ';
+      blank = true;
+    }
+  }
+  return true;
 }
 
 std::uint64_t query_hash(std::string_view normalized, std::size_t limit) {
@@ -70,49 +98,91 @@ std::string SearchCatalogError::display() const {
   return fmt::format("replacement refused: {}", detail);
 }
 
-std::string normalize_search_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+// Each ASCII byte lowered when it is a letter or a digit; 0 when it separates words.
+constexpr std::array<char, 128> kAsciiFold = [] {
+  std::array<char, 128> fold{};
+  for (char c = '0'; c <= '9'; ++c) fold[static_cast<std::size_t>(c)] = c;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    fold[static_cast<std::size_t>(c)] = c;
+    fold[static_cast<std::size_t>(c - 'a' + 'A')] = c;
+  }
+  return fold;
+}();
+
+// Appends the normalised form of `text` to `out`; blanks at the seam with what `out` held before
+// are the caller's.
+void append_normalized(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
   bool blank = true;  // drops blanks at the start and collapses runs
-  const auto letter = [&](std::string_view bytes) {
-    out += bytes;
-    blank = false;
-  };
   const auto separator = [&] {
     if (!blank) out += ' ';
     blank = true;
   };
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (c < 0x80) {
-      // Most mail text is ASCII: lowered and classified here without a call into ICU.
-      if (std::isalnum(c)) {
-        const char lower = static_cast<char>(std::tolower(c));
-        letter({&lower, 1});
-      } else {
-        separator();
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      // Most mail text is ASCII: a whole stretch of it is lowered and classified by table, written
+      // straight into room made for it.
+      std::size_t end = pos;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - pos));
+      char* write = out.data() + at;
+      for (; pos < end; ++pos) {
+        // Without branches: word boundaries come too irregularly for a branch to be predicted.
+        // A separator writes a blank, which the next byte overwrites when it follows a blank.
+        const char folded = kAsciiFold[static_cast<unsigned char>(text[pos])];
+        const bool separates = folded == 0;
+        *write = separates ? ' ' : folded;
+        write += !(separates && blank);
+        blank = separates;
       }
-      ++pos;
+      out.resize(static_cast<std::size_t>(write - out.data()));
       continue;
     }
     std::size_t end = pos;
     while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+    const std::string_view run = text.substr(pos, end - pos);
+    pos = end;
+    if (append_lowered_run(out, blank, run)) continue;
     // Context-free lowering, so a run of non-ASCII bytes can be lowered on its own.
-    const std::string lower =
-        base::unicode::to_lower(base::utf8::repair(text.substr(pos, end - pos)));
+    const std::string lower = base::unicode::to_lower(base::utf8::repair(run));
     for (std::size_t at = 0; at < lower.size();) {
       const auto [ch, length] = base::utf8::decode_at(lower, at);
       if (u_isalnum(static_cast<UChar32>(ch))) {
-        letter(std::string_view(lower).substr(at, length));
+        out += std::string_view(lower).substr(at, length);
+        blank = false;
       } else {
         separator();
       }
       at += length;
     }
-    pos = end;
   }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
+  if (out.size() > start && out.back() == ' ') out.pop_back();
+}
+
+// The normalised form of `text` with a blank at each end, built in place.
+std::string padded_normalized(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += ' ';
+  append_normalized(out, text);
+  out += ' ';
+  return out;
+}
+
+std::string_view unpadded(std::string_view padded) {
+  return padded.substr(1, padded.size() - 2);
+}
+
+}  // namespace
+
+std::string normalize_search_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_normalized(out, text);
   return out;
 }
 
@@ -178,19 +248,21 @@ std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<Searc
   std::size_t words = 0;
   for (auto& e : entries) {
     Indexed item{std::move(e), {}, {}};
-    const std::string title = normalize_search_text(item.entry.title);
-    const std::string text = normalize_search_text(item.entry.text);
-    words += word_count(title) + word_count(text);
-    item.title = padded(title);
-    item.text = padded(text);
+    item.title = padded_normalized(item.entry.title);
+    item.text = padded_normalized(item.entry.text);
+    words += word_count(unpadded(item.title)) + word_count(unpadded(item.text));
     indexed.push_back(std::move(item));
   }
   next->stats.indexed_bytes = bytes;
   next->stats.word_count = words;
   next->stats.entry_count = indexed.size();
-  std::lock_guard lock(mutex_);
-  next->stats.generation = current_->stats.generation + 1;
-  current_ = std::move(next);
+  std::shared_ptr<const Generation> previous;
+  {
+    std::lock_guard lock(mutex_);
+    next->stats.generation = current_->stats.generation + 1;
+    previous = std::exchange(current_, std::move(next));
+  }
+  // Freeing the previous entries is left until after the lock, so that no query waits on it.
   return {};
 }
 

@@ -1,9 +1,13 @@
 #include "ui/services/search_catalog.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <atomic>
 #include <thread>
+
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
 
 namespace zelk_ui::search::provider {
 namespace {
@@ -43,10 +47,45 @@ TEST(SearchText, NormalisesCaseAndSeparators) {
        "cd",
        "ab cd"},
       {"nothing searchable", " .,;- ", ""},
+      {"words joined by punctuation", "Ünal-Résumé", "ünal résumé"},
+      {"final sigma follows its word", "ΟΔΟΣ ΣΟΦΟΣ", "οδος σοφος"},
+      {"dotted capital I keeps its dot apart", "İstanbul", "i stanbul"},
+      {"invalid byte inside a non-ASCII word", "é\xffé", "é é"},
+      {"letters beyond the basic plane", "𐐀𐐁 x", "𐐨𐐩 x"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_search_text(c.input), c.expected) << c.name;
   EXPECT_EQ(index_tokens("to be or not to be"),
             (std::vector<std::string>{"to", "be", "or", "not"}));
+}
+
+// Every character outside ASCII, alone, normalises as the full Unicode lower-case mapping of it
+// followed by the letter-or-digit test: the character-at-a-time path must not drift from it.
+TEST(SearchText, EachCharacterLowersAsTheFullMappingDoes) {
+  const auto reference = [](const std::string& text) {
+    const std::string lower = base::unicode::to_lower(text);
+    std::string out;
+    for (std::size_t at = 0; at < lower.size();) {
+      const auto [ch, length] = base::utf8::decode_at(lower, at);
+      if (u_isalnum(static_cast<UChar32>(ch))) {
+        out += lower.substr(at, length);
+      } else if (!out.empty() && out.back() != ' ') {
+        out += ' ';
+      }
+      at += length;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  int mismatches = 0;
+  for (char32_t c = 0x80; c < 0x20000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string text;
+    base::utf8::append(text, c);
+    const std::string expected = reference(text);
+    if (normalize_search_text(text) != expected && ++mismatches <= 5)
+      ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(SearchCatalog, RefusesBrokenEntriesAndKeepsThePreviousContents) {
