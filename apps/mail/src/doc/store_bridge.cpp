@@ -1,5 +1,6 @@
 #include "doc/store_bridge.hpp"
 
+
 #include "doc/message_flags.hpp"
 
 namespace mail::doc {
@@ -50,8 +51,9 @@ void apply_local_flags(const Document& doc, MailStore& store) {
 
   const ObjId* flags = find_map(doc, zelk_document::ROOT, kFlagsKey);
   if (!flags) return;
-  const std::vector<base::Uuid> ids = store.order();
-  for (const base::Uuid& id : ids) {
+  // Replacing a loaded message keeps the order as it is, so the order is walked in place.
+  for (std::size_t i = 0; i < store.order().size(); ++i) {
+    const base::Uuid id = store.order()[i];
     const MailMessage* current = store.get(id);
     if (!current) continue;
     const ObjId* entry = find_map(doc, *flags, id.to_string());
