@@ -288,6 +288,34 @@ TEST(LocalStoreBridges, OverlayDropsPurgedAndRestoresDocumentValues) {
   EXPECT_FALSE(store.get(base::Uuid::parse(kB).value()));
 }
 
+TEST(LocalStoreText, TextThatIsNotUtf8ReadsAsAbsent) {
+  const std::string bad = "x\xff";
+  Document d;
+  const auto folders = put_map(d, ROOT, "folders");
+  (void)d.put(folders, bad, zelk_document::text_scalar("Bad id"));
+  (void)d.put(folders, std::string("b"), zelk_document::text_scalar(bad));
+  (void)d.put(folders, std::string("c"), zelk_document::text_scalar("Fine"));
+  EXPECT_EQ(doc::list_folders(d),
+            (std::vector<std::pair<std::string, std::string>>{{"c", "Fine"}}));
+
+  const auto labels = doc::message_labels(d, kA);
+  (void)d.insert(labels, 0, zelk_document::text_scalar(bad));
+  (void)d.insert(labels, 1, zelk_document::text_scalar("ok"));
+  EXPECT_EQ(doc::read_text_list(d, labels), (std::vector<std::string>{"ok"}));
+
+  // The overlay compares what it would read, so the skipped text causes no change per frame.
+  mail::MailStore store(mail::StoredConfig{});
+  store.upsert(message_with(kA, false, false, FolderRole::Inbox));
+  doc::apply_local_flags(d, store);
+  EXPECT_EQ(store.get(base::Uuid::parse(kA).value())->labels, (std::vector<std::string>{"ok"}));
+  const auto revision = store.revision();
+  doc::apply_local_flags(d, store);
+  EXPECT_EQ(store.revision(), revision);
+
+  (void)d.put(put_map(d, ROOT, "draft"), std::string("subject"), zelk_document::text_scalar(bad));
+  EXPECT_EQ(doc::load_draft(d).subject, "");
+}
+
 TEST(LocalStoreDeathTest, ObjectCreationUnderAMissingParentIsABrokenInvariant) {
   Document d;
   const zelk_document::ObjId missing{999, "nobody"};

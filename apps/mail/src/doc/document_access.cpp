@@ -1,5 +1,7 @@
 #include "doc/document_access.hpp"
 
+#include "base/utf8.hpp"
+
 #include "base/fatal.hpp"
 
 namespace mail::doc {
@@ -57,7 +59,7 @@ std::optional<zelk_document::Scalar> get_scalar(const Document& doc, const ObjId
 std::optional<std::string> get_string(const Document& doc, const ObjId& obj, std::string_view key) {
   const zelk_document::Scalar* scalar = scalar_at(doc, obj, key);
   const auto* text = scalar ? std::get_if<std::string>(scalar) : nullptr;
-  if (!text) return std::nullopt;
+  if (!text || !base::utf8::is_valid(*text)) return std::nullopt;
   return *text;
 }
 
@@ -107,7 +109,8 @@ std::vector<std::string> read_text_list(const Document& doc, const ObjId& list) 
     if (!entry) continue;
     const auto* scalar = std::get_if<zelk_document::Scalar>(&*entry);
     if (!scalar) continue;
-    if (const auto* text = std::get_if<std::string>(scalar)) out.push_back(*text);
+    const auto* text = std::get_if<std::string>(scalar);
+    if (text && base::utf8::is_valid(*text)) out.push_back(*text);
   }
   return out;
 }

@@ -30,6 +30,8 @@ std::optional<zelk_document::Value> get_entry(const Document& doc, const ObjId& 
 
 std::optional<zelk_document::Scalar> get_scalar(const Document& doc, const ObjId& obj,
                                                 std::string_view key);
+// Text that is not UTF-8 (a damaged or foreign document) reads as absent: every text read here
+// may end up in JSON, which cannot carry it.
 std::optional<std::string> get_string(const Document& doc, const ObjId& obj, std::string_view key);
 std::optional<bool> get_bool(const Document& doc, const ObjId& obj, std::string_view key);
 // The map under the key, absent when there is none or something else is there.
@@ -49,7 +51,7 @@ bool put_if_changed(Document& doc, const ObjId& obj, std::string_view key, B val
   return put_bool_if_changed(doc, obj, key, value);
 }
 
-// The text scalars of a list in order; other entries are skipped.
+// The text scalars of a list in order; other entries, and text that is not UTF-8, are skipped.
 std::vector<std::string> read_text_list(const Document& doc, const ObjId& list);
 // The keys of a map in byte order; nothing on a read error.
 std::vector<std::string> document_key_text(const Document& doc, const ObjId& map);

@@ -1,5 +1,6 @@
 #include "doc/store_bridge.hpp"
 
+#include "base/utf8.hpp"
 
 #include "doc/message_flags.hpp"
 
@@ -26,7 +27,7 @@ bool text_list_equals(const Document& doc, const ObjId& list,
     const zelk_document::Value* entry = doc.find_in_list(list, i);
     const auto* scalar = entry ? std::get_if<zelk_document::Scalar>(entry) : nullptr;
     const auto* text = scalar ? std::get_if<std::string>(scalar) : nullptr;
-    if (!text) continue;
+    if (!text || !base::utf8::is_valid(*text)) continue;
     if (matched == labels.size() || labels[matched] != *text) return false;
     ++matched;
   }

@@ -1,5 +1,7 @@
 #include "doc/user_folders.hpp"
 
+#include "base/utf8.hpp"
+
 namespace mail::doc {
 
 void create_folder(Document& doc, std::string_view id, std::string_view name) {
@@ -23,6 +25,7 @@ std::vector<std::pair<std::string, std::string>> list_folders(const Document& do
   if (!folders) return out;
   // Keys come back in byte order already.
   for (std::string& id : document_key_text(doc, *folders)) {
+    if (!base::utf8::is_valid(id)) continue;
     if (auto name = get_string(doc, *folders, id))
       out.emplace_back(std::move(id), std::move(*name));
   }
