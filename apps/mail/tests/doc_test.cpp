@@ -288,6 +288,62 @@ TEST(LocalStoreBridges, OverlayDropsPurgedAndRestoresDocumentValues) {
   EXPECT_FALSE(store.get(base::Uuid::parse(kB).value()));
 }
 
+TEST(LocalStoreBridges, OverlayKeepsWhatTheDocumentDoesNotDecide) {
+  struct Case {
+    const char* name;
+    std::function<void(Document&)> setup;
+    bool kept;
+    FolderRole folder;
+    bool read;
+  };
+  const auto flags_entry = [](Document& d) { return put_map(d, put_map(d, ROOT, "flags"), kA); };
+  const auto messages_entry = [](Document& d) {
+    return put_map(d, put_map(d, ROOT, "messages"), kA);
+  };
+  const Case cases[] = {
+      {"no entries", [](Document&) {}, true, FolderRole::Sent, false},
+      {"messages entry with neither key (absent for actions, kept here)",
+       [&](Document& d) { messages_entry(d); }, true, FolderRole::Sent, false},
+      {"present false",
+       [&](Document& d) {
+         (void)d.put(messages_entry(d), std::string("present"), zelk_document::bool_scalar(false));
+       },
+       false, FolderRole::Sent, false},
+      {"present as text decides nothing",
+       [&](Document& d) {
+         (void)d.put(messages_entry(d), std::string("present"), zelk_document::text_scalar("no"));
+       },
+       true, FolderRole::Sent, false},
+      {"a folder that is no role key is ignored",
+       [&](Document& d) {
+         const auto e = flags_entry(d);
+         (void)d.put(e, std::string("folder"), zelk_document::text_scalar("Archive"));
+         (void)d.put(e, std::string("read"), zelk_document::bool_scalar(true));
+       },
+       true, FolderRole::Sent, true},
+      {"values of other kinds are ignored",
+       [&](Document& d) {
+         const auto e = flags_entry(d);
+         (void)d.put(e, std::string("folder"), zelk_document::int_scalar(4));
+         (void)d.put(e, std::string("read"), zelk_document::text_scalar("true"));
+       },
+       true, FolderRole::Sent, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mail::MailStore store(mail::StoredConfig{});
+    store.upsert(message_with(kA, false, false, FolderRole::Sent));
+    Document d;
+    c.setup(d);
+    doc::apply_local_flags(d, store);
+    const auto* a = store.get(base::Uuid::parse(kA).value());
+    ASSERT_EQ(a != nullptr, c.kept);
+    if (!a) continue;
+    EXPECT_EQ(a->folder, c.folder);
+    EXPECT_EQ(a->read, c.read);
+  }
+}
+
 TEST(LocalStoreText, TextThatIsNotUtf8ReadsAsAbsent) {
   const std::string bad = "x\xff";
   Document d;
