@@ -23,7 +23,7 @@ zelk_actions::Resource attachment_resource(const std::string& message_id, std::s
                                            const AttachmentSummary& attachment) {
   zelk_actions::Resource resource(
       fmt::format("mail.attachment:{}:{}", message_id, index), "mail.attachment",
-      fmt::format("{} · {}", attachment.file_name, zelk_ui::format_bytes(attachment.size)));
+      fmt::format("{} · {}", attachment.file_name, zelk_ui::format::bytes(attachment.size)));
   zelk_actions::ActionSpec save = encode_mail_effect_spec(
       "save", "Save attachment", operation::SaveAttachment{message_id, index});
   save.with_contract({.tags = {"mail", "attachment", "file-save"},
