@@ -6,6 +6,10 @@ error-path tests.
 
 MODE "silent-after-greeting": completes the TLS handshake, sends a greeting and never answers.
 MODE "garbage-greeting": completes the TLS handshake, sends a line that is not IMAP and closes.
+MODE "flood-after-login": accepts any LOGIN, then answers the next command with untagged LIST
+lines without end.
+MODE "dribble-after-login": accepts any LOGIN, then answers the next command with an untagged
+LIST line one byte every 0.2 seconds, without end.
 Prints "READY <port>", then one "RECEIVED <line>" per line a client sent. Stops after LIFETIME
 seconds (default 300).
 """
@@ -31,10 +35,31 @@ def serve(conn, mode):
             while b"\n" in buffer:
                 line, buffer = buffer.split(b"\n", 1)
                 print("RECEIVED " + line.decode("utf-8", "replace").rstrip("\r"), flush=True)
+                if mode in ("flood-after-login", "dribble-after-login"):
+                    answer(conn, mode, line)
     except (OSError, ssl.SSLError):
         pass
     finally:
         conn.close()
+
+
+def answer(conn, mode, line):
+    words = line.split()
+    if len(words) < 2:
+        return
+    tag, command = words[0], words[1].upper()
+    if command == b"LOGIN":
+        conn.sendall(tag + b" OK logged in\r\n")
+        return
+    if mode == "flood-after-login":
+        chunk = b'* LIST () "/" "' + b"x" * 200 + b'"\r\n'
+        chunk *= 256
+        while True:
+            conn.sendall(chunk)
+    while True:
+        for byte in b'* LIST () "/" "INBOX"\r\n':
+            conn.sendall(bytes([byte]))
+            time.sleep(0.2)
 
 
 def main():

@@ -349,23 +349,26 @@ TEST(ImapIntegration, OAuthSignsInWithXoauth2) {
 // Accepts connections into its backlog and never answers.
 class SilentListener {
  public:
-  SilentListener() {
+  explicit SilentListener(std::uint16_t port = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 8);
+    listening_ =
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 8) == 0;
     socklen_t len = sizeof addr;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
   }
   ~SilentListener() { ::close(fd_); }
   int port() const { return port_; }
+  bool listening() const { return listening_; }
 
  private:
   int fd_;
   int port_;
+  bool listening_ = false;
 };
 
 TEST(ImapIntegration, ConnectionFailuresGiveTheirFriendlyText) {
@@ -434,10 +437,19 @@ TEST(ImapIntegration, AStalledOrBrokenServerEndsTheOperation) {
     std::string name;
     std::string mode;
     std::string expected;
+    imap::ImapLimits limits{std::chrono::seconds(5), std::chrono::seconds(1)};
   } cases[] = {
       {"no answer after the greeting", "silent-after-greeting", std::string(kTimeoutText)},
       {"greeting that is not IMAP", "garbage-greeting",
        "connection failed: unreadable server response"},
+      {"answer without end",
+       "flood-after-login",
+       "server sent more than 1048576 bytes in one session",
+       {std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(60), 1 << 20}},
+      {"answer a byte at a time",
+       "dribble-after-login",
+       std::string(kTimeoutText),
+       {std::chrono::seconds(5), std::chrono::seconds(1), std::chrono::seconds(2)}},
   };
   for (const auto& c : cases) {
     test_support::ServerProcess server(
@@ -451,8 +463,7 @@ TEST(ImapIntegration, AStalledOrBrokenServerEndsTheOperation) {
     tls.use_system_trust = false;
     tls.extra_ca_file = certs.ca_cert;
     const auto started = std::chrono::steady_clock::now();
-    auto folders = imap::list_server_folders(
-        account, alice(), tls, imap::ImapLimits{std::chrono::seconds(5), std::chrono::seconds(1)});
+    auto folders = imap::list_server_folders(account, alice(), tls, c.limits);
     ASSERT_FALSE(folders.has_value()) << c.name;
     EXPECT_EQ(folders.error(), c.expected) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;

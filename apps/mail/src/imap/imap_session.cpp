@@ -207,6 +207,10 @@ std::expected<void, std::string> ImapSession::check(int code, std::string_view c
   if (code == MAILIMAP_NO_ERROR || code == MAILIMAP_NO_ERROR_AUTHENTICATED ||
       code == MAILIMAP_NO_ERROR_NON_AUTHENTICATED)
     return {};
+  if (budget_ && budget_->over_bytes)
+    return std::unexpected(
+        fmt::format("server sent more than {} bytes in one session", budget_->max_bytes));
+  if (budget_ && budget_->over_time) return std::unexpected(friendly_connection_error(kTimedOut));
   if (code == MAILIMAP_ERROR_STREAM &&
       now_ms() - started_ms_ + 500 >= limits_.operation.count() * 1000)
     return std::unexpected(friendly_connection_error(kTimedOut));
@@ -276,7 +280,8 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
       !verified)
     return std::unexpected(friendly_connection_error("TLS certificate not trusted"));
 
-  ImapSession session(mailimap_new(0, nullptr), limits);
+  auto budget = bound_stream_reads(stream.get(), limits.max_received_bytes, limits.session);
+  ImapSession session(mailimap_new(0, nullptr), limits, std::move(budget));
   if (!session.raw()) base::fatal("mailimap_new");
   mailimap_set_timeout(session.raw(), static_cast<time_t>(limits.operation.count()));
   session.begin();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "imap/bounded_stream.hpp"
 #include "imap/imap_limits.hpp"
 #include "net/tls_config.hpp"
 #include "smtp/mail_credential.hpp"
@@ -28,7 +29,7 @@ class ImapSession {
 
   // The outcome of one libetpan command: nothing on success, else the library's error text
   // ("SELECT failed: ..." with the server's words). A command that ran into the operation
-  // timeout reads as a timed-out connection.
+  // timeout or the session's time bound reads as a timed-out connection.
   std::expected<void, std::string> check(int code, std::string_view command) const;
   // Marks the start of a command for the timeout test of `check`.
   void begin() const;
@@ -47,10 +48,12 @@ class ImapSession {
   struct Free {
     void operator()(mailimap* session) const { mailimap_free(session); }
   };
-  ImapSession(mailimap* session, ImapLimits limits) : session_(session), limits_(limits) {}
+  ImapSession(mailimap* session, ImapLimits limits, std::shared_ptr<const ReceiveBudget> budget)
+      : session_(session), limits_(limits), budget_(std::move(budget)) {}
 
   std::unique_ptr<mailimap, Free> session_;
   ImapLimits limits_;
+  std::shared_ptr<const ReceiveBudget> budget_;
   mutable std::int64_t started_ms_ = 0;
 };
 
