@@ -371,6 +371,23 @@ class SilentListener {
   bool listening_ = false;
 };
 
+TEST(ImapIntegration, PortZeroConnectsToTheImplicitTlsPort) {
+  // Port 993 is free here unless something else on this machine serves IMAP.
+  SilentListener standard(993);
+  if (!standard.listening()) GTEST_SKIP() << "cannot listen on 127.0.0.1:993";
+  mail::StoredConfig account;
+  account.imap_host = "127.0.0.1";
+  account.imap_port = 0;
+  zelk_net::TlsConfig tls;
+  tls.use_system_trust = false;
+  tls.extra_ca_file = test_support::test_certificates().ca_cert;
+  // Reaching the listener, which never answers, is a timeout; any other port would refuse.
+  auto folders = imap::list_server_folders(
+      account, alice(), tls, imap::ImapLimits{std::chrono::seconds(1), std::chrono::seconds(1)});
+  ASSERT_FALSE(folders.has_value());
+  EXPECT_EQ(folders.error(), kTimeoutText);
+}
+
 TEST(ImapIntegration, ConnectionFailuresGiveTheirFriendlyText) {
   Dovecot server;
   server.start();
