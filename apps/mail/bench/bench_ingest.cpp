@@ -8,6 +8,7 @@
 
 #include "ingest/gmime_handle.hpp"
 #include "ingest/parse_message.hpp"
+#include "records/subject.hpp"
 
 namespace {
 
@@ -172,10 +173,25 @@ void BM_IngestOverBareRatio(benchmark::State& state) {
   state.counters["ratio"] = static_cast<double>(ingest.count()) / static_cast<double>(bare.count());
 }
 
+// A hostile subject: reply prefixes stacked with non-breaking spaces; each cut trims again.
+void BM_StripStackedSubjectPrefixes(benchmark::State& state) {
+  const std::string subject = repeat_line("Re:\u00a0", static_cast<int>(state.range(0))) + "x";
+  for (auto _ : state) {
+    std::string stripped = mail::strip_subject_prefixes(subject);
+    benchmark::DoNotOptimize(stripped);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(subject.size()));
+  state.SetComplexityN(state.range(0));
+}
+
 // -1: the whole corpus; 0..4: plain text, alternative, HTML-only, 200 KB attachment, long headers.
 BENCHMARK(BM_ParseMessage)->Arg(-1)->DenseRange(0, 4);
 BENCHMARK(BM_BareGMimeParse)->Arg(-1)->DenseRange(0, 4);
 BENCHMARK(BM_IngestOverBareRatio);
+BENCHMARK(BM_StripStackedSubjectPrefixes)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity();
 
 }  // namespace
 

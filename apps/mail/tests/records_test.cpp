@@ -77,6 +77,8 @@ TEST(StripSubjectPrefixes, CutsStackedReplyAndForwardPrefixes) {
       {"surrounding whitespace", "  Re:   Plans  ", "Plans"},
       {"prefix later in the text stays", "Plans Re: later", "Plans Re: later"},
       {"unicode whitespace after the prefix", "Re:\u00a0Caf\u00e9", "Caf\u00e9"},
+      {"unicode whitespace before bytes that are not UTF-8", "Re:\u00a0Caf\xe9", "Caf\xe9"},
+      {"prefixes stacked with unicode whitespace", "Re:\u00a0Fwd:\u2003fw:\u00a0Hi", "Hi"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {

@@ -16,11 +16,13 @@ bool is_ascii(char c) {
 
 }  // namespace
 
-// ASCII whitespace goes first, cheaply; only a non-ASCII end needs the Unicode tables, and only
-// valid UTF-8 is handed to them.
+// ASCII whitespace goes first, cheaply; only a non-ASCII end needs the Unicode tables. The start
+// is trimmed without validating the whole text first: callers trim again after each cut (subject
+// prefixes), and a check of the rest each time would be quadratic. An invalid sequence reads as
+// U+FFFD there, which is not whitespace, so trimming stops at it.
 std::string_view trim_text_start(std::string_view text) {
   while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
-  if (text.empty() || is_ascii(text.front()) || !base::utf8::is_valid(text)) return text;
+  if (text.empty() || is_ascii(text.front())) return text;
   return base::unicode::trim_start(text);
 }
 

@@ -6,6 +6,7 @@
 namespace mail {
 
 std::string_view trim_text(std::string_view text);
+// Reads only as far as the whitespace goes; an invalid byte counts as text, not whitespace.
 std::string_view trim_text_start(std::string_view text);
 
 }  // namespace mail
