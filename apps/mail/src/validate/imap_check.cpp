@@ -23,6 +23,8 @@ std::expected<void, std::string> validate_imap(const StoredConfig& config,
   imap::ImapLimits limits;
   limits.connect = whole_seconds(limit);
   limits.operation = whole_seconds(limit);
+  // The check is given up after `limit`; its session then ends on its own as soon.
+  limits.session = whole_seconds(limit);
   auto session = imap::open_imap_session(config, credential, tls, limits);
   if (!session) return std::unexpected(session.error());
   session->begin();
