@@ -12,7 +12,8 @@ namespace test_support {
 
 class ServerProcess {
  public:
-  // Runs `argv` (argv[0] is looked up on PATH) and waits for its READY line.
+  // Runs `argv` (argv[0] is looked up on PATH) and waits for its READY line. A server that
+  // does not get ready in time is stopped before the constructor throws.
   ServerProcess(std::vector<std::string> argv,
                 std::chrono::seconds startup_limit = std::chrono::seconds(30));
   ~ServerProcess();
@@ -24,6 +25,9 @@ class ServerProcess {
   std::vector<std::string> drain_lines();
 
  private:
+  bool wait_until_ready(std::chrono::steady_clock::time_point deadline);
+  void stop();
+
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int port_ = 0;
