@@ -25,7 +25,8 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
                                                        std::string_view bytes, FileMode mode) {
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-  UniqueFd fd(::mkstemp(tmpl.data()));
+  // Close-on-exec: a browser or helper started meanwhile on another thread must not inherit it.
+  UniqueFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
   if (fd.get() < 0) return std::unexpected(os_error("cannot create a temporary file for", path));
   const std::filesystem::path tmp = tmpl;
   const auto fail = [&](std::string_view what) {
