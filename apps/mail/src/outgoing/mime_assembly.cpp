@@ -45,14 +45,14 @@ void set_content(GMimePart* part, std::string_view bytes) {
 
 // The charset is set after the content: GMime picks one of its own when given text directly.
 GObjectHandle<GMimeObject> text_part(const char* subtype, std::string_view text) {
-  GMimeTextPart* part = g_mime_text_part_new_with_subtype(subtype);
-  set_content(GMIME_PART(part), unix_line_ends(text));
-  g_mime_text_part_set_charset(part, "utf-8");
+  auto object = adopt(GMIME_OBJECT(g_mime_text_part_new_with_subtype(subtype)));
+  GMimePart* part = GMIME_PART(object.get());
+  set_content(part, unix_line_ends(text));
+  g_mime_text_part_set_charset(GMIME_TEXT_PART(part), "utf-8");
   // 7bit-safe: quoted-printable or base64 as the content needs, so no line exceeds 998 bytes.
   g_mime_part_set_content_encoding(
-      GMIME_PART(part),
-      g_mime_part_get_best_content_encoding(GMIME_PART(part), GMIME_ENCODING_CONSTRAINT_7BIT));
-  return adopt(GMIME_OBJECT(part));
+      part, g_mime_part_get_best_content_encoding(part, GMIME_ENCODING_CONSTRAINT_7BIT));
+  return object;
 }
 
 void set_utf8_parameter(GMimeParamList* list, const char* name) {
@@ -64,7 +64,8 @@ void set_utf8_parameter(GMimeParamList* list, const char* name) {
 
 GObjectHandle<GMimeObject> attachment_part(const AttachmentPayload& attachment) {
   auto type = adopt(g_mime_content_type_parse(nullptr, attachment.mime.c_str()));
-  GMimePart* part = g_mime_part_new();
+  auto object = adopt(GMIME_OBJECT(g_mime_part_new()));
+  GMimePart* part = GMIME_PART(object.get());
   g_mime_object_set_content_type(GMIME_OBJECT(part), type.get());
   g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
   g_mime_part_set_filename(part, attachment.filename.c_str());
@@ -75,14 +76,14 @@ GObjectHandle<GMimeObject> attachment_part(const AttachmentPayload& attachment) 
   set_utf8_parameter(g_mime_content_type_get_parameters(type.get()), "name");
   set_content(part, attachment.bytes);
   g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
-  return adopt(GMIME_OBJECT(part));
+  return object;
 }
 
 GObjectHandle<GMimeObject> multipart(const char* subtype,
                                      const std::vector<GObjectHandle<GMimeObject>>& parts) {
-  GMimeMultipart* mp = g_mime_multipart_new_with_subtype(subtype);
-  for (const auto& part : parts) g_mime_multipart_add(mp, part.get());
-  return adopt(GMIME_OBJECT(mp));
+  auto object = adopt(GMIME_OBJECT(g_mime_multipart_new_with_subtype(subtype)));
+  for (const auto& part : parts) g_mime_multipart_add(GMIME_MULTIPART(object.get()), part.get());
+  return object;
 }
 
 // The domain of the sender's address when it is a plain host name, so the id says nothing
