@@ -297,6 +297,15 @@ TEST_F(BlobFixture, StagingRefusesWhatIsNotARegularFileAndClosesTheDescriptor) {
   auto bad = mail::stage_attachment(*store_, -1, "gone");
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().starts_with("could not inspect selected file: ")) << bad.error();
+
+  // A descriptor that can be inspected but not read.
+  ::close(open_file("w", "x"));
+  const int write_only = ::open((dir_ / "w").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(write_only, 0);
+  auto unreadable = mail::stage_attachment(*store_, write_only, "w");
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(), "could not read selected file: Bad file descriptor");
+  EXPECT_EQ(::fcntl(write_only, F_GETFD), -1);
 }
 
 TEST_F(BlobFixture, RetainingReportsAStoreThatCannotWrite) {
