@@ -10,6 +10,8 @@ MODE "flood-after-login": accepts any LOGIN, then answers the next command with 
 lines without end.
 MODE "dribble-after-login": accepts any LOGIN, then answers the next command with an untagged
 LIST line one byte every 0.2 seconds, without end.
+MODE "refuse-after-login": accepts any LOGIN, then refuses the next command with a NO whose
+text carries a terminal escape and runs to 5000 characters.
 Prints "READY <port>", then one "RECEIVED <line>" per line a client sent. Stops after LIFETIME
 seconds (default 300).
 """
@@ -35,7 +37,7 @@ def serve(conn, mode):
             while b"\n" in buffer:
                 line, buffer = buffer.split(b"\n", 1)
                 print("RECEIVED " + line.decode("utf-8", "replace").rstrip("\r"), flush=True)
-                if mode in ("flood-after-login", "dribble-after-login"):
+                if mode.endswith("-after-login"):
                     answer(conn, mode, line)
     except (OSError, ssl.SSLError):
         pass
@@ -50,6 +52,9 @@ def answer(conn, mode, line):
     tag, command = words[0], words[1].upper()
     if command == b"LOGIN":
         conn.sendall(tag + b" OK logged in\r\n")
+        return
+    if mode == "refuse-after-login":
+        conn.sendall(tag + b" NO \x1b[31mred" + b"n" * 5000 + b"\r\n")
         return
     if mode == "flood-after-login":
         chunk = b'* LIST () "/" "' + b"x" * 200 + b'"\r\n'

@@ -463,6 +463,8 @@ TEST(ImapIntegration, AStalledOrBrokenServerEndsTheOperation) {
        "flood-after-login",
        "server sent more than 1048576 bytes in one session",
        {std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(60), 1 << 20}},
+      {"refusal with a long text and a terminal escape", "refuse-after-login",
+       "LIST failed: [31mred" + std::string(193, 'n')},
       {"answer a byte at a time",
        "dribble-after-login",
        std::string(kTimeoutText),

@@ -20,6 +20,7 @@
 #include "base/unicode.hpp"
 #include "base/unique_fd.hpp"
 #include "imap/message_id_match.hpp"
+#include "oauth/display_text.hpp"
 #include "smtp/connection_errors.hpp"
 
 namespace mail::imap {
@@ -28,6 +29,7 @@ namespace {
 constexpr std::uint16_t kDefaultImapsPort = 993;
 // A fixed input for the timeout group of friendly_connection_error.
 constexpr std::string_view kTimedOut = "connection timed out";
+constexpr std::size_t kShownResponseChars = 200;
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -218,9 +220,12 @@ std::expected<void, std::string> ImapSession::check(int code, std::string_view c
   if (code >= MAILIMAP_ERROR_APPEND && code != MAILIMAP_ERROR_INVAL &&
       code != MAILIMAP_ERROR_EXTENSION && code != MAILIMAP_ERROR_SSL &&
       code != MAILIMAP_ERROR_MEMORY) {
+    // The server's words reach the status line and logs: without control characters, and cut.
     const char* said = session_->imap_response;
     return std::unexpected(fmt::format("{} failed: {}", command,
-                                       said != nullptr && *said != 0 ? said : "no reason given"));
+                                       said != nullptr && *said != 0
+                                           ? oauth::display_text(said, kShownResponseChars)
+                                           : "no reason given"));
   }
   return std::unexpected(imap_code_text(code));
 }
