@@ -23,7 +23,6 @@ std::expected<void, std::string> validate_imap(const StoredConfig& config,
   imap::ImapLimits limits;
   limits.connect = whole_seconds(limit);
   limits.operation = whole_seconds(limit);
-  // The check is given up after `limit`; its session then ends on its own as soon.
   limits.session = whole_seconds(limit);
   auto session = imap::open_imap_session(config, credential, tls, limits);
   if (!session) return std::unexpected(session.error());
@@ -41,7 +40,7 @@ std::expected<void, std::string> imap_check_with_timeout(const StoredConfig& con
                                                          const std::atomic<bool>& cancel,
                                                          const VerificationOptions& options) {
   return run_check_with_timeout(
-      [config, credential, tls = options.tls, limit = options.check_limit](
+      [config, credential, tls = options.tls, limit = options.transport_limit()](
           const std::atomic<bool>&) { return validate_imap(config, credential, tls, limit); },
       cancel, options);
 }

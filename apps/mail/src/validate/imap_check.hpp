@@ -21,8 +21,9 @@ std::expected<void, std::string> imap_check_with_timeout(const StoredConfig& con
                                                          const std::atomic<bool>& cancel,
                                                          const VerificationOptions& options);
 
-// The check itself, blocking, each network wait bounded by `limit`. Failures are the friendly
-// connection texts, except an unusable host name ("invalid IMAP host name: {}").
+// The check itself, blocking, each network wait and the whole session bounded by `limit`.
+// Failures are the friendly connection texts, except an unusable host name ("invalid IMAP host
+// name: {}").
 std::expected<void, std::string> validate_imap(const StoredConfig& config,
                                                const MailCredential& credential,
                                                const zelk_net::TlsConfig& tls,

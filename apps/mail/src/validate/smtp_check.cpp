@@ -59,7 +59,7 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
   CURL* h = connection->handle();
   Exchange exchange;
   exchange.abandoned = &abandoned;
-  const long limit_ms = static_cast<long>(options.check_limit.count());
+  const long limit_ms = static_cast<long>(options.transport_limit().count());
 
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limit_ms);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limit_ms);

@@ -19,6 +19,12 @@ struct VerificationOptions {
   std::chrono::milliseconds cancel_poll{std::chrono::milliseconds(50)};
   // Tests only: the port the SMTP check connects to; the TLS mode still follows the account's.
   std::optional<std::uint16_t> smtp_connect_port;
+
+  // The transport's own time limits inside a check: a second past the check's, so that running
+  // out of time always ends as the check's timeout and the abandoned I/O still stops soon after.
+  std::chrono::milliseconds transport_limit() const {
+    return check_limit + std::chrono::seconds(1);
+  }
 };
 
 }  // namespace mail::validate
