@@ -19,7 +19,8 @@ GObjectHandle<T> adopt(T* object) {
   return GObjectHandle<T>(object);
 }
 
-// GMime keeps process-wide tables; the first call sets them up, later calls do nothing.
+// GMime keeps process-wide tables; the first call sets them up, later calls do nothing. Shared
+// with ingestion, so that the two never set GMime up at the same time.
 void ensure_gmime_ready();
 
 }  // namespace mail::outgoing
