@@ -7,7 +7,8 @@ namespace base::unicode {
 
 bool is_white_space(char32_t c);
 
-// Trims Unicode White_Space at both ends (or one end) of valid UTF-8.
+// Trims Unicode White_Space at both ends (or one end). Any bytes may be given: an invalid
+// sequence reads as U+FFFD, which is not white space, so trimming stops there.
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);

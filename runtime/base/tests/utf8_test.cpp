@@ -46,6 +46,8 @@ TEST(Unicode, TrimsWhiteSpaceAndLowercasesFully) {
   // Invalid input is never read past its end.
   EXPECT_EQ(base::unicode::trim(" a\xF0\x9F"), "a\xF0\x9F");
   EXPECT_EQ(base::unicode::trim("\x80 "), "\x80");
+  // An over-long encoding of a space is no white space.
+  EXPECT_EQ(base::unicode::trim_start("\xC2\xA0\xC0\xA0x"), "\xC0\xA0x");
   // Full lower-casing: capital I with dot above becomes i + combining dot.
   EXPECT_EQ(base::unicode::to_lower("\xC4\xB0"), "i\xCC\x87");
 }
