@@ -248,9 +248,10 @@ std::expected<std::vector<std::string>, std::string> list_server_folders(
   if (!session) return std::unexpected(session.error());
   clist* found = nullptr;
   session->begin();
-  if (auto ok = session->check(mailimap_list(session->raw(), "", "*", &found), "LIST"); !ok)
-    return std::unexpected(ok.error());
+  const int code = mailimap_list(session->raw(), "", "*", &found);
+  // libetpan hands over its list also when the server refused the command.
   std::unique_ptr<clist, ListResultFree> owned(found);
+  if (auto ok = session->check(code, "LIST"); !ok) return std::unexpected(ok.error());
   std::vector<std::string> names;
   for (clistiter* it = clist_begin(found); it != nullptr; it = clist_next(it)) {
     const auto* mailbox = static_cast<const mailimap_mailbox_list*>(clist_content(it));
