@@ -10,6 +10,8 @@ MODE "flood-after-login": accepts any LOGIN, then answers the next command with 
 lines without end.
 MODE "dribble-after-login": accepts any LOGIN, then answers the next command with an untagged
 LIST line one byte every 0.2 seconds, without end.
+MODE "huge-literal-after-login": accepts any LOGIN, then answers the next command with a LIST
+line announcing a literal of nearly 4 GiB and sends its bytes without end.
 MODE "refuse-after-login": accepts any LOGIN, then refuses the next command with a NO whose
 text carries a terminal escape and runs to 5000 characters.
 Prints "READY <port>", then one "RECEIVED <line>" per line a client sent. Stops after LIFETIME
@@ -56,6 +58,11 @@ def answer(conn, mode, line):
     if mode == "refuse-after-login":
         conn.sendall(tag + b" NO \x1b[31mred" + b"n" * 5000 + b"\r\n")
         return
+    if mode == "huge-literal-after-login":
+        conn.sendall(b'* LIST () "/" {4000000000}\r\n')
+        chunk = b"x" * 65536
+        while True:
+            conn.sendall(chunk)
     if mode == "flood-after-login":
         chunk = b'* LIST () "/" "' + b"x" * 200 + b'"\r\n'
         chunk *= 256
