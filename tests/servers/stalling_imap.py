@@ -12,6 +12,9 @@ MODE "dribble-after-login": accepts any LOGIN, then answers the next command wit
 LIST line one byte every 0.2 seconds, without end.
 MODE "huge-literal-after-login": accepts any LOGIN, then answers the next command with a LIST
 line announcing a literal of nearly 4 GiB and sends its bytes without end.
+MODE "refuse-search-after-login": accepts any LOGIN and SELECT (an empty mailbox), then refuses
+UID SEARCH and UID FETCH.
+MODE "refuse-fetch-after-login": as above, but UID SEARCH finds the UID 7.
 MODE "refuse-after-login": accepts any LOGIN, then refuses the next command with a NO whose
 text carries a terminal escape and runs to 5000 characters.
 Prints "READY <port>", then one "RECEIVED <line>" per line a client sent. Stops after LIFETIME
@@ -57,6 +60,16 @@ def answer(conn, mode, line):
         return
     if mode == "refuse-after-login":
         conn.sendall(tag + b" NO \x1b[31mred" + b"n" * 5000 + b"\r\n")
+        return
+    if mode in ("refuse-search-after-login", "refuse-fetch-after-login"):
+        if mode == "refuse-fetch-after-login" and command == b"UID" and len(words) > 2 \
+                and words[2].upper() == b"SEARCH":
+            conn.sendall(b"* SEARCH 7\r\n" + tag + b" OK searched\r\n")
+        elif command == b"SELECT":
+            conn.sendall(b"* FLAGS (\\Seen)\r\n* 0 EXISTS\r\n* 0 RECENT\r\n"
+                         + tag + b" OK [READ-WRITE] selected\r\n")
+        else:
+            conn.sendall(tag + b" NO refused\r\n")
         return
     if mode == "huge-literal-after-login":
         conn.sendall(b'* LIST () "/" {4000000000}\r\n')

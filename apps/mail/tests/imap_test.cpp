@@ -463,7 +463,8 @@ TEST(ImapIntegration, AStalledOrBrokenServerEndsTheOperation) {
        "flood-after-login",
        "server sent more than 1048576 bytes in one session",
        {std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(60), 1 << 20}},
-      {"literal of nearly 4 GiB", "huge-literal-after-login",
+      {"literal of nearly 4 GiB",
+       "huge-literal-after-login",
        "server sent more than 1048576 bytes in one session",
        {std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(60), 1 << 20}},
       {"refusal with a long text and a terminal escape", "refuse-after-login",
@@ -489,6 +490,43 @@ TEST(ImapIntegration, AStalledOrBrokenServerEndsTheOperation) {
     ASSERT_FALSE(folders.has_value()) << c.name;
     EXPECT_EQ(folders.error(), c.expected) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Refusals after SELECT end the operation with the server's words, and nothing the library
+// handed over for the refused command is left behind.
+TEST(ImapIntegration, RefusalsAfterSelectEndTheOperation) {
+  const auto& certs = test_support::test_certificates();
+  struct Case {
+    std::string mode;
+    std::string expected;
+  } cases[] = {
+      {"refuse-search-after-login", "UID SEARCH failed: refused"},
+      {"refuse-fetch-after-login", "UID FETCH failed: refused"},
+  };
+  for (const auto& c : cases) {
+    test_support::ServerProcess server(
+        {"/usr/bin/python3",
+         (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
+         certs.server_cert.string(), certs.server_key.string(), c.mode});
+    mail::StoredConfig account;
+    account.imap_host = "localhost";
+    account.imap_port = static_cast<std::uint16_t>(server.port());
+    zelk_net::TlsConfig tls;
+    tls.use_system_trust = false;
+    tls.extra_ca_file = certs.ca_cert;
+    const imap::ImapLimits limits{std::chrono::seconds(5), std::chrono::seconds(5)};
+
+    auto synced = imap::sync_folder(account, alice(), FolderRole::Inbox, tls, limits);
+    ASSERT_FALSE(synced.has_value()) << c.mode;
+    EXPECT_EQ(synced.error(), c.expected) << c.mode;
+    auto flagged = imap::push_message_flags(account, alice(), record("one@a.test"), tls, limits);
+    ASSERT_FALSE(flagged.has_value()) << c.mode;
+    EXPECT_EQ(flagged.error(), c.expected) << c.mode;
   }
 }
 

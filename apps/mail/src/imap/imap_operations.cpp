@@ -76,11 +76,10 @@ std::expected<std::vector<std::uint32_t>, std::string> uid_search(ImapSession& s
                                                                   SearchKeyPtr key) {
   clist* found = nullptr;
   session.begin();
-  if (auto ok = session.check(mailimap_uid_search(session.raw(), nullptr, key.get(), &found),
-                              "UID SEARCH");
-      !ok)
-    return std::unexpected(ok.error());
+  const int code = mailimap_uid_search(session.raw(), nullptr, key.get(), &found);
+  // libetpan hands over its list also when the server refused the command.
   std::unique_ptr<clist, SearchResultFree> owned(found);
+  if (auto ok = session.check(code, "UID SEARCH"); !ok) return std::unexpected(ok.error());
   std::vector<std::uint32_t> uids;
   for (clistiter* it = clist_begin(found); it != nullptr; it = clist_next(it))
     uids.push_back(*static_cast<std::uint32_t*>(clist_content(it)));
