@@ -36,7 +36,14 @@ bool is_continuation(char c) {
 Decoded decode_at(std::string_view bytes, std::size_t pos) {
   const std::size_t n = valid_sequence_length(bytes, pos);
   if (n == 0) return {U'\uFFFD', 1};
-  return {decode(bytes.substr(pos, n)).front(), n};
+  // The sequence is valid, so the lead byte's payload bits and six bits per continuation byte
+  // make the value; decoding in place keeps per-character walks free of allocations.
+  static constexpr std::uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t value = static_cast<std::uint8_t>(bytes[pos]) & kLeadMask[n];
+  for (std::size_t k = 1; k < n; ++k) {
+    value = (value << 6) | (static_cast<std::uint8_t>(bytes[pos + k]) & 0x3F);
+  }
+  return {value, n};
 }
 
 bool is_valid(std::string_view bytes) {
