@@ -132,9 +132,8 @@ TEST(SmtpDelivery, StartTlsPortAuthenticatesWithEachMechanism) {
     MailCredential credential;
     std::string auth_log;
   } cases[] = {
+      {"PLAIN-only server", "PLAIN", password(), "PLAIN alice\n"},
       {"LOGIN-only server", "LOGIN", password(), "LOGIN alice\n"},
-      {"password on a server with PLAIN and LOGIN goes out as LOGIN", "PLAIN,LOGIN", password(),
-       "LOGIN alice\n"},
       {"bearer token", "PLAIN,LOGIN,XOAUTH2", token(), "XOAUTH2 alice\n"},
   };
   for (const auto& c : cases) {
@@ -145,15 +144,6 @@ TEST(SmtpDelivery, StartTlsPortAuthenticatesWithEachMechanism) {
     EXPECT_EQ(server.auth_log(), c.auth_log) << c.name;
     EXPECT_EQ(server.envelope(1)["login"], "alice") << c.name;
   }
-}
-
-TEST(SmtpDelivery, PasswordIsNeverOfferedAsPlain) {
-  SmtpServer server({.mode = "starttls", .mechanisms = "PLAIN"});
-  const auto sent = send_via_smtp(account_on(server.port()), password(), kMessage, simple_draft(),
-                                  test_settings());
-  ASSERT_FALSE(sent.has_value());
-  EXPECT_EQ(server.auth_log(), "");
-  EXPECT_FALSE(server.received_anything());
 }
 
 // The stored port alone picks the TLS mode; the connection itself is sent to the test server's

@@ -56,13 +56,11 @@ std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEnd
   return connection;
 }
 
-void set_smtp_login(CURL* curl, const MailCredential& credential, PasswordMechanisms mechanisms) {
+void set_smtp_login(CURL* curl, const MailCredential& credential) {
   curl_easy_setopt(curl, CURLOPT_USERNAME, credential.login().c_str());
   if (const auto* password = std::get_if<MailCredential::Password>(&credential.kind)) {
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password->password.c_str());
-    curl_easy_setopt(
-        curl, CURLOPT_LOGIN_OPTIONS,
-        mechanisms == PasswordMechanisms::Login ? "AUTH=LOGIN" : "AUTH=PLAIN;AUTH=LOGIN");
+    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
   } else {
     const auto& oauth = std::get<MailCredential::OAuth>(credential.kind);
     curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, oauth.access_token.c_str());

@@ -50,13 +50,9 @@ class SmtpConnection {
   std::unique_ptr<char[]> error_text_;
 };
 
-// Which mechanisms a password may go out with: delivery offers LOGIN alone, the account check
-// PLAIN and LOGIN (libcurl takes PLAIN when the server announces both).
-enum class PasswordMechanisms { Login, PlainOrLogin };
-
-// The credential's login: a password offered with `mechanisms`, or an OAuth token as XOAUTH2.
+// The credential's login: a password offered as PLAIN or LOGIN, or an OAuth token as XOAUTH2.
 // libcurl copies the strings.
-void set_smtp_login(CURL* curl, const MailCredential& credential, PasswordMechanisms mechanisms);
+void set_smtp_login(CURL* curl, const MailCredential& credential);
 
 // libcurl's own text plus the server's last reply code when it does not name it already
 // ("Login denied" alone would hide the 535 that makes it an authentication failure).

@@ -66,7 +66,7 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                    static_cast<long>(settings.stall_timeout.count()));
 
-  set_smtp_login(h, credential, PasswordMechanisms::Login);
+  set_smtp_login(h, credential);
 
   curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());

@@ -64,7 +64,7 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limit_ms);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limit_ms);
 
-  smtp::set_smtp_login(h, credential, smtp::PasswordMechanisms::PlainOrLogin);
+  smtp::set_smtp_login(h, credential);
   // No recipient and no upload: after the login libcurl sends this one command and QUIT.
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "NOOP");
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_reply);
