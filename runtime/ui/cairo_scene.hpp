@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,7 +62,7 @@ class CairoScene final : public Scene {
   int depth_ = 0;
   std::vector<float> opacities_;  // of the open layers
   IconSet icons_;
-  pango_support::GObjectPtr<PangoContext> text_context_;
+  base::GObjectPtr<PangoContext> text_context_;
 };
 
 // Encodes premultiplied ARGB32 pixels as a PNG file (written atomically).

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <utility>
 
+#include "base/gobject_handle.hpp"
+
 namespace zelk_ui {
 
 namespace {
@@ -48,12 +50,6 @@ constexpr std::array<std::string_view, 11> kContexts{"actions",    "status",  "p
                                                      "ui",         "emblems", "apps",   "devices",
                                                      "categories", "emotes",  "legacy"};
 
-struct GObjectUnref {
-  void operator()(void* p) const {
-    if (p) g_object_unref(p);
-  }
-};
-
 void set_colour(cairo_t* cr, const Color& c) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
 }
@@ -68,7 +64,7 @@ std::optional<std::string_view> icon_theme_name(int number) {
 }
 
 struct IconSet::Loaded {
-  std::unique_ptr<RsvgHandle, GObjectUnref> handle;  // null when the file could not be read
+  base::GObjectPtr<RsvgHandle> handle;  // null when the file could not be read
 };
 
 IconSet::IconSet(std::filesystem::path theme_root) : root_(std::move(theme_root)) {}

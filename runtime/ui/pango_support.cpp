@@ -31,24 +31,25 @@ void configure_context(PangoContext* context) {
   pango_context_set_round_glyph_positions(context, FALSE);
 }
 
-GObjectPtr<PangoContext> make_context() {
-  GObjectPtr<PangoContext> context(
+base::GObjectPtr<PangoContext> make_context() {
+  base::GObjectPtr<PangoContext> context(
       pango_font_map_create_context(pango_cairo_font_map_get_default()));
   configure_context(context.get());
   return context;
 }
 
-GObjectPtr<PangoLayout> make_layout(PangoContext* context, const TextRun& run, std::string& text) {
-  GObjectPtr<PangoLayout> layout(pango_layout_new(context));
+base::GObjectPtr<PangoLayout> make_layout(PangoContext* context, const TextRun& run,
+                                          std::string& text) {
+  base::GObjectPtr<PangoLayout> layout(pango_layout_new(context));
   // Mixed-script lines keep their logical order; the base direction is fixed on the context.
   pango_layout_set_auto_dir(layout.get(), FALSE);
-  std::unique_ptr<PangoFontDescription, FontDescriptionFree> font(
+  base::CHandle<PangoFontDescription, pango_font_description_free> font(
       pango_font_description_from_string(kFontFamily));
   pango_font_description_set_absolute_size(font.get(), std::max(1.0f, run.size) * PANGO_SCALE);
   pango_font_description_set_weight(font.get(), static_cast<PangoWeight>(pango_weight(run.weight)));
   pango_layout_set_font_description(layout.get(), font.get());
 
-  std::unique_ptr<PangoAttrList, AttrListUnref> attrs(pango_attr_list_new());
+  base::CHandle<PangoAttrList, pango_attr_list_unref> attrs(pango_attr_list_new());
   text.clear();
   for (const auto& span : run.spans) {
     const std::string piece = base::utf8::repair(span.text);

@@ -3,31 +3,12 @@
 // and what is drawn are shaped the same way. Internal to the toolkit.
 #include <pango/pangocairo.h>
 
-#include <memory>
 #include <string>
 
+#include "base/gobject_handle.hpp"
 #include "ui/text_style.hpp"
 
 namespace zelk_ui::pango_support {
-
-struct GObjectUnref {
-  void operator()(void* p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct FontDescriptionFree {
-  void operator()(PangoFontDescription* p) const {
-    if (p) pango_font_description_free(p);
-  }
-};
-struct AttrListUnref {
-  void operator()(PangoAttrList* p) const {
-    if (p) pango_attr_list_unref(p);
-  }
-};
 
 inline constexpr const char* kFontFamily = "Noto Sans, DejaVu Sans, sans-serif";
 
@@ -35,11 +16,12 @@ int pango_weight(int weight);
 
 // A context on the default Cairo font map with fixed resolution, no metric hinting and a fixed
 // left-to-right base direction.
-GObjectPtr<PangoContext> make_context();
+base::GObjectPtr<PangoContext> make_context();
 // Applies the same fixed options to a context made for a Cairo surface.
 void configure_context(PangoContext* context);
 
 // The run's text, spans and wrapping as a Pango layout; `text` receives the concatenated text.
-GObjectPtr<PangoLayout> make_layout(PangoContext* context, const TextRun& run, std::string& text);
+base::GObjectPtr<PangoLayout> make_layout(PangoContext* context, const TextRun& run,
+                                          std::string& text);
 
 }  // namespace zelk_ui::pango_support

@@ -88,7 +88,7 @@ class PangoLayoutImpl final : public TextLayout {
   TextRun run_;
   std::string text_;
   std::size_t chars_ = 0;
-  pango_support::GObjectPtr<PangoLayout> layout_;
+  base::GObjectPtr<PangoLayout> layout_;
 };
 
 }  // namespace

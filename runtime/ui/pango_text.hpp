@@ -17,7 +17,7 @@ class PangoTextRenderer final : public TextRenderer {
                                      std::optional<double> wrap_width) override;
 
  private:
-  pango_support::GObjectPtr<PangoContext> context_;
+  base::GObjectPtr<PangoContext> context_;
 };
 
 }  // namespace zelk_ui

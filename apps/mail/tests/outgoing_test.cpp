@@ -122,7 +122,7 @@ class Parsed {
     out.push_back(is_text ? unix_lines(text) : text);
   }
 
-  GObjectHandle<GMimeMessage> message_;
+  base::GObjectPtr<GMimeMessage> message_;
 };
 
 const std::string kInvitation =

@@ -4,9 +4,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
-#include <memory>
 
 #include <fmt/format.h>
+
+#include "base/gobject_handle.hpp"
 
 namespace zelk_ui::images {
 
@@ -68,16 +69,6 @@ std::expected<ImageHeader, std::string> jpeg_header(std::string_view bytes) {
   return std::unexpected("JPEG has no frame header");
 }
 
-struct SurfaceFree {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct GObjectFree {
-  void operator()(void* o) const { g_object_unref(o); }
-};
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-
 struct PngReader {
   std::string_view bytes;
   std::size_t pos = 0;
@@ -93,7 +84,7 @@ cairo_status_t read_png(void* closure, unsigned char* data, unsigned int length)
 
 std::expected<Image, std::string> decode_png(std::string_view bytes) {
   PngReader reader{bytes};
-  std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
+  base::CHandle<cairo_surface_t, cairo_surface_destroy> surface(
       cairo_image_surface_create_from_png_stream(read_png, &reader));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     return std::unexpected(
@@ -123,9 +114,8 @@ std::expected<Image, std::string> decode_png(std::string_view bytes) {
 
 std::expected<Image, std::string> decode_jpeg(std::string_view bytes, const ImageHeader& header) {
   GError* raw_error = nullptr;
-  std::unique_ptr<GdkPixbufLoader, GObjectFree> loader(
-      gdk_pixbuf_loader_new_with_type("jpeg", &raw_error));
-  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  base::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("jpeg", &raw_error));
+  base::CHandle<GError, g_error_free> error(raw_error);
   if (!loader)
     return std::unexpected(
         fmt::format("JPEG decoder unavailable: {}", error ? error->message : "unknown"));

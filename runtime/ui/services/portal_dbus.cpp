@@ -1,11 +1,11 @@
 #include <gio/gio.h>
 
 #include <atomic>
-#include <memory>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "base/gobject_handle.hpp"
 #include "base/log.hpp"
 #include "ui/services/portal_backends.hpp"
 
@@ -17,25 +17,10 @@ constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr int kCallTimeoutMs = 30'000;
 
-struct GObjectFree {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-struct VariantFree {
-  void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-struct LoopFree {
-  void operator()(GMainLoop* l) const { g_main_loop_unref(l); }
-};
-struct CharFree {
-  void operator()(gchar* s) const { g_free(s); }
-};
-
-using Connection = std::unique_ptr<GDBusConnection, GObjectFree>;
-using Variant = std::unique_ptr<GVariant, VariantFree>;
-using Error = std::unique_ptr<GError, ErrorFree>;
+using Connection = base::GObjectPtr<GDBusConnection>;
+using Variant = base::CHandle<GVariant, g_variant_unref>;
+using Error = base::CHandle<GError, g_error_free>;
+using Strings = base::CHandle<const gchar*, g_free>;  // the array only: the strings are borrowed
 
 // Makes `context` the thread's default for the life of the object, so that the private
 // connection below delivers its signals to this thread's loop only.
@@ -81,9 +66,9 @@ void on_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
   Variant uris(g_variant_lookup_value(results.get(), "uris", G_VARIANT_TYPE_STRING_ARRAY));
   gsize count = 0;
   const gchar** list = uris ? g_variant_get_strv(uris.get(), &count) : nullptr;
-  std::unique_ptr<const gchar*, void (*)(gpointer)> owned(list, g_free);
+  Strings owned(list);
   if (count == 0) return finish(waiting, PickCancelled{});
-  std::unique_ptr<gchar, CharFree> path(g_filename_from_uri(list[0], nullptr, nullptr));
+  base::CHandle<gchar, g_free> path(g_filename_from_uri(list[0], nullptr, nullptr));
   if (!path)
     return finish(waiting, PickFailed{"the file chooser chose something that is not a local file"});
   finish(waiting, std::filesystem::path(path.get()));
@@ -119,8 +104,7 @@ bool portal_reachable(GDBusConnection* connection) {
   if (!names) return false;
   Variant list(g_variant_get_child_value(names.get(), 0));
   gsize count = 0;
-  std::unique_ptr<const gchar*, void (*)(gpointer)> strv(g_variant_get_strv(list.get(), &count),
-                                                         g_free);
+  Strings strv(g_variant_get_strv(list.get(), &count));
   for (gsize i = 0; i < count; ++i) {
     if (std::string_view(strv.get()[i]) == kPortalName) return true;
   }
@@ -184,7 +168,7 @@ std::optional<PathAnswer> ask_desktop_portal(const PickRequest& request) {
   }
   ThreadContext context;
   GError* raw = nullptr;
-  std::unique_ptr<gchar, CharFree> address(
+  base::CHandle<gchar, g_free> address(
       g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   Error error(raw);
   if (!address) return std::nullopt;
@@ -202,7 +186,7 @@ std::optional<PathAnswer> ask_desktop_portal(const PickRequest& request) {
     return std::nullopt;
   }
 
-  std::unique_ptr<GMainLoop, LoopFree> loop(g_main_loop_new(context.get(), FALSE));
+  base::CHandle<GMainLoop, g_main_loop_unref> loop(g_main_loop_new(context.get(), FALSE));
   Waiting waiting{loop.get(), std::nullopt};
   const std::string token = next_token();
   std::string handle = request_path(connection.get(), token);

@@ -1,11 +1,11 @@
 #include <glib.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/c_handle.hpp"
 #include "ui/services/portal_backends.hpp"
 
 namespace zelk_ui::portal::detail {
@@ -15,13 +15,6 @@ namespace {
 // zenity's exit status when the user pressed Cancel or closed the dialog.
 constexpr int kZenityCancelled = 1;
 constexpr std::size_t kMaxErrorText = 200;
-
-struct CharFree {
-  void operator()(gchar* s) const { g_free(s); }
-};
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
 
 bool has_control(std::string_view text) {
   for (unsigned char c : text) {
@@ -39,7 +32,7 @@ std::string cut(std::string text) {
 }  // namespace
 
 std::optional<PathAnswer> ask_zenity(const PickRequest& request) {
-  std::unique_ptr<gchar, CharFree> program(g_find_program_in_path("zenity"));
+  base::CHandle<gchar, g_free> program(g_find_program_in_path("zenity"));
   if (!program) return std::nullopt;
   // Each value is one argument of its own; no shell ever sees them.
   std::vector<std::string> args = {program.get(), "--file-selection", "--title=" + request.title()};
@@ -65,13 +58,13 @@ std::optional<PathAnswer> ask_zenity(const PickRequest& request) {
   GError* raw = nullptr;
   const gboolean ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr,
                                     nullptr, &raw_out, &raw_err, &status, &raw);
-  std::unique_ptr<gchar, CharFree> out(raw_out);
-  std::unique_ptr<gchar, CharFree> err(raw_err);
-  std::unique_ptr<GError, ErrorFree> error(raw);
+  base::CHandle<gchar, g_free> out(raw_out);
+  base::CHandle<gchar, g_free> err(raw_err);
+  base::CHandle<GError, g_error_free> error(raw);
   if (!ran) return PickFailed{fmt::format("zenity could not start: {}", error->message)};
   GError* exit_raw = nullptr;
   if (!g_spawn_check_wait_status(status, &exit_raw)) {
-    std::unique_ptr<GError, ErrorFree> exit_error(exit_raw);
+    base::CHandle<GError, g_error_free> exit_error(exit_raw);
     if (exit_error->domain == G_SPAWN_EXIT_ERROR && exit_error->code == kZenityCancelled) {
       return PickCancelled{};
     }

@@ -1,7 +1,6 @@
 #include "ingest/attachment_from_part.hpp"
 
-#include <memory>
-
+#include "base/c_handle.hpp"
 #include "base/utf8.hpp"
 #include "ingest/content_bytes.hpp"
 #include "mime_types/mime_for_filename.hpp"
@@ -48,8 +47,7 @@ MailAttachment attachment_from_part(GMimeObject* part) {
 std::string part_text(GMimeObject* part) {
   if (!GMIME_IS_TEXT_PART(part)) return {};
   if (needs_no_conversion(part)) return valid_utf8(decoded_content(part));
-  std::unique_ptr<char, decltype(&g_free)> text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)),
-                                                &g_free);
+  base::CHandle<char, g_free> text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
   if (!text) return valid_utf8(decoded_content(part));
   return valid_utf8(text.get());
 }

@@ -97,7 +97,7 @@ std::string stream_bytes(GMimeStream* stream) {
 
 // The slow way, through GMime's decoding stream; for sources that are not in memory.
 std::string decoded_by_gmime(GMimeDataWrapper* content) {
-  GObjectPtr<GMimeStream> sink(g_mime_stream_mem_new());
+  base::GObjectPtr<GMimeStream> sink(g_mime_stream_mem_new());
   g_mime_data_wrapper_write_to_stream(content, sink.get());
   return stream_bytes(sink.get());
 }
@@ -260,7 +260,7 @@ std::string decoded_content(GMimeObject* part) {
   if (GMIME_IS_MESSAGE_PART(part)) {
     GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
     if (inner == nullptr) return {};
-    GObjectPtr<GMimeStream> sink(g_mime_stream_mem_new());
+    base::GObjectPtr<GMimeStream> sink(g_mime_stream_mem_new());
     g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, sink.get());
     return stream_bytes(sink.get());
   }

@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
-#include <memory>
 #include <optional>
 
+#include "base/c_handle.hpp"
 #include "base/utf8.hpp"
 #include "ingest/content_bytes.hpp"
 
@@ -81,10 +81,9 @@ void append_utf8(std::string& out, const std::string& bytes, std::string_view ch
   if (!is_utf8_family(charset)) {
     const std::string from(charset);
     gsize written = 0;
-    std::unique_ptr<gchar, decltype(&g_free)> converted(
-        g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", from.c_str(), nullptr,
-                  &written, nullptr),
-        &g_free);
+    base::CHandle<gchar, g_free> converted(g_convert(bytes.data(),
+                                                     static_cast<gssize>(bytes.size()), "UTF-8",
+                                                     from.c_str(), nullptr, &written, nullptr));
     if (converted) {
       out.append(converted.get(), written);
       return;

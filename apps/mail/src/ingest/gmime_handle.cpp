@@ -22,11 +22,11 @@ GMimeParserOptions* parser_options() {
   return options;
 }
 
-GObjectPtr<GMimeMessage> gmime_parse(const char* data, std::size_t size) {
+base::GObjectPtr<GMimeMessage> gmime_parse(const char* data, std::size_t size) {
   GMimeParserOptions* options = parser_options();
-  GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data, size));
-  GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
+  base::GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data, size));
+  base::GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  return base::GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
 }
 
 }  // namespace mail::ingest

@@ -3,19 +3,11 @@
 // entry point of this module performs before touching GMime.
 #include <gmime/gmime.h>
 
-#include <memory>
+#include <cstddef>
+
+#include "base/gobject_handle.hpp"
 
 namespace mail::ingest {
-
-struct GObjectUnref {
-  void operator()(void* object) const noexcept {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-
-// Owns one reference of a GObject.
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // Calls g_mime_init once per process; safe from any thread.
 void ensure_gmime();
@@ -24,6 +16,6 @@ void ensure_gmime();
 GMimeParserOptions* parser_options();
 
 // A GMime parse of raw bytes: the message, or null when GMime rejects them.
-GObjectPtr<GMimeMessage> gmime_parse(const char* data, std::size_t size);
+base::GObjectPtr<GMimeMessage> gmime_parse(const char* data, std::size_t size);
 
 }  // namespace mail::ingest

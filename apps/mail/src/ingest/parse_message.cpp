@@ -117,7 +117,7 @@ MailMessage build(std::string_view raw, GMimeMessage* parsed, std::int64_t date,
 
 std::optional<MailMessage> parse_message(std::string_view raw, std::int64_t date,
                                          FolderRole folder) {
-  const GObjectPtr<GMimeMessage> parsed = gmime_parse(raw.data(), raw.size());
+  const base::GObjectPtr<GMimeMessage> parsed = gmime_parse(raw.data(), raw.size());
   if (!parsed) return std::nullopt;
   return build(raw, parsed.get(), date, folder);
 }
@@ -126,7 +126,7 @@ std::optional<MailMessage> parse_fetched_message(std::string_view raw, FolderRol
                                                  bool starred,
                                                  std::optional<std::int64_t> internal_date,
                                                  std::int64_t fallback_date) {
-  const GObjectPtr<GMimeMessage> parsed = gmime_parse(raw.data(), raw.size());
+  const base::GObjectPtr<GMimeMessage> parsed = gmime_parse(raw.data(), raw.size());
   if (!parsed) return std::nullopt;
   std::int64_t date = fallback_date;
   if (internal_date) {

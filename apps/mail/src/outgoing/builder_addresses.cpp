@@ -2,7 +2,7 @@
 
 namespace mail::outgoing {
 
-GObjectHandle<InternetAddressList> to_builder_addresses(const std::vector<Contact>& contacts) {
+base::GObjectPtr<InternetAddressList> to_builder_addresses(const std::vector<Contact>& contacts) {
   ensure_gmime_ready();
   auto list = adopt(internet_address_list_new());
   for (const Contact& contact : contacts) {

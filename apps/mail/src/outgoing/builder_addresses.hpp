@@ -10,6 +10,6 @@
 
 namespace mail::outgoing {
 
-GObjectHandle<InternetAddressList> to_builder_addresses(const std::vector<Contact>& contacts);
+base::GObjectPtr<InternetAddressList> to_builder_addresses(const std::vector<Contact>& contacts);
 
 }  // namespace mail::outgoing

@@ -2,9 +2,9 @@
 
 #include <gmime/gmime.h>
 
-#include <memory>
 #include <string_view>
 
+#include "base/c_handle.hpp"
 #include "base/codec.hpp"
 #include "outgoing/builder_addresses.hpp"
 #include "outgoing/gmime_handle.hpp"
@@ -12,13 +12,6 @@
 namespace mail::outgoing {
 
 namespace {
-
-struct FormatOptionsFree {
-  void operator()(GMimeFormatOptions* options) const { g_mime_format_options_free(options); }
-};
-struct DateTimeUnref {
-  void operator()(GDateTime* date) const { g_date_time_unref(date); }
-};
 
 // Line ends become LF here and CRLF when the message is written, so a body that mixes the
 // two never ends up with a stray CR encoded into the text.
@@ -44,7 +37,7 @@ void set_content(GMimePart* part, std::string_view bytes) {
 }
 
 // The charset is set after the content: GMime picks one of its own when given text directly.
-GObjectHandle<GMimeObject> text_part(const char* subtype, std::string_view text) {
+base::GObjectPtr<GMimeObject> text_part(const char* subtype, std::string_view text) {
   auto object = adopt(GMIME_OBJECT(g_mime_text_part_new_with_subtype(subtype)));
   GMimePart* part = GMIME_PART(object.get());
   set_content(part, unix_line_ends(text));
@@ -62,7 +55,7 @@ void set_utf8_parameter(GMimeParamList* list, const char* name) {
   }
 }
 
-GObjectHandle<GMimeObject> attachment_part(const AttachmentPayload& attachment) {
+base::GObjectPtr<GMimeObject> attachment_part(const AttachmentPayload& attachment) {
   auto type = adopt(g_mime_content_type_parse(nullptr, attachment.mime.c_str()));
   auto object = adopt(GMIME_OBJECT(g_mime_part_new()));
   GMimePart* part = GMIME_PART(object.get());
@@ -79,8 +72,8 @@ GObjectHandle<GMimeObject> attachment_part(const AttachmentPayload& attachment) 
   return object;
 }
 
-GObjectHandle<GMimeObject> multipart(const char* subtype,
-                                     const std::vector<GObjectHandle<GMimeObject>>& parts) {
+base::GObjectPtr<GMimeObject> multipart(const char* subtype,
+                                        const std::vector<base::GObjectPtr<GMimeObject>>& parts) {
   auto object = adopt(GMIME_OBJECT(g_mime_multipart_new_with_subtype(subtype)));
   for (const auto& part : parts) g_mime_multipart_add(GMIME_MULTIPART(object.get()), part.get());
   return object;
@@ -115,7 +108,7 @@ std::expected<std::string, std::string> assemble_message(const OutgoingParts& pa
   add_addresses(message.get(), GMIME_ADDRESS_TYPE_FROM,
                 {Contact::make(parts.sender.label(), parts.sender.address)});
   g_mime_message_set_subject(message.get(), parts.subject.c_str(), "utf-8");
-  std::unique_ptr<GDateTime, DateTimeUnref> now(g_date_time_new_now_utc());
+  base::CHandle<GDateTime, g_date_time_unref> now(g_date_time_new_now_utc());
   g_mime_message_set_date(message.get(), now.get());
   const std::string id =
       base::hex_lower(base::random_bytes(16)) + "@" + message_id_domain(parts.sender.address);
@@ -124,22 +117,23 @@ std::expected<std::string, std::string> assemble_message(const OutgoingParts& pa
   add_addresses(message.get(), GMIME_ADDRESS_TYPE_CC, parts.cc);
   g_mime_object_set_header(GMIME_OBJECT(message.get()), "MIME-Version", "1.0", nullptr);
 
-  GObjectHandle<GMimeObject> body = text_part("plain", parts.body);
+  base::GObjectPtr<GMimeObject> body = text_part("plain", parts.body);
   if (parts.html_body) {
-    std::vector<GObjectHandle<GMimeObject>> alternatives;
+    std::vector<base::GObjectPtr<GMimeObject>> alternatives;
     alternatives.push_back(std::move(body));
     alternatives.push_back(text_part("html", *parts.html_body));
     body = multipart("alternative", alternatives);
   }
   if (!parts.attachments.empty()) {
-    std::vector<GObjectHandle<GMimeObject>> mixed;
+    std::vector<base::GObjectPtr<GMimeObject>> mixed;
     mixed.push_back(std::move(body));
     for (const auto& attachment : parts.attachments) mixed.push_back(attachment_part(attachment));
     body = multipart("mixed", mixed);
   }
   g_mime_message_set_mime_part(message.get(), body.get());
 
-  std::unique_ptr<GMimeFormatOptions, FormatOptionsFree> options(g_mime_format_options_new());
+  base::CHandle<GMimeFormatOptions, g_mime_format_options_free> options(
+      g_mime_format_options_new());
   g_mime_format_options_set_newline_format(options.get(), GMIME_NEWLINE_FORMAT_DOS);
   auto stream = adopt(g_mime_stream_mem_new());
   if (g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), options.get(), stream.get()) < 0) {
