@@ -2,20 +2,14 @@
 // Owners of the libcurl objects a request builds, so that every path out of it frees them.
 #include <curl/curl.h>
 
-#include <memory>
 #include <string>
+
+#include "base/c_handle.hpp"
 
 namespace zelk_net {
 
-struct CurlEasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
-
-struct CurlListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
+using CurlEasy = base::CHandle<CURL, curl_easy_cleanup>;
+using CurlList = base::CHandle<curl_slist, curl_slist_free_all>;
 
 // Appends a copy of `line`; false when memory ran out, the list then being as it was.
 inline bool append_line(CurlList& list, const std::string& line) {

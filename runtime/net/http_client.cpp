@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 
 #include <fmt/format.h>
 
+#include "base/c_handle.hpp"
 #include "net/curl_global.hpp"
 #include "net/curl_handles.hpp"
 #include "net/curl_tls.hpp"
@@ -17,10 +17,7 @@ namespace {
 
 constexpr int kMaxRedirects = 5;
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
+using Url = base::CHandle<CURLU, curl_url_cleanup>;
 
 struct UrlParts {
   std::string scheme;

@@ -4,10 +4,11 @@
 #include <gnutls/x509.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "base/c_handle.hpp"
 
 namespace zelk_net {
 namespace {
@@ -15,15 +16,13 @@ namespace {
 // A chain longer than this is no server's honest answer.
 constexpr std::size_t kMaxChainLength = 16;
 
-struct TrustListDeleter {
-  void operator()(gnutls_x509_trust_list_st* list) const { gnutls_x509_trust_list_deinit(list, 1); }
-};
-using TrustList = std::unique_ptr<gnutls_x509_trust_list_st, TrustListDeleter>;
+// The list owns the certificates added to it, so they go with it.
+void deinit_trust_list(gnutls_x509_trust_list_t list) {
+  gnutls_x509_trust_list_deinit(list, 1);
+}
 
-struct CertificateDeleter {
-  void operator()(gnutls_x509_crt_int* crt) const { gnutls_x509_crt_deinit(crt); }
-};
-using Certificate = std::unique_ptr<gnutls_x509_crt_int, CertificateDeleter>;
+using TrustList = base::CHandle<gnutls_x509_trust_list_st, deinit_trust_list>;
+using Certificate = base::CHandle<gnutls_x509_crt_int, gnutls_x509_crt_deinit>;
 
 std::string lower_ascii(std::string_view text) {
   std::string out(text);

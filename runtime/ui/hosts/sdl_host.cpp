@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/atomic_file.hpp"
+#include "base/c_handle.hpp"
 #include "base/log.hpp"
 #include "ui/cairo_scene.hpp"
 #include "ui/hosts/sdl_keys.hpp"
@@ -23,18 +24,6 @@ struct SdlVideo {
   ~SdlVideo() {
     if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
-};
-struct WindowFree {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct RendererFree {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct TextureFree {
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-struct CursorFree {
-  void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
 };
 
 SDL_SystemCursor system_cursor(CursorShape shape) {
@@ -78,11 +67,11 @@ class SdlHost {
 
   launch::Session& session_;
   const launch::LaunchOptions& options_;
-  std::unique_ptr<SDL_Window, WindowFree> window_;
-  std::unique_ptr<SDL_Renderer, RendererFree> renderer_;
-  std::unique_ptr<SDL_Texture, TextureFree> texture_;
+  base::CHandle<SDL_Window, SDL_DestroyWindow> window_;
+  base::CHandle<SDL_Renderer, SDL_DestroyRenderer> renderer_;
+  base::CHandle<SDL_Texture, SDL_DestroyTexture> texture_;
   std::unique_ptr<CairoScene> scene_;
-  std::unique_ptr<SDL_Cursor, CursorFree> cursors_[SDL_NUM_SYSTEM_CURSORS];
+  base::CHandle<SDL_Cursor, SDL_FreeCursor> cursors_[SDL_NUM_SYSTEM_CURSORS];
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   PangoTextRenderer text_;
   int texture_w_ = 0;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <optional>
 
+#include "base/c_handle.hpp"
 #include "base/fatal.hpp"
 #include "imap/mailbox_addressing.hpp"
 #include "imap/message_id_match.hpp"
@@ -19,31 +19,10 @@ namespace {
 constexpr std::size_t kSyncLimit = 50;
 
 // Owners of the libetpan values built and returned per command.
-struct SetFree {
-  void operator()(mailimap_set* set) const { mailimap_set_free(set); }
-};
-struct FetchTypeFree {
-  void operator()(mailimap_fetch_type* type) const { mailimap_fetch_type_free(type); }
-};
-struct SearchKeyFree {
-  void operator()(mailimap_search_key* key) const { mailimap_search_key_free(key); }
-};
-struct StoreFree {
-  void operator()(mailimap_store_att_flags* flags) const { mailimap_store_att_flags_free(flags); }
-};
-struct ListResultFree {
-  void operator()(clist* list) const { mailimap_list_result_free(list); }
-};
-struct SearchResultFree {
-  void operator()(clist* list) const { mailimap_search_result_free(list); }
-};
-struct FetchResultFree {
-  void operator()(clist* list) const { mailimap_fetch_list_free(list); }
-};
-using SetPtr = std::unique_ptr<mailimap_set, SetFree>;
-using FetchTypePtr = std::unique_ptr<mailimap_fetch_type, FetchTypeFree>;
-using SearchKeyPtr = std::unique_ptr<mailimap_search_key, SearchKeyFree>;
-using StorePtr = std::unique_ptr<mailimap_store_att_flags, StoreFree>;
+using SetPtr = base::CHandle<mailimap_set, mailimap_set_free>;
+using FetchTypePtr = base::CHandle<mailimap_fetch_type, mailimap_fetch_type_free>;
+using SearchKeyPtr = base::CHandle<mailimap_search_key, mailimap_search_key_free>;
+using StorePtr = base::CHandle<mailimap_store_att_flags, mailimap_store_att_flags_free>;
 
 template <class T>
 T* must(T* value) {
@@ -78,7 +57,7 @@ std::expected<std::vector<std::uint32_t>, std::string> uid_search(ImapSession& s
   session.begin();
   const int code = mailimap_uid_search(session.raw(), nullptr, key.get(), &found);
   // libetpan hands over its list also when the server refused the command.
-  std::unique_ptr<clist, SearchResultFree> owned(found);
+  base::CHandle<clist, mailimap_search_result_free> owned(found);
   if (auto ok = session.check(code, "UID SEARCH"); !ok) return std::unexpected(ok.error());
   std::vector<std::uint32_t> uids;
   for (clistiter* it = clist_begin(found); it != nullptr; it = clist_next(it))
@@ -156,7 +135,7 @@ FetchedItem read_fetch_item(const mailimap_msg_att* att) {
   return item;
 }
 
-using FetchResult = std::unique_ptr<clist, FetchResultFree>;
+using FetchResult = base::CHandle<clist, mailimap_fetch_list_free>;
 
 std::expected<FetchResult, std::string> uid_fetch(ImapSession& session,
                                                   const std::vector<std::uint32_t>& uids,
@@ -249,7 +228,7 @@ std::expected<std::vector<std::string>, std::string> list_server_folders(
   session->begin();
   const int code = mailimap_list(session->raw(), "", "*", &found);
   // libetpan hands over its list also when the server refused the command.
-  std::unique_ptr<clist, ListResultFree> owned(found);
+  base::CHandle<clist, mailimap_list_result_free> owned(found);
   if (auto ok = session->check(code, "LIST"); !ok) return std::unexpected(ok.error());
   std::vector<std::string> names;
   for (clistiter* it = clist_begin(found); it != nullptr; it = clist_next(it)) {

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "base/c_handle.hpp"
 #include "base/fatal.hpp"
 #include "base/unicode.hpp"
 #include "base/unique_fd.hpp"
@@ -36,16 +37,6 @@ std::int64_t now_ms() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-struct AddrInfoFree {
-  void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
-};
-struct ChainFree {
-  void operator()(carray* chain) const { mailstream_certificate_chain_free(chain); }
-};
-struct StreamClose {
-  void operator()(mailstream* stream) const { mailstream_close(stream); }
-};
 
 bool is_ip_literal(const std::string& host) {
   in6_addr v6{};
@@ -111,7 +102,7 @@ std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& addres
     // themselves; a failed lookup always means the host was not found.
     return std::unexpected(std::string("dns lookup failed"));
   }
-  std::unique_ptr<addrinfo, AddrInfoFree> list(found);
+  base::CHandle<addrinfo, ::freeaddrinfo> list(found);
   const std::int64_t deadline = now_ms() + limit.count() * 1000;
   int last_error = ECONNREFUSED;
   for (addrinfo* ai = list.get(); ai != nullptr; ai = ai->ai_next) {
@@ -148,7 +139,8 @@ void set_server_name(mailstream_ssl_context* context, void* data) {
 
 std::vector<std::string> certificate_chain(mailstream* stream) {
   std::vector<std::string> chain;
-  std::unique_ptr<carray, ChainFree> certs(mailstream_get_certificate_chain(stream));
+  base::CHandle<carray, mailstream_certificate_chain_free> certs(
+      mailstream_get_certificate_chain(stream));
   if (!certs) return chain;
   for (unsigned i = 0; i < carray_count(certs.get()); ++i) {
     const auto* der = static_cast<const MMAPString*>(carray_get(certs.get(), i));
@@ -268,7 +260,7 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
   }
 
   const std::int64_t handshake_start = now_ms();
-  std::unique_ptr<mailstream, StreamClose> stream(mailstream_ssl_open_with_callback_timeout(
+  base::CHandle<mailstream, mailstream_close> stream(mailstream_ssl_open_with_callback_timeout(
       socket->get(), static_cast<time_t>(limits.connect.count()), set_server_name, &server_name));
   if (!stream) {
     if (now_ms() - handshake_start + 500 >= limits.connect.count() * 1000)

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/c_handle.hpp"
 #include "imap/bounded_stream.hpp"
 #include "imap/imap_limits.hpp"
 #include "net/tls_config.hpp"
@@ -45,13 +46,10 @@ class ImapSession {
                                                                    const MailCredential&,
                                                                    const zelk_net::TlsConfig&,
                                                                    const ImapLimits&);
-  struct Free {
-    void operator()(mailimap* session) const { mailimap_free(session); }
-  };
   ImapSession(mailimap* session, ImapLimits limits, std::shared_ptr<const ReceiveBudget> budget)
       : session_(session), limits_(limits), budget_(std::move(budget)) {}
 
-  std::unique_ptr<mailimap, Free> session_;
+  base::CHandle<mailimap, mailimap_free> session_;
   ImapLimits limits_;
   std::shared_ptr<const ReceiveBudget> budget_;
   mutable std::int64_t started_ms_ = 0;
