@@ -1,6 +1,7 @@
 #include "ui/services/image_store.hpp"
 
 #include <algorithm>
+#include <exception>
 
 #include "base/log.hpp"
 #include "base/thread.hpp"
@@ -63,19 +64,31 @@ void ImageStore::work() {
     queue_.pop_front();
     ++running_;
     lock.unlock();
-    std::shared_ptr<const Image> image;
-    if (auto bytes = loader_(url)) {
-      if (auto decoded = images::decode_image(*bytes)) {
-        image = std::make_shared<const Image>(std::move(*decoded));
-      } else {
-        base::log::info("zelk_ui", "picture refused", {{"reason", decoded.error()}});
-      }
-    }
-    land(url, std::move(image));
+    land(url, load(url));
     lock.lock();
     --running_;
     if (queue_.empty() && running_ == 0) idle_.notify_all();
   }
+}
+
+std::shared_ptr<const Image> ImageStore::load(const std::string& url) const {
+  // A loader or decoder that throws must not end this thread with the load still counted as
+  // running: the slot would stay loading for good and `wait_idle` would never answer.
+  try {
+    auto bytes = loader_(url);
+    if (!bytes) return nullptr;
+    auto decoded = images::decode_image(*bytes);
+    if (!decoded) {
+      base::log::info("zelk_ui", "picture refused", {{"reason", decoded.error()}});
+      return nullptr;
+    }
+    return std::make_shared<const Image>(std::move(*decoded));
+  } catch (const std::exception& e) {
+    base::log::warn("zelk_ui", "picture load failed", {{"error", e.what()}});
+  } catch (...) {
+    base::log::warn("zelk_ui", "picture load failed", {{"error", "unknown"}});
+  }
+  return nullptr;
 }
 
 void ImageStore::land(const std::string& url, std::shared_ptr<const Image> image) {

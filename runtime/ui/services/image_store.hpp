@@ -64,6 +64,7 @@ class ImageStore {
     std::uint64_t order = 0;
   };
   void work();
+  std::shared_ptr<const Image> load(const std::string& url) const;
   void land(const std::string& url, std::shared_ptr<const Image> image);
   void evict_locked();
   bool make_room_locked();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <stdexcept>
 
 #include "image_fixtures.hpp"
 #include "ui/services/image_decode.hpp"
@@ -152,6 +153,25 @@ TEST(ImageStore, BoundsItsCacheAndItsAddresses) {
   EXPECT_EQ(store.get(""), nullptr);
   ASSERT_TRUE(store.wait_idle(5s));
   EXPECT_EQ(table.calls, 7);
+}
+
+TEST(ImageStore, ALoaderThatThrowsCountsAsAFailedLoad) {
+  std::atomic<int> calls = 0;
+  ImageStore store(
+      [&](std::string_view url) -> std::optional<std::string> {
+        ++calls;
+        if (url == "boom") throw std::runtime_error("loader broke");
+        return testing::png_bytes(2, 2);
+      },
+      {.loading_threads = 1, .retry_after = std::chrono::hours(1)});
+  EXPECT_EQ(store.get("boom"), nullptr);
+  ASSERT_TRUE(store.wait_idle(5s));
+  EXPECT_EQ(store.get("boom"), nullptr);  // remembered as failed: no second load
+  // The one loading thread is still there for the next address.
+  store.get("fine");
+  ASSERT_TRUE(store.wait_idle(5s));
+  ASSERT_NE(store.get("fine"), nullptr);
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(ImageStore, GoesAwayWhileLoadsAreQueued) {
