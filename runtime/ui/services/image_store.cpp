@@ -97,7 +97,9 @@ void ImageStore::land(const std::string& url, std::shared_ptr<const Image> image
   if (it == slots_.end()) return;
   Slot& slot = it->second;
   slot.loading = false;
-  if (!image || image->is_empty()) {
+  // A picture larger than the whole cache would be dropped as it lands and asked for again on
+  // the next paint; it is remembered as a failure instead.
+  if (!image || image->is_empty() || image_bytes(*image) > options_.cache_bytes) {
     slot.failed = true;
     slot.failed_at = std::chrono::steady_clock::now();
     return;

@@ -1,8 +1,9 @@
 #pragma once
 // The toolkit's picture cache. `get` answers at once from the cache; for an address it has not
 // seen it queues one background load and answers none until the decoded picture lands. A failed
-// load (no bytes, or bytes that are not a PNG or JPEG within the size limits) is remembered and
-// tried again only after a pause, so painting every frame never turns into a request storm.
+// load (no bytes, bytes that are not a PNG or JPEG within the size limits, or a picture larger
+// than the whole cache) is remembered and tried again only after a pause, so painting every frame
+// never turns into a request storm.
 // Thread-safe; `get` never blocks on a load.
 #include <chrono>
 #include <condition_variable>

@@ -155,6 +155,18 @@ TEST(ImageStore, BoundsItsCacheAndItsAddresses) {
   EXPECT_EQ(table.calls, 7);
 }
 
+TEST(ImageStore, APictureLargerThanTheWholeCacheIsNotLoadedOnEveryPaint) {
+  TableLoader table;
+  table.answers["big"] = testing::png_bytes(16, 16);  // 1 KiB decoded
+  ImageStore store(table.loader(), {.cache_bytes = 512, .retry_after = std::chrono::hours(1)});
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(store.get("big"), nullptr);
+    ASSERT_TRUE(store.wait_idle(5s));
+  }
+  EXPECT_EQ(table.calls, 1);
+  EXPECT_EQ(store.revision(), 0u);
+}
+
 TEST(ImageStore, ALoaderThatThrowsCountsAsAFailedLoad) {
   std::atomic<int> calls = 0;
   ImageStore store(
