@@ -18,12 +18,22 @@ bool is_data_url(std::string_view url) {
   return true;
 }
 
+template <class T>
+void record(std::vector<T>& history, T item) {
+  if (history.size() >= WebViewEngine::kHistoryLimit) {
+    history.erase(history.begin(),
+                  history.begin() + static_cast<std::ptrdiff_t>(history.size() -
+                                                                WebViewEngine::kHistoryLimit + 1));
+  }
+  history.push_back(std::move(item));
+}
+
 }  // namespace
 
 void WebViewEngine::send(web::Command command) {
   if (const auto* load = std::get_if<web::LoadUrl>(&command)) {
     if (!is_data_url(load->url)) {
-      refused_.push_back({load->url, web::NavigationSource::Owner});
+      record(refused_, web::RefusedNavigation{load->url, web::NavigationSource::Owner});
       return;
     }
     pinned_ = load->url;
@@ -36,12 +46,12 @@ bool WebViewEngine::request_navigation(std::string_view url) {
     execute(web::LoadUrl{std::string(url)});
     return true;
   }
-  refused_.push_back({std::string(url), web::NavigationSource::Content});
+  record(refused_, web::RefusedNavigation{std::string(url), web::NavigationSource::Content});
   return false;
 }
 
 void TestEngine::execute(const web::Command& command) {
-  commands_.push_back(command);
+  record(commands_, command);
 }
 
 void TestEngine::set_viewport(const Rect& viewport, double scale) {
@@ -57,7 +67,7 @@ void TestEngine::draw(Scene& scene, const Affine& transform, const Theme& theme)
 }
 
 bool TestEngine::handle_event(const Event& event, const Modifiers&, double) {
-  events_.push_back(describe(event));
+  record(events_, describe(event));
   return false;
 }
 

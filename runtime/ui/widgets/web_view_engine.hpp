@@ -3,6 +3,7 @@
 // URL its owner loaded. The owner's load of any other URL, and every top-level navigation that
 // content asks for (a link, a refresh, a script), is refused and recorded; nothing a message
 // contains can take the view to the network or to another document.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ struct RefusedNavigation {
 
 class WebViewEngine {
  public:
+  // How many refused navigations, and a test engine's commands and events, are kept: a view lives
+  // as long as the window, and a page may ask to navigate without end.
+  static constexpr std::size_t kHistoryLimit = 64;
+
   virtual ~WebViewEngine() = default;
 
   // The owner's commands. A LoadUrl that is not a data: URL is refused and recorded.
@@ -56,6 +61,7 @@ class WebViewEngine {
   bool request_navigation(std::string_view url);
 
   const std::optional<std::string>& pinned_url() const { return pinned_; }
+  // The latest refusals, oldest first.
   const std::vector<web::RefusedNavigation>& refused_navigations() const { return refused_; }
 
   virtual void set_viewport(const Rect& viewport, double scale) = 0;
@@ -73,8 +79,8 @@ class WebViewEngine {
   std::vector<web::RefusedNavigation> refused_;
 };
 
-// The engine of tests and of builds without a real one: it records every command it runs, the
-// viewport and the input it gets, and paints a plain surface.
+// The engine of tests and of builds without a real one: it records the latest commands it runs,
+// the viewport and the latest input it gets, and paints a plain surface.
 class TestEngine final : public WebViewEngine {
  public:
   const std::vector<web::Command>& commands() const { return commands_; }

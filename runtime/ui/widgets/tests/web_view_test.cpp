@@ -75,6 +75,25 @@ TEST(WebView, StaysOnTheDataUrlItWasGiven) {
   EXPECT_EQ(engine->commands(), ran);
 }
 
+TEST(WebView, KeepsOnlyTheLatestHistoryOfAPageThatNeverStopsNavigating) {
+  auto engine = std::make_shared<TestEngine>();
+  WebView view(engine);
+  const std::string doc =
+      "data:text/html,<meta http-equiv=refresh content=0;url=https://x.example/>";
+  view.send(LoadUrl{doc});
+  const std::size_t rounds = 10 * WebViewEngine::kHistoryLimit;
+  for (std::size_t i = 0; i < rounds; ++i) {
+    engine->request_navigation("https://x.example/" + std::to_string(i));
+    engine->request_navigation(doc);
+  }
+  ASSERT_EQ(engine->refused_navigations().size(), WebViewEngine::kHistoryLimit);
+  EXPECT_EQ(engine->refused_navigations().back().url,
+            "https://x.example/" + std::to_string(rounds - 1));
+  ASSERT_EQ(engine->commands().size(), WebViewEngine::kHistoryLimit);
+  EXPECT_EQ(engine->commands().back(), web::Command{LoadUrl{doc}});
+  EXPECT_EQ(engine->pinned_url(), doc);
+}
+
 TEST(WebView, PaintsAndTakesPointerInputInsideItsViewportOnly) {
   auto engine = std::make_shared<TestEngine>();
   testing::WidgetHost host(std::make_unique<WebView>(engine), {400, 300}, 2.0);
