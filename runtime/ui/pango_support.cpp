@@ -1,10 +1,22 @@
 #include "ui/pango_support.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "base/utf8.hpp"
 
 namespace zelk_ui::pango_support {
+
+int to_pango_units(double pixels) {
+  if (std::isnan(pixels)) return 0;
+  const double units = pixels * PANGO_SCALE;
+  if (units >= static_cast<double>(std::numeric_limits<int>::max()))
+    return std::numeric_limits<int>::max();
+  if (units <= static_cast<double>(std::numeric_limits<int>::min()))
+    return std::numeric_limits<int>::min();
+  return static_cast<int>(units);
+}
 
 int pango_weight(int weight) {
   switch (std::clamp(weight, 0, 3)) {
@@ -73,7 +85,7 @@ base::GObjectPtr<PangoLayout> make_layout(PangoContext* context, const TextRun& 
   pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
   pango_layout_set_attributes(layout.get(), attrs.get());
   if (run.wrap_width && *run.wrap_width > 0) {
-    pango_layout_set_width(layout.get(), static_cast<int>(*run.wrap_width * PANGO_SCALE));
+    pango_layout_set_width(layout.get(), to_pango_units(*run.wrap_width));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
   }
   return layout;

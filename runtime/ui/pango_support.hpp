@@ -14,6 +14,10 @@ inline constexpr const char* kFontFamily = "Noto Sans, DejaVu Sans, sans-serif";
 
 int pango_weight(int weight);
 
+// Logical pixels in Pango units, held inside what an int can carry (NaN counts as 0): a point or
+// width far outside any window converts to the nearest value instead of an undefined one.
+int to_pango_units(double pixels);
+
 // A context on the default Cairo font map with fixed resolution, no metric hinting and a fixed
 // left-to-right base direction.
 base::GObjectPtr<PangoContext> make_context();

@@ -32,8 +32,8 @@ class PangoLayoutImpl final : public TextLayout {
 
   std::size_t hit_char(Point p) const override {
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(layout_.get(), static_cast<int>(p.x * PANGO_SCALE),
-                             static_cast<int>(p.y * PANGO_SCALE), &index, &trailing);
+    pango_layout_xy_to_index(layout_.get(), pango_support::to_pango_units(p.x),
+                             pango_support::to_pango_units(p.y), &index, &trailing);
     // `trailing` counts the characters of the grapheme when the point lies in its trailing half.
     return std::min(
         char_of_byte(static_cast<std::size_t>(index)) + static_cast<std::size_t>(trailing), chars_);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "base/utf8.hpp"
 #include "ui/pango_text.hpp"
@@ -105,6 +106,22 @@ TEST(PangoTextRenderer, MeasuresElidesAndRoundTripsCaretsOnMixedScripts) {
   // A point past the end gives the end; before the start gives 0.
   EXPECT_EQ(layout->hit_char(Point{10'000, 5}), layout->char_count());
   EXPECT_EQ(layout->hit_char(Point{-5, 5}), 0u);
+  // Points no window holds (a script's pointer, a drag far outside) still land at either end.
+  struct FarCase {
+    const char* name;
+    Point point;
+    std::size_t expected;
+  };
+  const FarCase far[] = {
+      {"far right", Point{1e12, 5}, layout->char_count()},
+      {"far left", Point{-1e12, 5}, 0},
+      {"far below and right", Point{1e300, 1e300}, layout->char_count()},
+  };
+  for (const auto& c : far) EXPECT_EQ(layout->hit_char(c.point), c.expected) << c.name;
+  // An unbounded wrap width is no wrapping at all.
+  auto unbounded =
+      text.layout_text("one two three", 14, 0, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(unbounded->line_count(), 1u);
 
   auto wrapped = text.layout_text("one two three four five six seven", 14, 0, 80.0);
   EXPECT_GT(wrapped->line_count(), 2u);
