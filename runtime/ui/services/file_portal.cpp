@@ -1,6 +1,7 @@
 #include "ui/services/file_portal.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,11 +37,24 @@ PickAnswer<OpenedFile> open_chosen(detail::PathAnswer answer) {
   if (auto* cancelled = std::get_if<PickCancelled>(&answer)) return *cancelled;
   if (auto* failed = std::get_if<PickFailed>(&answer)) return std::move(*failed);
   const auto& path = std::get<std::filesystem::path>(answer);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Without O_NONBLOCK a FIFO would hold this thread, and the request, until a writer came.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     return PickFailed{fmt::format("could not open {}: {}", path.string(), std::strerror(errno))};
   }
-  return OpenedFile(fd, path.filename().string(), path);
+  OpenedFile opened(fd, path.filename().string(), path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return PickFailed{fmt::format("could not open {}: {}", path.string(), std::strerror(errno))};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return PickFailed{fmt::format("could not open {}: not a regular file", path.string())};
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return PickFailed{fmt::format("could not open {}: {}", path.string(), std::strerror(errno))};
+  }
+  return opened;
 }
 
 }  // namespace

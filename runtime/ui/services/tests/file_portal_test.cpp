@@ -85,6 +85,31 @@ TEST(FilePortal, ScriptedAnswersForSaveOpenAndCancel) {
   EXPECT_TRUE(std::holds_alternative<PickCancelled>(open()));
 }
 
+TEST(FilePortal, OpensOnlyRegularFilesAndNeverWaitsOnAPipe) {
+  test_support::TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  NoChooser no_chooser;
+  launch::PickerAnswers answers;
+  ScriptedPicker scripted(answers);
+  struct Case {
+    const char* name;
+    path chosen;
+  };
+  const Case cases[] = {
+      {"a folder", dir / "folder"},
+      {"a named pipe nobody writes to", dir / "pipe"},
+  };
+  for (const auto& c : cases) {
+    answers.push(c.chosen);
+    const auto opened = open();
+    ASSERT_TRUE(std::holds_alternative<PickFailed>(opened)) << c.name;
+    EXPECT_EQ(std::get<PickFailed>(opened).message,
+              "could not open " + c.chosen.string() + ": not a regular file")
+        << c.name;
+  }
+}
+
 TEST(FilePortal, FailsWithATextWhenNothingCanAsk) {
   NoChooser no_chooser;
   EXPECT_EQ(save(), (PickAnswer<path>{PickFailed{std::string(kNoFileChooser)}}));
