@@ -169,6 +169,8 @@ std::expected<std::vector<ScriptCommand>, std::string> parse_line(std::string_vi
 }  // namespace
 
 std::expected<std::vector<ScriptCommand>, std::string> parse_script(std::string_view text) {
+  // Every typed character becomes two commands: the size, not only the line count, is bounded.
+  if (text.size() > kMaxScriptBytes) return std::unexpected("script too large");
   std::vector<ScriptCommand> out;
   std::size_t line_no = 0;
   while (!text.empty()) {

@@ -12,6 +12,7 @@
 //   png FILE | a11y FILE     write the current frame or accessibility tree
 //   pick PATH | pick-cancel  queue an answer for the next file picker
 //   quit                     ask the window to close
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -51,6 +52,9 @@ struct ScriptQuit {};
 
 using ScriptCommand = std::variant<ScriptEvent, ScriptAction, ScriptWait, ScriptFrames, ScriptPng,
                                    ScriptA11y, ScriptPick, ScriptQuit>;
+
+// Scripts larger than this are refused whole.
+inline constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 
 // The whole script, or the first bad line's error ("line N: ...").
 std::expected<std::vector<ScriptCommand>, std::string> parse_script(std::string_view text);

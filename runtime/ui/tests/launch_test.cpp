@@ -54,6 +54,8 @@ TEST(HeadlessLaunch, RefusesBadOptionsAndScripts) {
   ProbeLog log;
   const auto script = dir.path() / "bad.txt";
   ASSERT_TRUE(base::write_file_atomically(script, "move 1 2\njump 3\n"));
+  const auto large = dir.path() / "large.txt";
+  ASSERT_TRUE(base::write_file_atomically(large, std::string(launch::kMaxScriptBytes + 1, '#')));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -65,6 +67,7 @@ TEST(HeadlessLaunch, RefusesBadOptionsAndScripts) {
       {"bad frame count", {"--headless", "--frames", "x"}, 2},
       {"scale out of range", {"--headless", "--scale", "0"}, 2},
       {"bad script line", {"--headless", "--scene", "wide", "--script", script.string()}, 2},
+      {"script too large", {"--headless", "--scene", "wide", "--script", large.string()}, 2},
       {"missing script",
        {"--headless", "--scene", "wide", "--script", (dir.path() / "none").string()},
        2},
@@ -133,6 +136,12 @@ TEST(ScriptReplay, ScrollAndPointerConversionsUseTheScale) {
                       {"bad kind", "action x poke"}, {"bad scroll", "scroll pages 0 1"},
                       {"huge wait", "wait 99999999"}};
   for (const auto& c : bad) EXPECT_FALSE(launch::parse_script(c.line)) << c.name;
+  // One line of typing just over the limit would otherwise become millions of key events.
+  const std::string typing = "type " + std::string(launch::kMaxScriptBytes, 'a');
+  const auto refused = launch::parse_script(typing);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "script too large");
+  EXPECT_TRUE(launch::parse_script(typing.substr(0, 1000)));
 }
 
 TEST(FrameLoop, LaysOutOnlyWhenDirtyAndLendsTheDocument) {
