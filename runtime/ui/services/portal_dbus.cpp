@@ -155,17 +155,26 @@ std::string next_token() {
   return fmt::format("zelk{}", ++counter);
 }
 
+// D-Bus strings must be UTF-8 without NUL; GVariant refuses anything else with a null value.
+bool all_texts_valid(const PickRequest& request) {
+  const auto valid = [](const std::string& text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+  };
+  if (!valid(request.title()) || !valid(request.button()) || !valid(request.suggested_name()))
+    return false;
+  for (const auto& filter : request.filters()) {
+    if (!valid(filter.name)) return false;
+    for (const auto& pattern : filter.patterns) {
+      if (!valid(pattern)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<PathAnswer> ask_desktop_portal(const PickRequest& request) {
-  if (!g_utf8_validate(request.title().data(), static_cast<gssize>(request.title().size()),
-                       nullptr) ||
-      !g_utf8_validate(request.button().data(), static_cast<gssize>(request.button().size()),
-                       nullptr) ||
-      !g_utf8_validate(request.suggested_name().data(),
-                       static_cast<gssize>(request.suggested_name().size()), nullptr)) {
-    return PickFailed{"the picker's texts are not valid UTF-8"};
-  }
+  if (!all_texts_valid(request)) return PickFailed{"the picker's texts are not valid UTF-8"};
   ThreadContext context;
   GError* raw = nullptr;
   base::CHandle<gchar, g_free> address(

@@ -241,6 +241,26 @@ TEST(DesktopPortal, AsksTheFileChooserAndFollowsItsResponse) {
   EXPECT_EQ(std::get<OpenedFile>(opened).display_name(), "notes.txt");
   EXPECT_TRUE(portal->last_call().starts_with("OpenFile|Attach file|Attach||"));
 
+  // Texts D-Bus cannot carry are refused before any call, filters included.
+  const std::string bad = "caf\xe9";
+  const std::pair<const char*, PickRequest (*)(const std::string&)> refused[] = {
+      {"title", [](const std::string& t) { return PickRequest::save(t, "Save", "a.pdf"); }},
+      {"suggested name", [](const std::string& t) { return PickRequest::save("Save", "Save", t); }},
+      {"filter name",
+       [](const std::string& t) {
+         return PickRequest::open("Attach", "Attach").filter({t, {"*"}});
+       }},
+      {"filter pattern",
+       [](const std::string& t) {
+         return PickRequest::open("Attach", "Attach").filter({"Files", {"*." + t}});
+       }},
+  };
+  for (const auto& [name, make] : refused) {
+    EXPECT_EQ(answer_of(make(bad).send()),
+              (PickAnswer<path>{PickFailed{"the picker's texts are not valid UTF-8"}}))
+        << name;
+  }
+
   // A portal that goes away while the user is choosing ends the picker instead of hanging it.
   portal->next(Reply::Vanish);
   EXPECT_EQ(save(), (PickAnswer<path>{PickFailed{"the file chooser went away"}}));
