@@ -114,7 +114,9 @@ void ImageStore::land(const std::string& url, std::shared_ptr<const Image> image
 
 bool ImageStore::make_room_locked() {
   if (slots_.size() < options_.max_addresses) return true;
-  std::erase_if(slots_, [](const auto& entry) { return entry.second.failed; });
+  // A failed address being tried again is loading: dropping it would throw away its answer.
+  std::erase_if(slots_,
+                [](const auto& entry) { return entry.second.failed && !entry.second.loading; });
   return slots_.size() < options_.max_addresses;
 }
 

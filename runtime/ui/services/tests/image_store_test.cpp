@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <stdexcept>
 
@@ -153,6 +154,28 @@ TEST(ImageStore, BoundsItsCacheAndItsAddresses) {
   EXPECT_EQ(store.get(""), nullptr);
   ASSERT_TRUE(store.wait_idle(5s));
   EXPECT_EQ(table.calls, 7);
+}
+
+TEST(ImageStore, AFailedAddressBeingRetriedKeepsItsPlaceWhenRoomIsMade) {
+  std::promise<void> gate;
+  const std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<int> retries = 0;
+  ImageStore store(
+      [&](std::string_view url) -> std::optional<std::string> {
+        if (url == "f" && retries++ == 0) return std::nullopt;
+        if (url == "f") opened.wait();
+        return testing::png_bytes(2, 2);
+      },
+      {.loading_threads = 1, .retry_after = std::chrono::seconds(0), .max_addresses = 2});
+  store.get("f");
+  ASSERT_TRUE(store.wait_idle(5s));
+  EXPECT_EQ(store.get("f"), nullptr);  // tried again; the loader now holds it
+  store.get("a");
+  store.get("b");  // no room: "f" is loading, not failed
+  gate.set_value();
+  ASSERT_TRUE(store.wait_idle(5s));
+  EXPECT_NE(store.get("f"), nullptr);
+  EXPECT_EQ(retries, 2);
 }
 
 TEST(ImageStore, APictureLargerThanTheWholeCacheIsNotLoadedOnEveryPaint) {
