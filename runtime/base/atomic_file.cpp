@@ -52,16 +52,22 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   return {};
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::size_t max_bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return std::unexpected(std::string("not found"));
     return std::unexpected(os_error("cannot open", path));
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  std::string bytes;
+  char chunk[64 * 1024];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > max_bytes) return std::unexpected(std::string("file too large"));
+  }
   if (in.bad()) return std::unexpected(os_error("cannot read", path));
-  return std::move(buffer).str();
+  return bytes;
 }
 
 }  // namespace base

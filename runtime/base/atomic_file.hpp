@@ -3,6 +3,7 @@
 // directory, fsync, rename over the target, fsync of the directory.
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,11 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
                                                        std::string_view bytes,
                                                        FileMode mode = FileMode::readable);
 
-// Reads a whole file; absent files are an error with the text "not found".
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+// Reads a whole file; absent files are an error with the text "not found". Reading stops one
+// byte past `max_bytes`, so a huge file (or an endless one such as a device) is refused with
+// "file too large" without being read whole.
+std::expected<std::string, std::string> read_file(
+    const std::filesystem::path& path,
+    std::size_t max_bytes = std::numeric_limits<std::size_t>::max() - 1);
 
 }  // namespace base

@@ -414,7 +414,10 @@ std::expected<void, std::string> Document::save_to_file(const std::filesystem::p
 }
 
 std::expected<Document, std::string> Document::load_from_file(const std::filesystem::path& path) {
-  auto bytes = base::read_file(path);
+  // Far above any real mailbox's document (about 1.6 MB for 5,000 messages); a larger file is
+  // refused rather than read into memory whole.
+  constexpr std::size_t kMaxDocumentFileBytes = 256u * 1024 * 1024;
+  auto bytes = base::read_file(path, kMaxDocumentFileBytes);
   if (!bytes) return std::unexpected(bytes.error());
   auto doc = load(*bytes);
   if (!doc) return std::unexpected(path.string() + ": " + doc.error());

@@ -28,4 +28,14 @@ TEST(AtomicFile, FailureLeavesTheOldFileIntact) {
   EXPECT_EQ(base::read_file(dir / "none").error(), "not found");
 }
 
+TEST(AtomicFile, ReadingStopsPastItsLimit) {
+  test_support::TempDir dir;
+  const auto path = dir / "a.txt";
+  ASSERT_TRUE(base::write_file_atomically(path, std::string(200000, 'x')));
+  EXPECT_EQ(base::read_file(path, 200000).value().size(), 200000u);
+  EXPECT_EQ(base::read_file(path, 199999).error(), "file too large");
+  // An endless source is refused after the limit instead of being read forever.
+  EXPECT_EQ(base::read_file("/dev/zero", 1000).error(), "file too large");
+}
+
 }  // namespace

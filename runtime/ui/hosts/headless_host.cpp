@@ -116,13 +116,7 @@ int run_headless(launch::Session& session, const launch::LaunchOptions& options)
   HeadlessHost host(session);
   host.draw_frame();
   if (options.script) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(*options.script, ec) &&
-        std::filesystem::file_size(*options.script, ec) > launch::kMaxScriptBytes) {
-      fmt::print(stderr, "{}: script too large\n", options.script->string());
-      return 2;
-    }
-    auto text = base::read_file(*options.script);
+    auto text = base::read_file(*options.script, launch::kMaxScriptBytes);
     if (!text) {
       fmt::print(stderr, "cannot read the script {}: {}\n", options.script->string(), text.error());
       return 2;

@@ -268,7 +268,7 @@ std::expected<int, std::string> SdlHost::run() {
 
   std::vector<launch::ScriptCommand> script;
   if (options_.script) {
-    auto text = base::read_file(*options_.script);
+    auto text = base::read_file(*options_.script, launch::kMaxScriptBytes);
     if (!text) return std::unexpected(fmt::format("cannot read the script: {}", text.error()));
     auto parsed = launch::parse_script(*text);
     if (!parsed) return std::unexpected(parsed.error());
