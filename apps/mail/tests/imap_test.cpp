@@ -152,12 +152,14 @@ TEST(ImapMessageId, HeaderValueIsUnfoldedAndStrippedOfBrackets) {
       {"case of the field name", "message-id:   <a@b>  \r\n\r\n", "a@b"},
       {"folded onto the next line", "Message-Id:\r\n <a@b>\r\n\r\n", "a@b"},
       {"no brackets", "Message-ID: a@b\r\n\r\n", "a@b"},
+      {"comment after the id", "Message-ID: <a@b> (added by relay)\r\n\r\n", "a@b"},
+      {"doubled brackets", "Message-ID: << a@b >>\r\n\r\n", "a@b"},
+      {"field without an id", "Message-ID:  \r\n\r\n", std::nullopt},
       {"other field only", "X-Message-ID: <a@b>\r\n\r\n", std::nullopt},
       {"empty block", "", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(imap::message_id_from_header(c.block), c.expected) << c.name;
-  EXPECT_EQ(imap::normalize_message_id("  <x@y> "), "x@y");
   EXPECT_FALSE(imap::is_protocol_safe("a\r\nb"));
   EXPECT_FALSE(imap::is_protocol_safe(std::string("a\0b", 3)));
   EXPECT_TRUE(imap::is_protocol_safe("a b\t\"c\""));
@@ -293,6 +295,36 @@ TEST(ImapIntegration, FlagsMoveAndPurgeChangeOnlyTheExactMessage) {
   EXPECT_NE(server.client_log("alice").find("UID SEARCH HEADER MESSAGE-ID \"quote@a.test\""),
             std::string::npos)
       << server.client_log("alice");
+}
+
+// Ids written with a relay's comment or doubled brackets are read on the server the way
+// ingestion read them, so changes to such messages reach the server.
+TEST(ImapIntegration, CommentedAndDoublyBracketedIdsAreFoundAndChanged) {
+  const auto with_id_field = [](const std::string& field, const std::string& subject) {
+    std::string raw = sample_message("", subject);
+    return "Message-ID: " + field + "\r\n" + raw;
+  };
+  Dovecot server;
+  server.seed("alice", "INBOX",
+              {{1, with_id_field("<c@a.test> (added by relay)", "Commented"), ""},
+               {2, with_id_field("<<d@a.test>>", "Doubled"), ""}});
+  server.start();
+  const auto account = server.account("alice");
+  const auto tls = server.trust();
+  auto synced = imap::sync_folder(account, alice(), FolderRole::Inbox, tls);
+  ASSERT_TRUE(synced.has_value()) << synced.error();
+  ASSERT_EQ(synced->size(), 2u);
+  for (MailMessage message : *synced) {
+    message.starred = true;
+    auto pushed = imap::push_message_flags(account, alice(), message, tls);
+    ASSERT_TRUE(pushed.has_value()) << pushed.error() << " for " << *message.message_id;
+  }
+  auto state = server_state(server, "INBOX");
+  EXPECT_EQ(state[1].flags, "F");
+  EXPECT_EQ(state[2].flags, "F");
+  auto moved = imap::move_message(account, alice(), synced->front(), FolderRole::Archive, tls);
+  ASSERT_TRUE(moved.has_value()) << moved.error();
+  EXPECT_EQ(server_state(server, "INBOX").size(), 1u);
 }
 
 TEST(ImapIntegration, MessagesThatCannotBeLocatedAreRefused) {

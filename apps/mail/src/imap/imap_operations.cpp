@@ -11,6 +11,7 @@
 #include "base/fatal.hpp"
 #include "imap/mailbox_addressing.hpp"
 #include "imap/message_id_match.hpp"
+#include "ingest/identifiers.hpp"
 #include "ingest/parse_message.hpp"
 
 namespace mail::imap {
@@ -292,7 +293,7 @@ std::expected<std::uint32_t, std::string> find_message_uid(ImapSession& session,
   // HEADER search matches substrings: keep only candidates whose own header is the same id.
   auto headers = uid_fetch(session, *candidates, message_id_items());
   if (!headers) return std::unexpected(headers.error());
-  const std::string wanted = normalize_message_id(*message.message_id);
+  const std::string wanted = ingest::message_id_text(*message.message_id).value_or(std::string());
   std::optional<std::uint32_t> best;
   for (clistiter* it = clist_begin(headers->get()); it != nullptr; it = clist_next(it)) {
     const FetchedItem item =

@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
+#include "ingest/identifiers.hpp"
+
 namespace mail::imap {
 namespace {
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool starts_with_field(std::string_view line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
@@ -24,13 +16,6 @@ bool starts_with_field(std::string_view line, std::string_view name) {
 }
 
 }  // namespace
-
-std::string normalize_message_id(std::string_view id) {
-  id = trim(id);
-  if (!id.empty() && id.front() == '<') id.remove_prefix(1);
-  if (!id.empty() && id.back() == '>') id.remove_suffix(1);
-  return std::string(trim(id));
-}
 
 std::optional<std::string> message_id_from_header(std::string_view block) {
   // RFC 5322 2.2.3: a field body continues on lines that start with white space.
@@ -49,7 +34,9 @@ std::optional<std::string> message_id_from_header(std::string_view block) {
         value += block.substr(next, cont_end - next);
         next = cont_end + 1;
       }
-      return normalize_message_id(value);
+      // Read as ingestion reads it, so a comment after the id or doubled brackets give the
+      // same id the record carries.
+      return ingest::message_id_text(value);
     }
     at = end + 1;
   }

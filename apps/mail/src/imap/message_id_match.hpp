@@ -7,11 +7,9 @@
 
 namespace mail::imap {
 
-// The id with surrounding white space and its angle brackets removed.
-std::string normalize_message_id(std::string_view id);
-
-// The unfolded value of the Message-ID field of a header block (as returned for
-// BODY[HEADER.FIELDS (MESSAGE-ID)]), normalized; absent when the block has none.
+// The id in the Message-ID field of a header block (as returned for
+// BODY[HEADER.FIELDS (MESSAGE-ID)]), read the way ingestion reads it; absent when the block has
+// none or the field holds no id.
 std::optional<std::string> message_id_from_header(std::string_view header_block);
 
 // True when the text can travel inside an IMAP command: no CR, LF or NUL.
