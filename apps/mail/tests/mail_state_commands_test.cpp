@@ -6,6 +6,7 @@
 #include "actions/draft_bounds.hpp"
 #include "doc/draft_store.hpp"
 #include "doc/message_flags.hpp"
+#include "doc/store_bridge.hpp"
 #include "state/mail_state.hpp"
 #include "state_fixture.hpp"
 
@@ -408,6 +409,61 @@ TEST(MailStateBulk, PurgeBeyondTheActionBoundKeepsWhatTheDocumentKept) {
   EXPECT_EQ(state.store().order(), kept);
   for (const base::Uuid& id : kept) {
     EXPECT_TRUE(mail::doc::is_message_present(doc, id.to_string()));
+  }
+}
+
+TEST(MailStateBulk, SelectionsBeyondTheActionBoundAreAppliedWhole) {
+  // 300 Inbox messages, all selected; the document purged one of them meanwhile, so it refuses
+  // that one: it is neither changed, nor sent to the server, nor counted.
+  struct Case {
+    BulkAction action;
+    DocValue written;
+    FolderRole target;
+    CommandKind kind;
+  };
+  const Case cases[] = {
+      {BulkAction::MarkRead, DocValue::Read, FolderRole::Inbox, CommandKind::SetFlags},
+      {BulkAction::MarkUnread, DocValue::Unread, FolderRole::Inbox, CommandKind::SetFlags},
+      {BulkAction::Archive, DocValue::Folder, FolderRole::Archive, CommandKind::Move},
+      {BulkAction::Trash, DocValue::Folder, FolderRole::Trash, CommandKind::Move},
+  };
+  constexpr std::size_t kSelected = 300;
+  constexpr std::size_t kRefused = 280;  // in the second chunk
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.action));
+    MailState state = state_fixture::state_of({});
+    zelk_document::Document doc;
+    std::vector<base::Uuid> ids;
+    for (std::size_t n = 0; n < kSelected; ++n) {
+      mail::MailMessage m;
+      m.id.bytes[14] = static_cast<std::uint8_t>(n >> 8);
+      m.id.bytes[15] = static_cast<std::uint8_t>(n & 0xFF);
+      m.read = c.action == BulkAction::MarkUnread;
+      m.date = static_cast<std::int64_t>(n);
+      mail::doc::seed_message_flags(doc, m);
+      ids.push_back(m.id);
+      state.store().upsert(std::move(m));
+    }
+    mail::doc::mark_message_purged(doc, ids[kRefused].to_string());
+    state.bulk_selection = ids;
+
+    EXPECT_EQ(state.apply_bulk_action(doc, c.action), kSelected - 1);
+    const auto commands = engine_commands(state);
+    ASSERT_EQ(commands.size(), kSelected - 1);
+    for (const auto* command : commands) {
+      EXPECT_EQ(command->kind(), c.kind);
+      EXPECT_NE(command_message(*command)->id, ids[kRefused]);
+    }
+    for (std::size_t n = 0; n < kSelected; ++n) {
+      const mail::MailMessage* m = state.store().get(ids[n]);
+      ASSERT_NE(m, nullptr);
+      const bool changed = c.kind == CommandKind::Move ? m->folder == c.target
+                                                       : m->read == (c.written == DocValue::Read);
+      EXPECT_EQ(changed, n != kRefused) << n;
+      if (n != kRefused) {
+        EXPECT_TRUE(document_shows(doc, ids[n], c.written, c.target)) << n;
+      }
+    }
   }
 }
 
