@@ -8,8 +8,8 @@ std::string_view invocation_name(Invocation kind) {
       return "activate";
     case Invocation::Focus:
       return "focus";
-    case Invocation::Blur:
-      return "blur";
+    case Invocation::Toggle:
+      return "toggle";
     case Invocation::Increment:
       return "increment";
     case Invocation::Decrement:

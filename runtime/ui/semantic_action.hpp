@@ -11,7 +11,7 @@ namespace zelk_ui {
 enum class Invocation : std::uint8_t {
   Activate = 0,
   Focus = 1,
-  Blur = 2,
+  Toggle = 2,
   Increment = 3,
   Decrement = 4,
   Expand = 5,

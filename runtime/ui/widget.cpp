@@ -16,8 +16,8 @@ void Widget::for_each_child(const std::function<void(const Widget&)>& f) const {
   }
 }
 
-void Widget::sync(zelk_document::Document& doc) {
-  for_each_child([&](Widget& c) { c.sync(doc); });
+void Widget::sync(zelk_document::Document& doc, const SyncContext& cx) {
+  for_each_child([&](Widget& c) { c.sync(doc, cx); });
 }
 
 NodeId Widget::build_layout(LayoutTree& tree, const Theme& theme) {
@@ -176,6 +176,33 @@ std::vector<std::shared_ptr<search::provider::SearchProvider>> Widget::create_se
 
 std::optional<zelk_document::Heads> Widget::take_pending_item() {
   return std::nullopt;
+}
+
+std::optional<AccessNode> accessibility_tree(const Widget& root) {
+  std::optional<AccessNode> node = root.accessibility();
+  if (!root.exposes_child_widgets()) return node;
+  std::vector<AccessNode> kids;
+  root.for_each_child([&](const Widget& c) {
+    if (auto n = accessibility_tree(c)) kids.push_back(std::move(*n));
+  });
+  if (!node) {
+    if (kids.empty()) return std::nullopt;
+    if (kids.size() == 1) return std::move(kids.front());
+    return AccessNode(AccessRole::Group, std::string(root.widget_name()))
+        .with_children(std::move(kids));
+  }
+  for (auto& k : kids) node->push_child(std::move(k));
+  return node;
+}
+
+bool perform_semantic_action_in_tree(Widget& root, const SemanticAction& action,
+                                     zelk_document::Document& doc) {
+  if (root.perform_semantic_action(action, doc)) return true;
+  bool done = false;
+  root.for_each_child([&](Widget& c) {
+    if (!done) done = perform_semantic_action_in_tree(c, action, doc);
+  });
+  return done;
 }
 
 }  // namespace zelk_ui

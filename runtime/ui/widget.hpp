@@ -56,6 +56,13 @@ struct DrawContext {
   std::uint64_t frame = 0;
 };
 
+// What the toolkit tells every widget at the start of a frame: the frame's instant comes from the
+// host's clock (virtual in headless runs), so time-based state expires deterministically there.
+struct SyncContext {
+  Instant now{};
+  std::uint64_t frame = 0;
+};
+
 // What a widget may show about other people's presence; the permissive context shows everything.
 struct PermissionContext {
   bool show_presence = true;
@@ -77,7 +84,7 @@ class Widget {
   virtual std::string_view widget_name() const { return "Widget"; }
   virtual std::optional<std::string> widget_id() const { return std::nullopt; }
 
-  virtual void sync(zelk_document::Document& doc);
+  virtual void sync(zelk_document::Document& doc, const SyncContext& cx);
   // Registers the widget's node in `tree` (whose scale is the window's) and returns it.
   virtual NodeId build_layout(LayoutTree& tree, const Theme& theme);
   virtual void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y);
@@ -99,6 +106,9 @@ class Widget {
   virtual std::optional<CursorShape> hit_child(Point point) const;
   virtual std::optional<std::string> tooltip() const;
   virtual std::optional<AccessNode> accessibility() const;
+  // True when the widget's own node describes only itself and the toolkit appends the nodes of
+  // its child widgets under it (see accessibility_tree). False: the node already holds them.
+  virtual bool exposes_child_widgets() const { return false; }
   virtual bool perform_action(std::string_view address, zelk_document::Document& doc);
   virtual bool perform_semantic_action(const SemanticAction& action, zelk_document::Document& doc);
 
@@ -131,5 +141,14 @@ class Widget {
   virtual std::vector<std::shared_ptr<search::provider::SearchProvider>> create_search_provider();
   virtual std::optional<zelk_document::Heads> take_pending_item();
 };
+
+// The tree the toolkit hands to assistive technology: the root's node, with the trees of its
+// child widgets appended where the widget asks for that (recursively).
+std::optional<AccessNode> accessibility_tree(const Widget& root);
+
+// A semantic action for the root; when the root does not handle it, its child widgets are
+// offered it in order (recursively), so a child's own controls can be performed.
+bool perform_semantic_action_in_tree(Widget& root, const SemanticAction& action,
+                                     zelk_document::Document& doc);
 
 }  // namespace zelk_ui

@@ -101,7 +101,7 @@ std::expected<void, std::string> HeadlessHost::write_png(const std::filesystem::
 }
 
 std::string HeadlessHost::accessibility_json() {
-  auto node = session_.loop->root().accessibility();
+  auto node = accessibility_tree(session_.loop->root());
   if (!node) return "null";
   return access_tree_json(*node);
 }

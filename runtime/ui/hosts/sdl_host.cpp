@@ -247,7 +247,7 @@ void SdlHost::run_command(const launch::ScriptCommand& command) {
       status_ = 1;
     }
   } else if (const auto* y = std::get_if<ScriptA11y>(&command)) {
-    auto node = loop().root().accessibility();
+    auto node = accessibility_tree(loop().root());
     (void)base::write_file_atomically(
         y->path, (node ? access_tree_json(*node) : std::string("null")) + "\n");
   } else if (const auto* k = std::get_if<ScriptPick>(&command)) {

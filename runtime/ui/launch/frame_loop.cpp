@@ -35,7 +35,7 @@ void FrameLoop::layout() {
 }
 
 void FrameLoop::frame(Scene& scene, TextRenderer& text, Instant now) {
-  root_->sync(document_.document());
+  root_->sync(document_.document(), SyncContext{now, frames_});
   document_.commit();
   if (needs_layout_ || root_->is_dirty()) {
     layout();
@@ -81,7 +81,7 @@ bool FrameLoop::dispatch(const Event& event, const Modifiers& modifiers, Instant
 }
 
 bool FrameLoop::perform_semantic_action(const SemanticAction& action, Instant now) {
-  const bool done = root_->perform_semantic_action(action, document_.document());
+  const bool done = perform_semantic_action_in_tree(*root_, action, document_.document());
   document_.commit();
   document_.maybe_save(now);
   return done;

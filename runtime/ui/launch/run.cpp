@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +16,17 @@
 namespace zelk_ui::launch {
 
 namespace {
+
+bool has_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// A window needs a display server; without one there is nothing to try, and SDL's own failure
+// text would not say what to do instead.
+bool display_available() {
+  return has_env("DISPLAY") || has_env("WAYLAND_DISPLAY") || has_env("SDL_VIDEODRIVER");
+}
 
 std::vector<std::string> own_arguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -44,6 +56,20 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args) {
     return 0;
   }
   if (spec.may_launch && !spec.may_launch()) return 1;
+  if (!options->headless && !display_available()) {
+    fmt::print(stderr,
+               "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); run "
+               "without one as: --headless --png FILE\n");
+    return 1;
+  }
+  if (options->config_root) {
+    // The one root for everything the application stores (accounts, secrets, preferences, sync
+    // status, attachments, the document): every part reads it from the same place. Set before any
+    // thread starts.
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(*options->config_root, ec);
+    ::setenv("ZELK_CONFIG_ROOT", (ec ? *options->config_root : absolute).c_str(), 1);
+  }
   auto session = build_session(spec, *options);
   if (!session) {
     fmt::print(stderr, "{}\n", session.error());
@@ -55,7 +81,7 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args) {
   } else {
     auto shown = hosts::run_sdl(**session, *options);
     if (!shown) {
-      fmt::print(stderr, "{}\n(run with --headless where there is no display)\n", shown.error());
+      fmt::print(stderr, "{}; run without a window as: --headless --png FILE\n", shown.error());
       status = 1;
     } else {
       status = *shown;

@@ -6,7 +6,7 @@
 //                            pressed and released with those modifiers held
 //   type TEXT                each character of TEXT (rest of the line) pressed and released
 //   scroll lines DX DY | scroll pixels DX DY
-//   action ADDRESS [activate|focus|blur|increment|decrement|expand|collapse|set TEXT]
+//   action ADDRESS [activate|focus|toggle|increment|decrement|expand|collapse|set TEXT]
 //   wait MS                  advance the clock, drawing the frames the widget asks for
 //   frames N                 draw N frames
 //   png FILE | a11y FILE     write the current frame or accessibility tree

@@ -15,7 +15,7 @@
 
 namespace zelk_ui::testing {
 
-void ProbeWidget::sync(zelk_document::Document&) {
+void ProbeWidget::sync(zelk_document::Document&, const SyncContext&) {
   ++log_.syncs;
 }
 

@@ -25,7 +25,7 @@ class ProbeWidget final : public Widget {
 
   std::string_view type_name() const override { return "zelk_ui::testing::ProbeWidget"; }
   std::string_view widget_name() const override { return "Probe"; }
-  void sync(zelk_document::Document& doc) override;
+  void sync(zelk_document::Document& doc, const SyncContext& cx) override;
   NodeId build_layout(LayoutTree& tree, const Theme& theme) override;
   void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) override;
   void draw(Scene& scene, const Affine& transform, TextRenderer& text, const Theme& theme,

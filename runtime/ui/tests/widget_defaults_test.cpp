@@ -127,5 +127,45 @@ TEST(WidgetDefaults, RepeatEachOperationOnTheChildren) {
   EXPECT_TRUE(p.create_search_provider().empty());
 }
 
+// A root that describes only itself and handles only its own action, like an application whose
+// one child is a welcome screen.
+class SelfDescribingRoot final : public Widget {
+ public:
+  Leaf child{"child"};
+  std::vector<const Widget*> children() const override { return {&child}; }
+  std::vector<Widget*> children_mut() override { return {&child}; }
+  std::optional<AccessNode> accessibility() const override {
+    return AccessNode(AccessRole::Application, "App");
+  }
+  bool exposes_child_widgets() const override { return true; }
+  bool perform_semantic_action(const SemanticAction& a, zelk_document::Document&) override {
+    return a.address == "own";
+  }
+};
+
+TEST(WidgetTree, ChildNodesHangUnderARootThatDescribesOnlyItself) {
+  SelfDescribingRoot root;
+  const auto tree = accessibility_tree(root);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->role(), AccessRole::Application);
+  ASSERT_EQ(tree->children().size(), 1u);
+  EXPECT_EQ(tree->children()[0].label(), "child");
+
+  // A widget whose node already holds its children is not given them twice.
+  Parent p;
+  EXPECT_EQ(accessibility_tree(p)->children().size(), 2u);
+}
+
+TEST(WidgetTree, AnActionTheRootDoesNotHandleReachesItsChildren) {
+  SelfDescribingRoot root;
+  zelk_document::Document doc;
+  EXPECT_TRUE(perform_semantic_action_in_tree(root, {"own", Invocation::Activate}, doc));
+  EXPECT_EQ(root.child.actions, 0);
+  EXPECT_TRUE(perform_semantic_action_in_tree(root, {"child", Invocation::Toggle}, doc));
+  EXPECT_EQ(root.child.actions, 1);
+  EXPECT_FALSE(perform_semantic_action_in_tree(root, {"nobody", Invocation::Activate}, doc));
+  EXPECT_EQ(invocation_name(Invocation::Toggle), "toggle");
+}
+
 }  // namespace
 }  // namespace zelk_ui

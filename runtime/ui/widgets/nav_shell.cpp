@@ -140,8 +140,8 @@ std::vector<Widget*> NavShell::visible_panes() const {
   return out;
 }
 
-void NavShell::sync(zelk_document::Document& doc) {
-  for (Widget* pane : children_mut()) pane->sync(doc);
+void NavShell::sync(zelk_document::Document& doc, const SyncContext& cx) {
+  for (Widget* pane : children_mut()) pane->sync(doc, cx);
 }
 
 NodeId NavShell::build_layout(LayoutTree& tree, const Theme& theme) {

@@ -78,7 +78,7 @@ class NavShell final : public Widget {
 
   std::string_view type_name() const override { return "zelk_ui::NavShell"; }
   std::string_view widget_name() const override { return "NavShell"; }
-  void sync(zelk_document::Document& doc) override;
+  void sync(zelk_document::Document& doc, const SyncContext& cx) override;
   NodeId build_layout(LayoutTree& tree, const Theme& theme) override;
   void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) override;
   void draw(Scene& scene, const Affine& transform, TextRenderer& text, const Theme& theme,

@@ -384,9 +384,6 @@ bool TextInput::perform_semantic_action(const SemanticAction& action, zelk_docum
     case Invocation::Focus:
       set_focus(true);
       return true;
-    case Invocation::Blur:
-      set_focus(false);
-      return true;
     default:
       return false;
   }

@@ -54,7 +54,7 @@ class RecordingPane final : public Widget {
  public:
   RecordingPane(std::string name, PaneLog& log) : name_(std::move(name)), log_(log) {}
   std::string_view widget_name() const override { return name_; }
-  void sync(zelk_document::Document&) override { ++log_.syncs; }
+  void sync(zelk_document::Document&, const SyncContext&) override { ++log_.syncs; }
   NodeId build_layout(LayoutTree& tree, const Theme&) override { return tree.new_leaf(); }
   void apply_layout(const LayoutTree& tree, NodeId node, double x, double y) override;
   void draw(Scene&, const Affine& transform, TextRenderer&, const Theme&, DrawContext&) override {
