@@ -38,7 +38,56 @@ std::unexpected<std::string> error(std::string text) {
   return std::unexpected(std::move(text));
 }
 
+// The journal keeps at least this many writes, enough for any one frame's actions; a reader
+// further behind reads everything again.
+constexpr std::size_t kJournalWrites = 8'192;
+
 }  // namespace
+
+Document::InstanceTag::InstanceTag() {
+  const std::string bytes = base::random_bytes(sizeof(value_));
+  std::memcpy(&value_, bytes.data(), sizeof(value_));
+}
+
+std::optional<std::span<const Document::Touch>> Document::touched_since(const Stamp& since) const {
+  if (since.instance != instance_.value() || since.version < journal_floor_ ||
+      since.version > version_) {
+    return std::nullopt;
+  }
+  const auto after =
+      std::ranges::upper_bound(journal_, since.version, std::ranges::less{}, &Touch::version);
+  return std::span<const Touch>(after, journal_.end());
+}
+
+void Document::touched(const Op& op) {
+  ++version_;
+  const auto* key = std::get_if<std::string>(&op.key);
+  Touch touch{version_, {}, std::nullopt};
+  if (op.obj.is_root()) {
+    touch.root_key = key ? *key : std::string();
+  } else {
+    // Walk up to the root entry, remembering the step below it.
+    const Object* below = nullptr;
+    const Object* at = &objects_.at(op.obj);
+    while (!at->parent.is_root()) {
+      below = at;
+      at = &objects_.at(at->parent);
+    }
+    touch.root_key = at->key.value_or(std::string());
+    if (below != nullptr) {
+      touch.entry_key = below->key;
+    } else if (key) {
+      touch.entry_key = *key;
+    }
+  }
+  if (journal_.size() >= 2 * kJournalWrites) {
+    // Dropping the older half keeps appends amortised constant.
+    const auto keep_from = journal_.end() - static_cast<std::ptrdiff_t>(kJournalWrites);
+    journal_floor_ = (keep_from - 1)->version;
+    journal_.erase(journal_.begin(), keep_from);
+  }
+  journal_.push_back(std::move(touch));
+}
 
 Document::Document() : Document(base::random_bytes(16)) {}
 
@@ -188,7 +237,11 @@ std::expected<void, std::string> Document::apply(const Op& op, const ObjId& id) 
       return error("a text object takes only characters");
     }
   }
-  if (creates) objects_.emplace(id, Object{op.type, {}, {}, {}, {}});
+  if (creates) {
+    std::optional<std::string> key;
+    if (o.type == ObjType::Map) key = std::get<std::string>(op.key);
+    objects_.emplace(id, Object{op.type, {}, {}, {}, {}, op.obj, std::move(key)});
+  }
   return {};
 }
 
@@ -216,6 +269,7 @@ std::expected<ObjId, std::string> Document::write(Op op) {
   const ObjId id{max_op_ + 1, actor_};
   if (auto applied = apply(op, id); !applied) return std::unexpected(applied.error());
   ++max_op_;
+  touched(op);
   pending_.push_back(std::move(op));
   return id;
 }

@@ -5,6 +5,9 @@
 // it into one change. A write that would not change anything records nothing, so the heads move
 // exactly when content changed.
 //
+// Readers that lay the document over something of their own (the mail overlay) keep its stamp
+// and later ask which root entries were written since, instead of reading everything again.
+//
 // Single-threaded: the owner lends it to one caller at a time.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +27,24 @@ namespace zelk_document {
 
 class Document {
  public:
+  // Names the content: equal stamps mean equal content. Every instance, a copy too, draws its
+  // own random `instance`, so a copy that goes its own way never shows another's stamp;
+  // `version` counts the writes that changed something.
+  struct Stamp {
+    std::uint64_t instance = 0;
+    std::uint64_t version = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+
+  // One write as seen from the root: the key of the root entry it falls under and, when it fell
+  // inside that entry, the key of the entry's own entry it changed or fell under (absent for a
+  // write to the root map itself, or inside a root entry that is a list or text).
+  struct Touch {
+    std::uint64_t version = 0;
+    std::string root_key;
+    std::optional<std::string> entry_key;
+  };
+
   // An empty document with a fresh random actor.
   Document();
   // An empty document writing as the given actor (non-empty bytes).
@@ -62,6 +84,11 @@ class Document {
   const std::string& actor_id() const { return actor_; }
   const std::vector<Change>& history() const { return history_; }
 
+  Stamp stamp() const { return {instance_.value(), version_}; }
+  // The writes after `since`, oldest first; none when `since` is another instance's or older
+  // than the journal reaches, and the reader must read everything again.
+  std::optional<std::span<const Touch>> touched_since(const Stamp& since) const;
+
   // Commits, then the whole history as bytes with a trailing checksum.
   std::string save();
   // Rebuilds a document from saved bytes with a fresh actor; damaged bytes are refused whole.
@@ -77,7 +104,23 @@ class Document {
     std::map<std::string, Value, std::less<>> entries;  // Map
     std::vector<Value> items;                           // List
     std::u32string chars;                               // Text
-    std::vector<ObjId> elems;  // List and Text: the inserting op of each item or character
+    std::vector<ObjId> elems;        // List and Text: the inserting op of each item or character
+    ObjId parent;                    // where it was created; the root names itself
+    std::optional<std::string> key;  // its key there, when the parent is a map
+  };
+
+  class InstanceTag {
+   public:
+    InstanceTag();
+    InstanceTag(const InstanceTag&) : InstanceTag() {}
+    InstanceTag& operator=(const InstanceTag&) {
+      value_ = InstanceTag().value_;
+      return *this;
+    }
+    std::uint64_t value() const { return value_; }
+
+   private:
+    std::uint64_t value_;
   };
 
   explicit Document(std::string actor);
@@ -89,6 +132,8 @@ class Document {
   // before it, or the front).
   std::expected<OpKey, std::string> key_for(const ObjId& obj, const Prop& prop, bool insert) const;
   void add_change(Change change);
+  // Journals a local write that changed content.
+  void touched(const Op& op);
 
   std::string actor_;
   std::map<ObjId, Object> objects_;
@@ -97,6 +142,10 @@ class Document {
   std::vector<Op> pending_;
   std::uint64_t max_op_ = 0;
   std::uint64_t seq_ = 0;
+  InstanceTag instance_;
+  std::uint64_t version_ = 0;
+  std::vector<Touch> journal_;  // in version order, after journal_floor_
+  std::uint64_t journal_floor_ = 0;
 };
 
 }  // namespace zelk_document

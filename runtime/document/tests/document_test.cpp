@@ -192,4 +192,74 @@ TEST(Document, FailedWritesRecordNothing) {
   EXPECT_EQ(doc.get_heads(), before);
 }
 
+// The touches after a stamp as (root key, entry key or "-") pairs.
+std::vector<std::pair<std::string, std::string>> touches_since(const Document& doc,
+                                                               const Document::Stamp& since) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto touches = doc.touched_since(since);
+  EXPECT_TRUE(touches.has_value());
+  if (!touches) return out;
+  for (const Document::Touch& t : *touches) out.emplace_back(t.root_key, t.entry_key.value_or("-"));
+  return out;
+}
+
+TEST(DocumentStamp, WritesAreJournalledByRootEntryAndTheEntryBelowIt) {
+  Document doc;
+  const auto flags = doc.put_object(ROOT, std::string("flags"), ObjType::Map).value();
+  const auto entry = doc.put_object(flags, std::string("m1"), ObjType::Map).value();
+  const auto labels = doc.put_object(entry, std::string("labels"), ObjType::List).value();
+  const auto list = doc.put_object(ROOT, std::string("list"), ObjType::List).value();
+  const auto start = doc.stamp();
+
+  ASSERT_TRUE(doc.put(entry, std::string("read"), zelk_document::bool_scalar(true)));
+  ASSERT_TRUE(doc.insert(labels, 0, zelk_document::text_scalar("work")));
+  ASSERT_TRUE(doc.put(flags, std::string("m2"), zelk_document::bool_scalar(false)));
+  ASSERT_TRUE(doc.insert(list, 0, zelk_document::int_scalar(1)));
+  ASSERT_TRUE(doc.remove(ROOT, std::string("flags")));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"flags", "m1"}, {"flags", "m1"}, {"flags", "m2"}, {"list", "-"}, {"flags", "-"}};
+  EXPECT_EQ(touches_since(doc, start), expected);
+  EXPECT_TRUE(touches_since(doc, doc.stamp()).empty());
+}
+
+TEST(DocumentStamp, ChangesExactlyWithContent) {
+  Document doc;
+  const auto empty = doc.stamp();
+  ASSERT_TRUE(doc.put(ROOT, std::string("k"), zelk_document::bool_scalar(true)));
+  const auto written = doc.stamp();
+  EXPECT_NE(written, empty);
+  // An equal value, a missing key deleted, a commit and a failed write change nothing.
+  ASSERT_TRUE(doc.put(ROOT, std::string("k"), zelk_document::bool_scalar(true)));
+  ASSERT_TRUE(doc.remove(ROOT, std::string("missing")));
+  doc.commit();
+  EXPECT_FALSE(doc.put_object(ROOT, std::size_t{0}, ObjType::Map));
+  EXPECT_EQ(doc.stamp(), written);
+}
+
+TEST(DocumentStamp, ForeignOrForgottenStampsAreNotAnswered) {
+  Document doc;
+  ASSERT_TRUE(doc.put(ROOT, std::string("k"), zelk_document::int_scalar(0)));
+  const auto stamp = doc.stamp();
+
+  // A copy has equal content but its own instance: its writes never pass for the original's.
+  Document copy = doc;
+  EXPECT_NE(copy.stamp(), stamp);
+  EXPECT_FALSE(copy.touched_since(stamp).has_value());
+  EXPECT_FALSE(Document().touched_since(stamp).has_value());
+  const auto loaded = Document::load(doc.save());
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(loaded->touched_since(stamp).has_value());
+  // A stamp from the future of this instance is not one it had.
+  EXPECT_FALSE(doc.touched_since({stamp.instance, stamp.version + 1}).has_value());
+
+  // A reader far enough behind has to read everything again.
+  for (std::int64_t i = 1; i <= 20'000; ++i) {
+    ASSERT_TRUE(doc.put(ROOT, std::string("k"), zelk_document::int_scalar(i)));
+  }
+  EXPECT_FALSE(doc.touched_since(stamp).has_value());
+  const auto recent = doc.stamp();
+  ASSERT_TRUE(doc.put(ROOT, std::string("k"), zelk_document::int_scalar(-1)));
+  EXPECT_EQ(touches_since(doc, recent).size(), 1u);
+}
+
 }  // namespace
