@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ui/cairo_scene.hpp"
+#include "ui/recording_scene.hpp"
+#include "ui/test_text.hpp"
+#include "wysiwyg_fixture.hpp"
+
+namespace {
+
+using mail::wysiwyg::BlockKind;
+using mail::wysiwyg::TextPosition;
+using mail::wysiwyg::WysiwygEditor;
+using zelk_ui::NamedKey;
+using zelk_ui::RecordedOp;
+using zelk_ui::Rect;
+using namespace wysiwyg_test;
+
+// With the deterministic renderer body text advances 7 px a character and a line is 17.5 px; the
+// editor's text starts 12 px right of and 10 px below its rectangle's corner.
+constexpr Rect kRect{100, 50, 500, 350};
+
+struct Surface {
+  zelk_ui::TestTextRenderer text;
+  zelk_ui::Theme theme = zelk_ui::Theme::dark();
+  zelk_ui::RecordingScene scene;
+
+  void paint(WysiwygEditor& e) {
+    e.layout(text, theme);
+    scene.clear();
+    e.paint(scene, zelk_ui::Affine::identity(), text, theme);
+  }
+  std::vector<Rect> fills_of(const zelk_ui::Color& c) const {
+    std::vector<Rect> out;
+    for (const auto& op : scene.ops_of(RecordedOp::Kind::FillRect))
+      if (op.color == c) out.push_back(op.rect);
+    return out;
+  }
+};
+
+WysiwygEditor laid_out(std::string_view text) {
+  auto e = editor_with(text);
+  e.set_rect(kRect);
+  return e;
+}
+
+TEST(WysiwygGeometry, PlaceholderShowsOnlyWhileEmptyAndUnfocused) {
+  Surface s;
+  WysiwygEditor e;
+  e.set_rect(kRect);
+  s.paint(e);
+  const auto* placeholder = s.scene.find_text("Write your message…");
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->text.origin, (zelk_ui::Point{112, 60}));
+  EXPECT_TRUE(s.fills_of(s.theme.accent).empty());
+
+  e.set_focused(true);
+  s.paint(e);
+  EXPECT_EQ(s.scene.find_text("Write your message…"), nullptr);
+  EXPECT_EQ(s.fills_of(s.theme.accent), (std::vector<Rect>{{112, 60, 114, 77.5}}));
+}
+
+TEST(WysiwygGeometry, MarkersNumberEachRunOfItemsFromOne) {
+  Surface s;
+  auto e = laid_out("a\nb\nc\nd\ne");
+  for (std::size_t i : {0u, 1u, 3u}) {
+    e.set_cursor({i, 0});
+    e.set_block_kind(BlockKind::numbered());
+  }
+  e.set_cursor({4, 0});
+  e.set_block_kind(BlockKind::bullet());
+  s.paint(e);
+  EXPECT_EQ(s.scene.texts(),
+            (std::vector<std::string>{"1.", "a", "2.", "b", "c", "1.", "d", "•", "e"}));
+  EXPECT_EQ(s.scene.find_text("•")->text.origin.x, 116);
+  EXPECT_EQ(e.block_rect(4).x0, 134);
+}
+
+TEST(WysiwygGeometry, ClicksGoToTheVerticallyNearestBlock) {
+  // Block tops 60, 83.5, 107; each 17.5 high, 6 px apart.
+  struct Case {
+    const char* name;
+    double x, y;
+    TextPosition expected;
+  };
+  const Case cases[] = {
+      {"on the bullet marker", 115, 65, {0, 0}},
+      {"inside the second paragraph", 112 + 7 * 1.6, 90, {1, 2}},
+      {"below the last block", 200, 300, {2, 2}},
+      {"above the first block", 130, 0, {0, 0}},
+      {"gap, nearer the upper block", 140, 79, {0, 1}},
+      {"gap, nearer the lower block", 140, 82, {1, 4}},
+      {"gap, equally near", 140, 80.5, {0, 1}},
+  };
+  Surface s;
+  auto e = laid_out("b\npara\np3");
+  e.set_cursor({0, 0});
+  e.set_block_kind(BlockKind::bullet());
+  s.paint(e);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e.select({2, 0}, {2, 1});
+    e.place_cursor_at(c.x, c.y);
+    EXPECT_EQ(e.cursor(), c.expected);
+    EXPECT_FALSE(e.anchor());
+  }
+  EXPECT_FALSE(e.press(kRect.x1 + 1, 100));
+  EXPECT_TRUE(e.press(112, 60));
+}
+
+TEST(WysiwygGeometry, SelectionAcrossThreeBlocksHighlightsTheirSelectedParts) {
+  Surface s;
+  auto e = laid_out("abcd\nefgh\nijkl");
+  e.select({0, 2}, {2, 1});
+  s.paint(e);
+  const auto highlight = s.theme.accent.multiply_alpha(0.28f);
+  EXPECT_EQ(
+      s.fills_of(highlight),
+      (std::vector<Rect>{{126, 60, 140, 77.5}, {112, 83.5, 140, 101}, {112, 107, 119, 124.5}}));
+}
+
+// Without scrolling, text typed past the bottom of the body could not be seen.
+TEST(WysiwygGeometry, CaretStaysInViewAndTheWheelScrollsHitsWithThePaint) {
+  Surface s;
+  auto e = laid_out("");
+  e.set_rect({100, 50, 500, 150});
+  for (int i = 0; i < 12; ++i) {
+    type(e, "line");
+    e.handle_key(key(NamedKey::Enter), {});
+    s.paint(e);
+    const auto caret = e.caret_rect(s.theme);
+    ASSERT_TRUE(caret);
+    EXPECT_GE(caret->y0, 50);
+    EXPECT_LE(caret->y1, 150);
+  }
+  ASSERT_GT(e.scroll_offset(), 0);
+  EXPECT_EQ(e.scroll_offset(), e.max_scroll());
+
+  EXPECT_TRUE(e.scroll_by(-40));
+  EXPECT_FALSE(e.scroll_by(1e9) && e.scroll_by(1));
+  EXPECT_TRUE(e.scroll_by(-1e9));
+  EXPECT_EQ(e.scroll_offset(), 0);
+  e.scroll_by(3 * 23.5);  // three blocks up
+  s.paint(e);
+  const auto drawn = s.scene.texts();
+  ASSERT_FALSE(drawn.empty());
+  // Blocks scrolled wholly above the body are not drawn; the third shows its lower part.
+  const auto* first_drawn = s.scene.find_text("line");
+  ASSERT_NE(first_drawn, nullptr);
+  EXPECT_EQ(first_drawn->text.origin.y, 60 - 3 * 23.5 + 2 * 23.5);
+  e.place_cursor_at(112, 61);
+  EXPECT_EQ(e.cursor().block, 3u);
+  EXPECT_EQ(e.block_rect(3).y0, 60);
+}
+
+TEST(WysiwygGeometry, ReusedLayoutsFollowBlocksThatMoved) {
+  Surface s;
+  auto e = laid_out("alpha\nbeta\ngamma");
+  s.paint(e);
+  e.set_cursor({0, 0});
+  e.handle_key(key(NamedKey::Enter), {});
+  type(e, "x");
+  s.paint(e);
+  ASSERT_EQ(e.placements().size(), e.blocks().size());
+  for (std::size_t i = 0; i < e.blocks().size(); ++i)
+    EXPECT_EQ(e.placements()[i].layout.text(), e.blocks()[i].text()) << i;
+  EXPECT_EQ(e.block_rect(1).y0, 83.5);
+}
+
+// Writes the editor with a selection over three blocks and its caret, for looking at.
+TEST(WysiwygGeometry, PaintsAnEditorWithASelectionToPng) {
+  zelk_ui::TestTextRenderer text;
+  const auto theme = zelk_ui::Theme::dark();
+  WysiwygEditor e;
+  e.append_styled_block(BlockKind::heading(1), {{"Launch plan"}});
+  e.append_styled_block(
+      BlockKind::paragraph(),
+      {{"We ship "}, {"on time", true}, {" and "}, {"calmly", false, true}, {"."}});
+  e.append_styled_block(BlockKind::bullet(), {{"Docs at the wiki"}});
+  e.append_styled_block(BlockKind::bullet(), {{"Build status"}});
+  e.append_styled_block(BlockKind::numbered(), {{"Freeze"}});
+  e.append_styled_block(BlockKind::numbered(), {{"Tag"}});
+  e.append_styled_block(BlockKind::quote(), {{"Ship it when it is ready."}});
+  e.select({2, 8}, {2, 16});
+  e.insert_link("https://wiki.example/");
+  e.set_rect({20, 20, 460, 300});
+  e.set_focused(true);
+  e.select({1, 8}, {3, 5});
+  e.layout(text, theme);
+
+  zelk_ui::CairoScene scene({480, 320}, 1.0);
+  scene.clear(theme.panel_background);
+  e.paint(scene, zelk_ui::Affine::identity(), text, theme);
+  const auto path = std::filesystem::current_path() / "wysiwyg_editor_selection.png";
+  ASSERT_TRUE(scene.write_png(path));
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+}  // namespace
