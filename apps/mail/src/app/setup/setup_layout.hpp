@@ -1,0 +1,52 @@
+#pragma once
+// Where everything of the setup sheet lies, computed from the window, the sheet's few settings
+// and its metrics. Input routing, painting and accessibility all read these rectangles, so what
+// is hit, painted and described never drifts apart. Pure function; UI thread.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "app/setup/setup_field.hpp"
+#include "app/setup/setup_metrics.hpp"
+#include "stored_formats/stored_formats.hpp"
+#include "ui/geometry.hpp"
+
+namespace mail::app {
+
+// The open message context menu, as the window lays it out: its entries become hit rows too.
+struct ContextMenuPlacement {
+  zelk_ui::Rect menu;
+  double text_scale = 1.0;
+  std::size_t entries = 0;
+
+  bool operator==(const ContextMenuPlacement&) const = default;
+};
+
+struct SetupLayoutInput {
+  zelk_ui::Rect window;
+  bool open = false;
+  bool editing = false;  // the footer gets a Remove button
+  AccountAuth auth = AccountAuth::Password;
+  double scroll = 0;
+  SetupMetrics metrics;
+  std::optional<ContextMenuPlacement> menu;
+};
+
+struct SetupLayout {
+  zelk_ui::Rect card;
+  zelk_ui::Rect viewport;  // the scrolled field area between header and footer
+  double scroll = 0;       // clamped into 0 … max_scroll
+  double max_scroll = 0;
+  std::vector<SetupRow> rows;
+  // The rectangle given to each text field; none for a field the layout leaves out.
+  std::array<std::optional<zelk_ui::Rect>, kSetupFieldCount> fields;
+};
+
+// The sheet's card: at most 660 wide and as tall as its content, 24 px clear of every window
+// edge, centred; 440 high content while the sheet is closed.
+zelk_ui::Rect setup_card_rect(const zelk_ui::Rect& window, bool open, const SetupMetrics& m);
+
+SetupLayout layout_setup_form(const SetupLayoutInput& input);
+
+}  // namespace mail::app

@@ -1,0 +1,182 @@
+// Signing in, verifying, saving and removing: the sheet's steps that reach the engine, the
+// verification worker and the identity store.
+#include <fmt/format.h>
+
+#include "app/setup/setup_sheet.hpp"
+#include "base/unicode.hpp"
+#include "validate/field_checks.hpp"
+
+namespace mail::app {
+namespace {
+
+std::string_view provider_name(oauth::MailProvider provider) {
+  return provider == oauth::MailProvider::Google ? "Google" : "Microsoft";
+}
+
+}  // namespace
+
+std::string SetupSheet::oauth_button_label() const {
+  const std::string provider = oauth_provider_ ? std::string(provider_name(*oauth_provider_))
+                                               : catalog_.t("mail-setup-oauth-provider-fallback");
+  return catalog_.t_args("mail-setup-oauth-sign-in", {{"provider", provider}});
+}
+
+void SetupSheet::start_oauth_sign_in() {
+  const std::string address(base::unicode::trim(field_text(field_index(SetupField::Email))));
+  needs_relayout_ = true;
+  if (!oauth_provider_) {
+    set_status_line("Enter a Gmail or Outlook address to sign in");
+    return;
+  }
+  if (address.empty()) {
+    set_status_line("Enter your email address first");
+    return;
+  }
+  const std::string_view name = provider_name(*oauth_provider_);
+  if (!oauth::provider_client_id(*oauth_provider_)) {
+    set_status(fmt::format(
+        "{} sign-in isn’t available here yet. Choose Password to continue with an app password.",
+        name));
+    return;
+  }
+  if (!services_.has_engine) {
+    set_status_line("Sign-in isn't available in this mode");
+    return;
+  }
+  // A command that was not sent leaves the application's own reason on the status line.
+  if (!services_.send_engine_command(
+          EngineCommand::oauth_sign_in(address, address, *oauth_provider_))) {
+    return;
+  }
+  status_.reset();
+  set_status_line(fmt::format("Opening {} sign-in in your browser…", name));
+}
+
+void SetupSheet::save_and_verify_account() {
+  if (verification_) return;
+  rediscover_provider();
+  if (discovery_) return;
+  const StoredConfig settings = config();
+  const std::vector<validate::FieldIssue> issues = validate::validate_account_fields(settings);
+  if (!issues.empty()) {
+    save_account(settings, validate::ValidationOutcome::invalid(issues.front().message));
+    return;
+  }
+  auto task = validate::start_verification(settings, mode_, services_.verification);
+  if (!task) {
+    set_status(task.error());
+    return;
+  }
+  verification_ = std::move(*task);
+  status_.reset();
+  needs_relayout_ = true;
+}
+
+void SetupSheet::take_verification_result() {
+  if (!verification_) return;
+  std::optional<validate::ValidationOutcome> outcome;
+  const base::TryRecv state = verification_->outcome.try_recv(outcome);
+  if (state == base::TryRecv::empty) return;
+  if (state == base::TryRecv::disconnected || !outcome) {
+    outcome = validate::ValidationOutcome::failed("Account verification ended without a result");
+  }
+  const validate::VerificationTask task = std::move(*verification_);
+  verification_.reset();
+  if (!open_) return;
+  if (task.target == mode_ && config() == task.config) {
+    save_account(task.config, *outcome);
+    return;
+  }
+  set_status("Account settings changed; verify them again before saving");
+}
+
+void SetupSheet::send_connect_and_refresh(const StoredConfig& settings) {
+  services_.send_engine_command(EngineCommand::connect(settings));
+  services_.send_engine_command(EngineCommand::refresh(settings, FolderRole::Inbox));
+}
+
+void SetupSheet::save_account(const StoredConfig& settings,
+                              const validate::ValidationOutcome& outcome) {
+  if (outcome.kind != validate::ValidationOutcome::Kind::Ok) {
+    set_status(outcome.message);
+    set_status_line(outcome.message);
+    return;
+  }
+  status_.reset();
+  const auto* edit = std::get_if<EditAccount>(&mode_);
+  std::expected<void, std::string> persisted;
+  std::optional<std::string> active_id;
+  services_.state.write([&](MailState& s) {
+    s.change_accounts([&](AccountList& accounts) {
+      const bool existing = edit != nullptr && edit->index < accounts.entries.size();
+      AccountEntry entry = existing ? accounts.entries[edit->index] : AccountEntry::make(settings);
+      entry.config = settings;
+      if (!settings.email.empty()) entry.id = settings.email;
+      if (existing) {
+        // An edited address renames the account in place: the old id leaves the list, so the
+        // next write drops its record and keeps the password under the new id only.
+        std::size_t index = edit->index;
+        for (std::size_t i = accounts.entries.size(); i-- > 0;) {
+          if (i != index && accounts.entries[i].id == entry.id) {
+            accounts.entries.erase(accounts.entries.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < index) --index;
+          }
+        }
+        accounts.entries[index] = std::move(entry);
+        accounts.active_index = index;
+      } else {
+        accounts.upsert(std::move(entry));
+      }
+      persisted = persist_accounts(services_.sample_dir, accounts);
+    });
+    if (const AccountEntry* active = s.accounts().active()) active_id = active->id;
+    s.changed = true;
+  });
+  if (!persisted) {
+    const std::string text = fmt::format("Couldn’t save account: {}", persisted.error());
+    set_status(text);
+    set_status_line(text);
+    return;
+  }
+  set_status_line("Account saved");
+  if (services_.accounts_saved) services_.accounts_saved(active_id);
+  send_connect_and_refresh(settings);
+  close();
+}
+
+void SetupSheet::remove_account() {
+  const auto* edit = std::get_if<EditAccount>(&mode_);
+  if (edit == nullptr) return;
+  std::optional<AccountList> remaining =
+      services_.state.read([&](const MailState& s) -> std::optional<AccountList> {
+        if (edit->index >= s.accounts().entries.size()) return std::nullopt;
+        AccountList copy = s.accounts();
+        copy.remove(s.accounts().entries[edit->index].id);
+        return copy;
+      });
+  if (!remaining) return;
+  if (auto persisted = persist_accounts(services_.sample_dir, *remaining); !persisted) {
+    const std::string text = fmt::format("Couldn’t remove account: {}", persisted.error());
+    set_status(text);
+    set_status_line(text);
+    return;
+  }
+  std::optional<std::string> active_id;
+  std::optional<StoredConfig> current;
+  services_.state.write([&](MailState& s) {
+    s.change_accounts([&](AccountList& accounts) { accounts = std::move(*remaining); });
+    if (const AccountEntry* active = s.accounts().active()) {
+      active_id = active->id;
+      current = active->config;
+    }
+    s.status = "Account removed";
+    s.changed = true;
+  });
+  if (services_.accounts_saved) services_.accounts_saved(active_id);
+  if (services_.account_removed) services_.account_removed();
+  close();
+  // The account left current has to show its mail now, not at the next automatic refresh.
+  if (current) send_connect_and_refresh(*current);
+}
+
+}  // namespace mail::app
