@@ -17,14 +17,24 @@ UID SEARCH and UID FETCH.
 MODE "refuse-fetch-after-login": as above, but UID SEARCH finds the UID 7.
 MODE "refuse-after-login": accepts any LOGIN, then refuses the next command with a NO whose
 text carries a terminal escape and runs to 5000 characters.
-Prints "READY <port>", then one "RECEIVED <line>" per line a client sent. Stops after LIFETIME
-seconds (default 300).
+MODE "exists-flood-after-login": accepts any LOGIN, then answers the next command with
+`* 1 EXISTS` lines without end (each costs the client far more memory than its 12 bytes).
+MODE "search-flood-after-login": accepts any LOGIN and SELECT (an empty mailbox), then answers
+UID SEARCH with one `* SEARCH` line of numbers without end.
+MODE "flag-flood-after-login": accepts any LOGIN, then answers the next command with one LIST
+line whose flag list has no end.
+MODE "trickle-handshake": runs a real TLS handshake but forwards its own bytes one every 0.2
+seconds, as a slow relay would.
+MODE "tls11-only": speaks TLS 1.1 and nothing newer; otherwise as "silent-after-greeting".
+Prints "READY <port>", then "HANDSHAKE <TLS version>" per connection and one "RECEIVED <line>"
+per line a client sent. Stops after LIFETIME seconds (default 300).
 """
 import socket
 import ssl
 import sys
 import threading
 import time
+import warnings
 
 
 def serve(conn, mode):
@@ -32,6 +42,7 @@ def serve(conn, mode):
         if mode == "garbage-greeting":
             conn.sendall(b"HTTP/1.1 400 Bad Request\r\n\r\n")
             return
+        print("HANDSHAKE " + conn.version(), flush=True)
         conn.sendall(b"* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] ready\r\n")
         buffer = b""
         while True:
@@ -76,6 +87,17 @@ def answer(conn, mode, line):
         chunk = b"x" * 65536
         while True:
             conn.sendall(chunk)
+    if mode == "exists-flood-after-login":
+        flood(conn, b"* 1 EXISTS\r\n" * 4096)
+    if mode == "flag-flood-after-login":
+        conn.sendall(b"* LIST (")
+        flood(conn, b"\\a " * 8192)
+    if mode == "search-flood-after-login":
+        if command == b"SELECT":
+            conn.sendall(b"* 0 EXISTS\r\n" + tag + b" OK [READ-WRITE] selected\r\n")
+            return
+        conn.sendall(b"* SEARCH")
+        flood(conn, b" 7" * 16384)
     if mode == "flood-after-login":
         chunk = b'* LIST () "/" "' + b"x" * 200 + b'"\r\n'
         chunk *= 256
@@ -87,11 +109,49 @@ def answer(conn, mode, line):
             time.sleep(0.2)
 
 
+def flood(conn, chunk):
+    while True:
+        conn.sendall(chunk)
+
+
+def trickle_handshake(raw, context):
+    """Relays the server side of a TLS handshake one byte at a time; never finishes in time."""
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_side=True)
+    raw.settimeout(0.2)
+    try:
+        while True:
+            try:
+                tls.do_handshake()
+            except ssl.SSLWantReadError:
+                pass
+            pending = outgoing.read()
+            for byte in pending:
+                raw.sendall(bytes([byte]))
+                time.sleep(0.2)
+            try:
+                data = raw.recv(4096)
+            except socket.timeout:
+                continue
+            if not data:
+                return
+            incoming.write(data)
+    except (OSError, ssl.SSLError):
+        pass
+    finally:
+        raw.close()
+
+
 def main():
     cert, key, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     lifetime = float(sys.argv[4]) if len(sys.argv) > 4 else 300.0
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
+    if mode == "tls11-only":
+        warnings.simplefilter("ignore", DeprecationWarning)
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+        context.minimum_version = ssl.TLSVersion.TLSv1_1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
@@ -103,6 +163,9 @@ def main():
         try:
             raw, _ = listener.accept()
         except socket.timeout:
+            continue
+        if mode == "trickle-handshake":
+            threading.Thread(target=trickle_handshake, args=(raw, context), daemon=True).start()
             continue
         try:
             raw.settimeout(lifetime)

@@ -3,3 +3,9 @@ mail_test(imap_test
   DEPS mail_imap PkgConfig::ETPAN fmt::fmt
   LABELS integration
   TIMEOUT 300)
+# Against small misbehaving servers on loopback.
+mail_test(imap_hostile_test
+  SOURCES imap_hostile_test.cpp
+  DEPS mail_imap fmt::fmt
+  LABELS integration
+  TIMEOUT 300)

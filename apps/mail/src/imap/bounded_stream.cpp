@@ -1,6 +1,8 @@
 #include "imap/bounded_stream.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/fatal.hpp"
 
@@ -16,18 +18,39 @@ Wrapped* wrapped(mailstream_low* low) {
   return static_cast<Wrapped*>(low->data);
 }
 
+BoundReached response_bound(const ReceiveBudget& budget) {
+  const ResponseCounts& counts = budget.counter.counts();
+  if (counts.untagged > budget.limits.max_untagged_responses)
+    return BoundReached::UntaggedResponses;
+  if (counts.search_results > budget.limits.max_search_results) return BoundReached::SearchResults;
+  if (counts.items > budget.limits.max_response_items) return BoundReached::ResponseItems;
+  return BoundReached::None;
+}
+
 ssize_t bounded_read(mailstream_low* low, void* buffer, size_t count) {
   Wrapped* w = wrapped(low);
   ReceiveBudget& budget = *w->budget;
-  if (std::chrono::steady_clock::now() >= budget.deadline) budget.over_time = true;
-  if (budget.received >= budget.max_bytes) budget.over_bytes = true;
+  if (budget.exhausted()) return -1;
+  if (std::chrono::steady_clock::now() >= budget.deadline)
+    budget.reached = BoundReached::SessionTime;
+  else if (budget.received >= budget.limits.max_received_bytes)
+    budget.reached = BoundReached::SessionBytes;
+  else if (budget.command_received >= budget.command_max_bytes)
+    budget.reached = BoundReached::CommandBytes;
   if (budget.exhausted()) return -1;
   // libetpan sets the session's read timeout on the outer stream; the transport waits with it.
   if (low->timeout != 0) w->inner->timeout = low->timeout;
-  const size_t room = budget.max_bytes - budget.received;
+  const size_t room = std::min(budget.limits.max_received_bytes - budget.received,
+                               budget.command_max_bytes - budget.command_received);
   const ssize_t n =
       w->inner->driver->mailstream_read(w->inner, buffer, count < room ? count : room);
-  if (n > 0) budget.received += static_cast<std::size_t>(n);
+  if (n <= 0) return n;
+  budget.received += static_cast<std::size_t>(n);
+  budget.command_received += static_cast<std::size_t>(n);
+  budget.counter.feed(std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(n)));
+  // Refused before libetpan parses them: what was counted is what it would keep.
+  budget.reached = response_bound(budget);
+  if (budget.exhausted()) return -1;
   return n;
 }
 
@@ -85,11 +108,18 @@ mailstream_low_driver bounded_driver = {
 
 }  // namespace
 
-std::shared_ptr<const ReceiveBudget> bound_stream_reads(mailstream* stream, std::size_t max_bytes,
-                                                        std::chrono::seconds limit) {
+void ReceiveBudget::start_command(ResponseSize size) {
+  command_received = 0;
+  command_max_bytes =
+      size == ResponseSize::Messages ? limits.max_received_bytes : limits.max_command_bytes;
+  counter.reset_counts();
+}
+
+std::shared_ptr<ReceiveBudget> bound_stream_reads(mailstream* stream, const ImapLimits& limits) {
   auto budget = std::make_shared<ReceiveBudget>();
-  budget->max_bytes = max_bytes;
-  budget->deadline = std::chrono::steady_clock::now() + limit;
+  budget->limits = limits;
+  budget->deadline = std::chrono::steady_clock::now() + limits.session;
+  budget->start_command(ResponseSize::Short);
   mailstream_low* inner = mailstream_get_low(stream);
   auto* data = new Wrapped{inner, budget};
   mailstream_low* outer = mailstream_low_new(data, &bounded_driver);

@@ -1,8 +1,10 @@
 #pragma once
 // A bound on everything one IMAP session reads from its server. libetpan keeps reading as long as
 // the server sends (a literal of any announced size, untagged lines without end, one byte a
-// minute), so the session's stream reads through a wrapper that stops once too many bytes have
-// arrived or the session has run too long. Installed by open_imap_session on the engine thread.
+// minute) and keeps what it parsed until the command ends, so the session's stream reads through
+// a wrapper that stops once the session has read too much or run too long, or the current
+// command's response has grown past its bounds. Installed by start_imap_session on the engine
+// thread.
 #include <libetpan/libetpan.h>
 
 #include <chrono>
@@ -10,22 +12,39 @@
 #include <cstdint>
 #include <memory>
 
+#include "imap/imap_limits.hpp"
+#include "imap/response_counter.hpp"
+
 namespace mail::imap {
 
-// What the wrapper has seen; shared by the stream, which may be closed early by libetpan, and
-// the session, which reads it to word its failure.
-struct ReceiveBudget {
-  std::size_t max_bytes = 0;
-  std::chrono::steady_clock::time_point deadline;
-  std::size_t received = 0;
-  bool over_bytes = false;
-  bool over_time = false;
-  bool exhausted() const { return over_bytes || over_time; }
+// Which bound stopped the reads.
+enum class BoundReached {
+  None,
+  SessionBytes,
+  SessionTime,
+  CommandBytes,
+  UntaggedResponses,
+  SearchResults,
+  ResponseItems,
 };
 
-// Puts the wrapper between `stream` and its transport. Every later read fails once `max_bytes`
-// have been read or `limit` has passed since now.
-std::shared_ptr<const ReceiveBudget> bound_stream_reads(mailstream* stream, std::size_t max_bytes,
-                                                        std::chrono::seconds limit);
+// What the wrapper has seen; shared by the stream, which may be closed early by libetpan, and
+// the session, which starts each command's bounds and reads it to word its failure.
+struct ReceiveBudget {
+  ImapLimits limits;
+  std::chrono::steady_clock::time_point deadline;
+  std::size_t received = 0;
+  std::size_t command_received = 0;
+  std::size_t command_max_bytes = 0;
+  ResponseCounter counter;
+  BoundReached reached = BoundReached::None;
+
+  bool exhausted() const { return reached != BoundReached::None; }
+  // Called before each command is sent.
+  void start_command(ResponseSize size);
+};
+
+// Puts the wrapper between `stream` and its transport; the session clock starts now.
+std::shared_ptr<ReceiveBudget> bound_stream_reads(mailstream* stream, const ImapLimits& limits);
 
 }  // namespace mail::imap

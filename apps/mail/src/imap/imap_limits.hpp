@@ -1,19 +1,29 @@
 #pragma once
-// How long an IMAP operation may wait on a server. A stalled server must not hold the engine
-// thread: every later command, Send included, waits behind it.
+// How long an IMAP operation may wait on a server, and how much it may take from it. A stalled
+// server must not hold the engine thread: every later command, Send included, waits behind it.
 #include <chrono>
 #include <cstddef>
 
 namespace mail::imap {
 
 struct ImapLimits {
-  std::chrono::seconds connect{20};    // TCP connection and TLS handshake
+  std::chrono::seconds connect{20};    // TCP connection and TLS handshake, together
   std::chrono::seconds operation{60};  // each command's response
   // Bounds on the whole session, so a server that keeps sending (a huge literal, endless
   // untagged lines, a byte at a time) cannot fill the memory or hold the engine for ever. A
   // refresh reads fifty whole messages, large attachments included.
   std::chrono::seconds session{15 * 60};
   std::size_t max_received_bytes = std::size_t{512} << 20;
+  // Bounds on one command's response. libetpan keeps every untagged response of a command in
+  // memory, at a hundred bytes and more for each short line, so these bound memory rather than
+  // traffic. Only the fetch of the newest messages may use the whole session's bytes.
+  std::size_t max_command_bytes = std::size_t{16} << 20;
+  std::size_t max_untagged_responses = 100'000;
+  std::size_t max_search_results = 1'000'000;
+  std::size_t max_response_items = 1'000'000;
 };
+
+// Which byte bound a command's response has.
+enum class ResponseSize { Short, Messages };
 
 }  // namespace mail::imap

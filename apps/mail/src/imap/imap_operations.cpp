@@ -140,10 +140,10 @@ using FetchResult = base::CHandle<clist, mailimap_fetch_list_free>;
 
 std::expected<FetchResult, std::string> uid_fetch(ImapSession& session,
                                                   const std::vector<std::uint32_t>& uids,
-                                                  FetchTypePtr type) {
+                                                  FetchTypePtr type, ResponseSize size) {
   SetPtr set = uid_set(uids);
   clist* result = nullptr;
-  session.begin();
+  session.begin(size);
   if (auto ok = session.check(mailimap_uid_fetch(session.raw(), set.get(), type.get(), &result),
                               "UID FETCH");
       !ok)
@@ -220,39 +220,37 @@ std::expected<ImapSession, std::string> open_at_message_folder(const StoredConfi
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> list_server_folders(
-    const StoredConfig& account, const MailCredential& credential, const zelk_net::TlsConfig& tls,
-    const ImapLimits& limits) {
-  auto session = open_imap_session(account, credential, tls, limits);
-  if (!session) return std::unexpected(session.error());
+std::expected<std::vector<std::string>, std::string> list_mailboxes(ImapSession& session) {
   clist* found = nullptr;
-  session->begin();
-  const int code = mailimap_list(session->raw(), "", "*", &found);
+  session.begin();
+  const int code = mailimap_list(session.raw(), "", "*", &found);
   // libetpan hands over its list also when the server refused the command.
   base::CHandle<clist, mailimap_list_result_free> owned(found);
-  if (auto ok = session->check(code, "LIST"); !ok) return std::unexpected(ok.error());
+  if (auto ok = session.check(code, "LIST"); !ok) return std::unexpected(ok.error());
   std::vector<std::string> names;
   for (clistiter* it = clist_begin(found); it != nullptr; it = clist_next(it)) {
     const auto* mailbox = static_cast<const mailimap_mailbox_list*>(clist_content(it));
     if (mailbox->mb_name != nullptr) names.emplace_back(mailbox->mb_name);
   }
+  return names;
+}
+
+std::expected<std::vector<std::string>, std::string> list_server_folders(
+    const StoredConfig& account, const MailCredential& credential, const zelk_net::TlsConfig& tls,
+    const ImapLimits& limits) {
+  auto session = open_imap_session(account, credential, tls, limits);
+  if (!session) return std::unexpected(session.error());
+  auto names = list_mailboxes(*session);
+  if (!names) return names;
   session->logout();
   return names;
 }
 
-std::expected<std::vector<MailMessage>, std::string> sync_folder(const StoredConfig& account,
-                                                                 const MailCredential& credential,
-                                                                 FolderRole role,
-                                                                 const zelk_net::TlsConfig& tls,
-                                                                 const ImapLimits& limits) {
+std::expected<std::vector<MailMessage>, std::string> fetch_newest_messages(
+    ImapSession& session, FolderRole role, std::int64_t fallback_minutes) {
   const auto [mailbox, key] = imap_mailbox_and_search_key(role);
-  const std::int64_t fallback_minutes = std::chrono::duration_cast<std::chrono::minutes>(
-                                            std::chrono::system_clock::now().time_since_epoch())
-                                            .count();
-  auto session = open_imap_session(account, credential, tls, limits);
-  if (!session) return std::unexpected(session.error());
-  if (auto ok = select(*session, mailbox); !ok) return std::unexpected(ok.error());
-  auto uids = uid_search(*session, search_key(key));
+  if (auto ok = select(session, mailbox); !ok) return std::unexpected(ok.error());
+  auto uids = uid_search(session, search_key(key));
   if (!uids) return std::unexpected(uids.error());
 
   std::sort(uids->begin(), uids->end());
@@ -260,12 +258,9 @@ std::expected<std::vector<MailMessage>, std::string> sync_folder(const StoredCon
   std::vector<std::uint32_t> newest;
   for (auto it = uids->rbegin(); it != uids->rend() && newest.size() < kSyncLimit; ++it)
     newest.push_back(*it);
-  if (newest.empty()) {
-    session->logout();
-    return std::vector<MailMessage>{};
-  }
+  if (newest.empty()) return std::vector<MailMessage>{};
 
-  auto fetched = uid_fetch(*session, newest, full_message_items());
+  auto fetched = uid_fetch(session, newest, full_message_items(), ResponseSize::Messages);
   if (!fetched) return std::unexpected(fetched.error());
   std::vector<MailMessage> messages;
   for (clistiter* it = clist_begin(fetched->get()); it != nullptr; it = clist_next(it)) {
@@ -276,6 +271,21 @@ std::expected<std::vector<MailMessage>, std::string> sync_folder(const StoredCon
                                                 item.internal_minutes, fallback_minutes);
     if (parsed) messages.push_back(std::move(*parsed));
   }
+  return messages;
+}
+
+std::expected<std::vector<MailMessage>, std::string> sync_folder(const StoredConfig& account,
+                                                                 const MailCredential& credential,
+                                                                 FolderRole role,
+                                                                 const zelk_net::TlsConfig& tls,
+                                                                 const ImapLimits& limits) {
+  const std::int64_t fallback_minutes = std::chrono::duration_cast<std::chrono::minutes>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count();
+  auto session = open_imap_session(account, credential, tls, limits);
+  if (!session) return std::unexpected(session.error());
+  auto messages = fetch_newest_messages(*session, role, fallback_minutes);
+  if (!messages) return messages;
   session->logout();
   return messages;
 }
@@ -291,7 +301,7 @@ std::expected<std::uint32_t, std::string> find_message_uid(ImapSession& session,
   if (candidates->empty()) return std::unexpected(std::string("message not found on the server"));
 
   // HEADER search matches substrings: keep only candidates whose own header is the same id.
-  auto headers = uid_fetch(session, *candidates, message_id_items());
+  auto headers = uid_fetch(session, *candidates, message_id_items(), ResponseSize::Short);
   if (!headers) return std::unexpected(headers.error());
   const std::string wanted = ingest::message_id_text(*message.message_id).value_or(std::string());
   std::optional<std::uint32_t> best;

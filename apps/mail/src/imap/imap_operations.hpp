@@ -48,6 +48,14 @@ std::expected<void, std::string> purge_message(const StoredConfig& account,
                                                const zelk_net::TlsConfig& tls,
                                                const ImapLimits& limits = {});
 
+// The steps of the operations above inside an open session, so that the same code reads a
+// server's answers whatever the stream is.
+std::expected<std::vector<std::string>, std::string> list_mailboxes(ImapSession& session);
+// Selects the role's mailbox and fetches its newest messages; `fallback_minutes` dates a
+// message without an internal date.
+std::expected<std::vector<MailMessage>, std::string> fetch_newest_messages(
+    ImapSession& session, FolderRole role, std::int64_t fallback_minutes);
+
 // The UID of the message in the selected mailbox: the highest UID whose own Message-ID header
 // equals the record's exactly.
 std::expected<std::uint32_t, std::string> find_message_uid(ImapSession& session,

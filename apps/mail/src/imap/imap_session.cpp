@@ -21,6 +21,7 @@
 #include "base/unicode.hpp"
 #include "base/unique_fd.hpp"
 #include "imap/message_id_match.hpp"
+#include "imap/tls_stream.hpp"
 #include "oauth/display_text.hpp"
 #include "smtp/connection_errors.hpp"
 
@@ -131,12 +132,6 @@ std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& addres
   return std::unexpected(std::string(std::strerror(last_error)));
 }
 
-void set_server_name(mailstream_ssl_context* context, void* data) {
-  auto* name = static_cast<std::string*>(data);
-  // RFC 6066 3: literal IP addresses are not sent as a server name.
-  if (!name->empty()) mailstream_ssl_set_server_name(context, name->data());
-}
-
 std::vector<std::string> certificate_chain(mailstream* stream) {
   std::vector<std::string> chain;
   base::CHandle<carray, mailstream_certificate_chain_free> certs(
@@ -193,18 +188,39 @@ std::string imap_code_text(int code) {
   }
 }
 
-void ImapSession::begin() const {
+void ImapSession::begin(ResponseSize size) const {
   started_ms_ = now_ms();
+  if (budget_) budget_->start_command(size);
 }
 
 std::expected<void, std::string> ImapSession::check(int code, std::string_view command) const {
   if (code == MAILIMAP_NO_ERROR || code == MAILIMAP_NO_ERROR_AUTHENTICATED ||
       code == MAILIMAP_NO_ERROR_NON_AUTHENTICATED)
     return {};
-  if (budget_ && budget_->over_bytes)
-    return std::unexpected(
-        fmt::format("server sent more than {} bytes in one session", budget_->max_bytes));
-  if (budget_ && budget_->over_time) return std::unexpected(friendly_connection_error(kTimedOut));
+  if (budget_) {
+    const ImapLimits& bound = budget_->limits;
+    switch (budget_->reached) {
+      case BoundReached::None:
+        break;
+      case BoundReached::SessionBytes:
+        return std::unexpected(
+            fmt::format("server sent more than {} bytes in one session", bound.max_received_bytes));
+      case BoundReached::SessionTime:
+        return std::unexpected(friendly_connection_error(kTimedOut));
+      case BoundReached::CommandBytes:
+        return std::unexpected(fmt::format("server sent more than {} bytes in answer to {}",
+                                           budget_->command_max_bytes, command));
+      case BoundReached::UntaggedResponses:
+        return std::unexpected(fmt::format("server sent more than {} responses to {}",
+                                           bound.max_untagged_responses, command));
+      case BoundReached::SearchResults:
+        return std::unexpected(fmt::format("server sent more than {} search results to {}",
+                                           bound.max_search_results, command));
+      case BoundReached::ResponseItems:
+        return std::unexpected(fmt::format("server sent more than {} items in answer to {}",
+                                           bound.max_response_items, command));
+    }
+  }
   if (code == MAILIMAP_ERROR_STREAM &&
       now_ms() - started_ms_ + 500 >= limits_.operation.count() * 1000)
     return std::unexpected(friendly_connection_error(kTimedOut));
@@ -249,6 +265,8 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
 
   auto address = tls.connect_address(host);
   if (!address) return std::unexpected(friendly_connection_error("dns lookup failed"));
+  // One limit for the TCP connection and the TLS handshake together.
+  const auto connect_deadline = std::chrono::steady_clock::now() + limits.connect;
   auto socket = connect_tcp(*address, port, limits.connect);
   if (!socket) return std::unexpected(friendly_connection_error(socket.error()));
 
@@ -259,32 +277,37 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
     server_name = host;
   }
 
-  const std::int64_t handshake_start = now_ms();
-  base::CHandle<mailstream, mailstream_close> stream(mailstream_ssl_open_with_callback_timeout(
-      socket->get(), static_cast<time_t>(limits.connect.count()), set_server_name, &server_name));
+  auto stream =
+      open_tls_stream(std::move(*socket), server_name, connect_deadline, limits.operation);
   if (!stream) {
-    if (now_ms() - handshake_start + 500 >= limits.connect.count() * 1000)
-      return std::unexpected(friendly_connection_error(kTimedOut));
-    return std::unexpected(friendly_connection_error("TLS handshake failed"));
+    return std::unexpected(friendly_connection_error(
+        stream.error() == TlsFailure::TimedOut ? kTimedOut : "TLS handshake failed"));
   }
-  socket->release();  // the stream owns the descriptor now
-  // The handshake ran under the connect limit; every later read waits at most the operation's.
-  mailstream_low_set_timeout(mailstream_get_low(stream.get()),
-                             static_cast<time_t>(limits.operation.count()));
 
-  // libetpan does not check the peer; nothing but the greeting is read before this passes.
-  if (auto verified = zelk_net::verify_peer_chain(certificate_chain(stream.get()), host, tls);
+  // libetpan does not check the peer; nothing but the handshake has happened before this passes.
+  if (auto verified = zelk_net::verify_peer_chain(certificate_chain(stream->get()), host, tls);
       !verified)
     return std::unexpected(friendly_connection_error("TLS certificate not trusted"));
 
-  auto budget = bound_stream_reads(stream.get(), limits.max_received_bytes, limits.session);
+  auto session = start_imap_session(stream->release(), credential, limits);
+  if (!session) return std::unexpected(friendly_connection_error(session.error()));
+  return session;
+}
+
+std::expected<ImapSession, std::string> start_imap_session(mailstream* stream,
+                                                           const MailCredential& credential,
+                                                           const ImapLimits& limits) {
+  StreamPtr owned(stream);
+  const Secret secret = secret_of(credential);
+  if (!is_protocol_safe(secret.login) || !is_protocol_safe(secret.value))
+    return std::unexpected(std::string("login or password contains a line break or NUL byte"));
+  auto budget = bound_stream_reads(owned.get(), limits);
   ImapSession session(mailimap_new(0, nullptr), limits, std::move(budget));
   if (!session.raw()) base::fatal("mailimap_new");
   mailimap_set_timeout(session.raw(), static_cast<time_t>(limits.operation.count()));
   session.begin();
-  const int greeting = mailimap_connect(session.raw(), stream.release());
-  if (auto ok = session.check(greeting, "greeting"); !ok)
-    return std::unexpected(friendly_connection_error(ok.error()));
+  const int greeting = mailimap_connect(session.raw(), owned.release());
+  if (auto ok = session.check(greeting, "greeting"); !ok) return std::unexpected(ok.error());
 
   session.begin();
   const int signed_in =
@@ -292,7 +315,7 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
           ? mailimap_oauth2_authenticate(session.raw(), secret.login.c_str(), secret.value.c_str())
           : mailimap_login(session.raw(), secret.login.c_str(), secret.value.c_str());
   if (auto ok = session.check(signed_in, secret.oauth ? "AUTHENTICATE" : "LOGIN"); !ok)
-    return std::unexpected(friendly_connection_error(ok.error()));
+    return std::unexpected(ok.error());
   return session;
 }
 

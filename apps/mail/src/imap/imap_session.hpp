@@ -32,8 +32,8 @@ class ImapSession {
   // ("SELECT failed: ..." with the server's words). A command that ran into the operation
   // timeout or the session's time bound reads as a timed-out connection.
   std::expected<void, std::string> check(int code, std::string_view command) const;
-  // Marks the start of a command for the timeout test of `check`.
-  void begin() const;
+  // Marks the start of a command: the timeout test of `check` and the bounds of its response.
+  void begin(ResponseSize size = ResponseSize::Short) const;
 
   // Asks the server for its capabilities after login and tells whether `name` is one.
   bool has_capability(const char* name);
@@ -42,16 +42,15 @@ class ImapSession {
   void logout() noexcept;
 
  private:
-  friend std::expected<ImapSession, std::string> open_imap_session(const StoredConfig&,
-                                                                   const MailCredential&,
-                                                                   const zelk_net::TlsConfig&,
-                                                                   const ImapLimits&);
-  ImapSession(mailimap* session, ImapLimits limits, std::shared_ptr<const ReceiveBudget> budget)
+  friend std::expected<ImapSession, std::string> start_imap_session(mailstream*,
+                                                                    const MailCredential&,
+                                                                    const ImapLimits&);
+  ImapSession(mailimap* session, ImapLimits limits, std::shared_ptr<ReceiveBudget> budget)
       : session_(session), limits_(limits), budget_(std::move(budget)) {}
 
   base::CHandle<mailimap, mailimap_free> session_;
   ImapLimits limits_;
-  std::shared_ptr<const ReceiveBudget> budget_;
+  std::shared_ptr<ReceiveBudget> budget_;
   mutable std::int64_t started_ms_ = 0;
 };
 
@@ -62,6 +61,13 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
                                                           const MailCredential& credential,
                                                           const zelk_net::TlsConfig& tls,
                                                           const ImapLimits& limits = {});
+
+// Reads the greeting from `stream` (which the session then owns) and signs in, with every read
+// under the limits' bounds. The transport part of open_imap_session, and the way in for a
+// stream that is not a network connection.
+std::expected<ImapSession, std::string> start_imap_session(mailstream* stream,
+                                                           const MailCredential& credential,
+                                                           const ImapLimits& limits);
 
 // The library's wording for a libetpan result code without server text.
 std::string imap_code_text(int code);

@@ -1,0 +1,97 @@
+#include "imap/response_counter.hpp"
+
+#include <limits>
+
+namespace mail::imap {
+namespace {
+
+constexpr std::string_view kSearchHead = "* SEARCH";
+constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max();
+
+bool is_word_break(char c) {
+  return c == ' ' || c == '(' || c == ')' || c == '\r' || c == '\n';
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+void ResponseCounter::feed(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (literal_left_ > 0) {
+      const std::size_t skip = std::min(literal_left_, bytes.size() - at);
+      literal_left_ -= skip;
+      at += skip;
+      continue;
+    }
+    feed_line_byte(bytes[at++]);
+  }
+}
+
+void ResponseCounter::feed_line_byte(char c) {
+  if (at_line_start_) {
+    at_line_start_ = false;
+    line_ = c == '*' ? Line::Untagged : Line::Tagged;
+    if (line_ == Line::Untagged) ++counts_.untagged;
+    head_length_ = 0;
+    head_is_search_ = true;
+    in_word_ = false;
+  }
+  if (head_length_ < kSearchHead.size()) {
+    head_is_search_ = head_is_search_ && upper(c) == kSearchHead[head_length_];
+    if (++head_length_ == kSearchHead.size() && head_is_search_ && line_ == Line::Untagged)
+      line_ = Line::Search;
+  }
+
+  // RFC 3501 4.3: a literal is "{" number "}" CRLF, then that many bytes of data. A bare LF
+  // is taken as the line end too, so that no literal libetpan reads escapes the counts.
+  const bool literal_follows = c == '\n' && (brace_ == Brace::Closed || brace_ == Brace::ClosedCr);
+  switch (brace_) {
+    case Brace::None:
+    case Brace::ClosedCr:
+      brace_ = Brace::None;
+      if (c == '{') {
+        brace_ = Brace::Digits;
+        announced_ = 0;
+      }
+      break;
+    case Brace::Digits:
+      if (c >= '0' && c <= '9') {
+        const std::size_t digit = static_cast<std::size_t>(c - '0');
+        announced_ = announced_ > (kMaxSize - digit) / 10 ? kMaxSize : announced_ * 10 + digit;
+      } else {
+        brace_ = c == '}' ? Brace::Closed : Brace::None;
+      }
+      break;
+    case Brace::Closed:
+      brace_ = c == '\r' ? Brace::ClosedCr : Brace::None;
+      break;
+  }
+
+  if (line_ != Line::Tagged) {
+    if (c == '(') ++counts_.items;
+    if (!is_word_break(c) && !in_word_) {
+      if (line_ == Line::Search)
+        ++counts_.search_results;
+      else
+        ++counts_.items;
+    }
+    in_word_ = !is_word_break(c);
+  }
+
+  if (c == '\n') {
+    brace_ = Brace::None;
+    if (literal_follows) {
+      // The literal's data follows and the line goes on after it.
+      literal_left_ = announced_;
+      in_word_ = false;
+    } else {
+      at_line_start_ = true;
+    }
+  }
+}
+
+}  // namespace mail::imap

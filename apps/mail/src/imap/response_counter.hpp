@@ -1,0 +1,42 @@
+#pragma once
+// Counts what a server's response to one command will cost once libetpan has parsed it. libetpan
+// turns each short untagged line into several allocations (a `* 1 EXISTS` line of 12 bytes costs
+// well over a hundred), so counting bytes alone lets a server fill gigabytes. The counter reads
+// the raw bytes as they arrive, skips literals by their announced size, and counts untagged
+// responses, SEARCH results and the other words of untagged lines. Pure over bytes; fed by the
+// session's bounded stream on the engine thread.
+#include <cstddef>
+#include <string_view>
+
+namespace mail::imap {
+
+struct ResponseCounts {
+  std::size_t untagged = 0;        // lines starting with "*"
+  std::size_t search_results = 0;  // numbers on "* SEARCH" lines
+  std::size_t items = 0;           // words and parenthesised groups on other untagged lines
+};
+
+class ResponseCounter {
+ public:
+  void feed(std::string_view bytes);
+  const ResponseCounts& counts() const { return counts_; }
+  // Starts the counts of a new command; where the stream is within a line or literal stays.
+  void reset_counts() { counts_ = {}; }
+
+ private:
+  enum class Line { Tagged, Untagged, Search };
+  void feed_line_byte(char c);
+
+  ResponseCounts counts_;
+  bool at_line_start_ = true;
+  Line line_ = Line::Tagged;
+  std::size_t head_length_ = 0;  // bytes of the line seen, up to the length of "* SEARCH"
+  bool head_is_search_ = true;
+  bool in_word_ = false;
+  // A literal announcement "{N}" at the end of a line: the bytes after its CRLF are data.
+  enum class Brace { None, Digits, Closed, ClosedCr } brace_ = Brace::None;
+  std::size_t announced_ = 0;
+  std::size_t literal_left_ = 0;
+};
+
+}  // namespace mail::imap

@@ -1,0 +1,30 @@
+#pragma once
+// The TLS transport of IMAP sessions: a libetpan stream over GnuTLS that this program sets up
+// itself, because libetpan's own cannot be given a protocol floor or a whole-handshake time
+// limit, and its close waits for the server's answer to the TLS shutdown. TLS 1.2 is the
+// oldest version offered. Certificates are not checked here: the session verifies the chain
+// before anything but the greeting is read. Used on the engine thread.
+#include <libetpan/libetpan.h>
+
+#include <chrono>
+#include <expected>
+#include <string>
+
+#include "base/c_handle.hpp"
+#include "base/unique_fd.hpp"
+
+namespace mail::imap {
+
+using StreamPtr = base::CHandle<mailstream, mailstream_close>;
+
+enum class TlsFailure { TimedOut, Handshake };
+
+// Runs the handshake over the connected `socket` until `deadline`, sending `server_name` as SNI
+// when it is not empty. Later reads and writes wait at most the stream's timeout (seconds, set
+// by libetpan from the session's) or `io_timeout` while none is set.
+std::expected<StreamPtr, TlsFailure> open_tls_stream(base::UniqueFd socket,
+                                                     const std::string& server_name,
+                                                     std::chrono::steady_clock::time_point deadline,
+                                                     std::chrono::seconds io_timeout);
+
+}  // namespace mail::imap
