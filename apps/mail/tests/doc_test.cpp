@@ -344,6 +344,126 @@ TEST(LocalStoreBridges, OverlayKeepsWhatTheDocumentDoesNotDecide) {
   }
 }
 
+// The loaded messages in order, as a full overlay of `doc` over a fresh store holding the same
+// messages leaves them.
+std::vector<mail::MailMessage> fully_overlaid(const Document& d, const mail::MailStore& store) {
+  mail::MailStore fresh(mail::StoredConfig{});
+  for (const base::Uuid& id : store.order()) fresh.upsert(*store.get(id));
+  doc::apply_local_flags(d, fresh);
+  std::vector<mail::MailMessage> out;
+  for (const base::Uuid& id : fresh.order()) out.push_back(*fresh.get(id));
+  return out;
+}
+
+std::vector<mail::MailMessage> loaded(const mail::MailStore& store) {
+  std::vector<mail::MailMessage> out;
+  for (const base::Uuid& id : store.order()) out.push_back(*store.get(id));
+  return out;
+}
+
+TEST(LocalStoreBridges, OverlayAfterAChangeAgreesWithAFullOne) {
+  // After one overlay, a change on either side; the next overlay lays over only what changed
+  // and must leave what a full overlay leaves.
+  constexpr std::string_view kC = "00000000-0000-4000-8000-00000000000c";
+  constexpr std::string_view kD = "00000000-0000-4000-8000-00000000000d";
+  const auto uuid = [](std::string_view text) { return base::Uuid::parse(text).value(); };
+  struct Case {
+    const char* name;
+    std::function<void(Document&, mail::MailStore&)> change;
+  };
+  const Case cases[] = {
+      {"read flag", [](Document& d, mail::MailStore&) { doc::set_message_read(d, kA, true); }},
+      {"label added", [](Document& d, mail::MailStore&) { doc::add_message_label(d, kB, "x"); }},
+      {"purged", [](Document& d, mail::MailStore&) { doc::mark_message_purged(d, kC); }},
+      {"present set false",
+       [](Document& d, mail::MailStore&) {
+         (void)d.put(doc::ensure_map(d, doc::messages_map(d), kA), std::string("present"),
+                     zelk_document::bool_scalar(false));
+       }},
+      {"flags entry replaced",
+       [](Document& d, mail::MailStore&) {
+         const zelk_document::ObjId flags = *doc::find_map(d, ROOT, doc::kFlagsKey);
+         (void)d.put(put_map(d, flags, kB), std::string("folder"),
+                     zelk_document::text_scalar("junk"));
+       }},
+      {"whole flags map replaced",
+       [](Document& d, mail::MailStore&) {
+         const auto flags = put_map(d, ROOT, "flags");
+         (void)d.put(put_map(d, flags, kA), std::string("starred"),
+                     zelk_document::bool_scalar(true));
+       }},
+      {"sync merge brings server values back",
+       [&](Document& d, mail::MailStore& store) {
+         auto m = *store.get(uuid(kA));
+         m.read = true;
+         m.folder = FolderRole::Sent;
+         m.labels.clear();
+         doc::seed_message_flags(d, m);
+         store.upsert(std::move(m));
+       }},
+      {"a message the document knows is loaded",
+       [&](Document&, mail::MailStore& store) {
+         store.upsert(message_with(kD, true, true, FolderRole::Inbox));
+       }},
+      {"local move in the store alone",
+       [&](Document&, mail::MailStore& store) { store.set_folder(uuid(kB), FolderRole::Trash); }},
+      {"both sides",
+       [&](Document& d, mail::MailStore& store) {
+         doc::set_message_starred(d, kC, true);
+         store.set_read(uuid(kA), true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mail::MailStore store(mail::StoredConfig{});
+    for (const auto text : {kA, kB, kC}) {
+      store.upsert(message_with(text, false, false, FolderRole::Inbox));
+    }
+    Document d;
+    for (const base::Uuid& id : store.order()) doc::seed_message_flags(d, *store.get(id));
+    doc::set_message_folder(d, kB, FolderRole::Archive);
+    doc::set_message_read(d, kD, false);
+    doc::set_message_folder(d, kD, FolderRole::Drafts);
+    doc::add_message_label(d, kD, "local");
+    doc::apply_local_flags(d, store);
+
+    c.change(d, store);
+    const auto expected = fully_overlaid(d, store);
+    doc::apply_local_flags(d, store);
+    EXPECT_EQ(loaded(store), expected);
+  }
+}
+
+TEST(LocalStoreBridges, OverlayOfAnotherDocumentOrAStoreCopyLaysOverEverything) {
+  const auto a = base::Uuid::parse(kA).value();
+  mail::MailStore store(mail::StoredConfig{});
+  store.upsert(message_with(kA, false, false, FolderRole::Inbox));
+  Document first;
+  doc::set_message_read(first, kA, true);
+  doc::apply_local_flags(first, store);
+  ASSERT_TRUE(store.get(a)->read);
+
+  // Another document (a new account's, a scene's) says something else about the same message.
+  Document second;
+  doc::set_message_folder(second, kA, FolderRole::Junk);
+  doc::set_message_read(second, kA, false);
+  doc::apply_local_flags(second, store);
+  EXPECT_EQ(store.get(a)->folder, FolderRole::Junk);
+  EXPECT_FALSE(store.get(a)->read);
+
+  // A copy of the document with equal content but a change of its own.
+  Document copy = second;
+  doc::set_message_starred(copy, kA, true);
+  doc::apply_local_flags(copy, store);
+  EXPECT_TRUE(store.get(a)->starred);
+
+  // A copy of the store that went its own way is laid over as it is now.
+  mail::MailStore diverged = store;
+  diverged.set_folder(a, FolderRole::Inbox);
+  doc::apply_local_flags(copy, diverged);
+  EXPECT_EQ(diverged.get(a)->folder, FolderRole::Junk);
+}
+
 TEST(LocalStoreText, TextThatIsNotUtf8ReadsAsAbsent) {
   const std::string bad = "x\xff";
   Document d;

@@ -154,6 +154,60 @@ TEST(MailStore, FolderViewsAndCounts) {
   }
 }
 
+TEST(MailStore, CountsFollowEveryKindOfChange) {
+  // Counts are kept as the store changes; after each step they must equal a count of the views.
+  auto store = store_of({{1, 1, FolderRole::Inbox}, {2, 2, FolderRole::Archive, {}, {}, "", true}});
+  const std::function<void(MailStore&)> steps[] = {
+      [](MailStore& s) { s.set_read(id(1), true); },
+      [](MailStore& s) { s.toggle_starred(id(1)); },
+      [](MailStore& s) { s.set_folder(id(1), FolderRole::Trash); },  // leaves Starred
+      [](MailStore& s) {
+        s.upsert(Msg{1, 1, FolderRole::Sent, {}, {}, "", true}.build());
+      },
+      [](MailStore& s) { s.delete_message(id(2)); },
+      [](MailStore& s) { s.delete_message(id(2)); },  // removes it from Trash
+      [](MailStore& s) {
+        s.reinsert(Msg{2, 2, FolderRole::Starred}.build(), 0);
+      },
+      [](MailStore& s) { s.toggle_starred(id(2)); },
+      [](MailStore& s) { s.remove(id(1)); },
+      [](MailStore& s) { s.remove(id(9)); },
+  };
+  for (std::size_t step = 0; step < std::size(steps); ++step) {
+    steps[step](store);
+    for (const FolderRole role : mail::kAllFolderRoles) {
+      const auto view = store.messages_in_folder(role);
+      const auto unread =
+          std::ranges::count_if(view, [](const MailMessage* m) { return !m->read; });
+      EXPECT_EQ(store.message_count(role), view.size()) << step << mail::folder_key(role);
+      EXPECT_EQ(store.unread_count(role), static_cast<std::size_t>(unread))
+          << step << mail::folder_key(role);
+    }
+  }
+}
+
+TEST(MailStore, ChangedSinceNamesEachChangedIdOnce) {
+  auto store = store_of({{1}, {2}, {3}});
+  const auto start = store.revision();
+  store.set_read(id(1), true);
+  store.set_read(id(1), true);  // no change, no entry
+  store.remove(id(2));
+  store.toggle_starred(id(1));
+  store.upsert(Msg{4}.build());
+  EXPECT_EQ(store.changed_since(start), (std::vector<base::Uuid>{id(1), id(2), id(4)}));
+  EXPECT_EQ(store.changed_since(store.revision()), std::vector<base::Uuid>{});
+
+  // Revisions this store never had, or had too long ago, are not answered.
+  const MailStore other = store_of({{1}});
+  EXPECT_EQ(store.changed_since(other.revision()), std::nullopt);
+  EXPECT_EQ(store.changed_since(start + 1'000'000), std::nullopt);
+  for (int i = 0; i < 20'000; ++i) store.toggle_starred(id(3));
+  EXPECT_EQ(store.changed_since(start), std::nullopt);
+  const auto recent = store.revision();
+  store.toggle_starred(id(4));
+  EXPECT_EQ(store.changed_since(recent), std::vector<base::Uuid>{id(4)});
+}
+
 MailMessage searchable(std::uint8_t n, std::int64_t date, std::string subject,
                        std::string from_name, std::string from_address, std::string body,
                        FolderRole folder = FolderRole::Inbox) {

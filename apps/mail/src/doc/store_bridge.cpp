@@ -34,51 +34,82 @@ bool text_list_equals(const Document& doc, const ObjId& list,
   return matched == labels.size();
 }
 
+// Brings one loaded message in line with the document: dropped when its "messages" entry says
+// purged or not present, else given the flags entry's read, starred, folder and labels.
+void lay_over(const Document& doc, MailStore& store, const base::Uuid& id, const ObjId* messages,
+              const ObjId* flags) {
+  const MailMessage* current = store.get(id);
+  if (!current) return;
+  const std::string text = id.to_string();
+  if (messages) {
+    const ObjId* entry = find_map(doc, *messages, text);
+    if (entry &&
+        (get_bool(doc, *entry, "purged") == true || get_bool(doc, *entry, "present") == false)) {
+      store.remove(id);
+      return;
+    }
+  }
+  const ObjId* entry = flags ? find_map(doc, *flags, text) : nullptr;
+  if (!entry) return;
+  const bool read = get_bool(doc, *entry, "read").value_or(current->read);
+  const bool starred = get_bool(doc, *entry, "starred").value_or(current->starred);
+  FolderRole folder = current->folder;
+  if (const auto key = get_string(doc, *entry, "folder")) {
+    if (const auto role = parse_folder_role(*key)) folder = *role;
+  }
+  const ObjId* labels = find_list(doc, *entry, "labels");
+  const bool labels_changed = labels && !text_list_equals(doc, *labels, current->labels);
+  // Copying a message copies its bodies: only a message that changed is copied.
+  if (read == current->read && starred == current->starred && folder == current->folder &&
+      !labels_changed) {
+    return;
+  }
+  MailMessage updated = *current;
+  updated.read = read;
+  updated.starred = starred;
+  updated.folder = folder;
+  if (labels) updated.labels = read_text_list(doc, *labels);
+  store.upsert(std::move(updated));
+}
+
+// The loaded messages whose document entries or whose store entries changed since the overlay
+// last ran over this store; none when that cannot be told and every message is laid over again.
+std::optional<std::vector<base::Uuid>> changed_since_last_overlay(const Document& doc,
+                                                                  const MailStore& store) {
+  const std::optional<OverlayMark>& mark = store.overlay_mark();
+  if (!mark) return std::nullopt;
+  const auto touches = doc.touched_since({mark->document_instance, mark->document_version});
+  if (!touches) return std::nullopt;
+  auto ids = store.changed_since(mark->store_revision);
+  if (!ids) return std::nullopt;
+  for (const Document::Touch& touch : *touches) {
+    if (touch.root_key != kFlagsKey && touch.root_key != kMessagesKey) continue;
+    // The whole "flags" or "messages" map was put or deleted.
+    if (!touch.entry_key) return std::nullopt;
+    if (const auto id = base::Uuid::parse(*touch.entry_key)) ids->push_back(*id);
+  }
+  return ids;
+}
+
 }  // namespace
 
 void apply_local_flags(const Document& doc, MailStore& store) {
-  // Runs every frame: lookups borrow from the document instead of copying.
-  std::vector<base::Uuid> dropped;
-  if (const ObjId* messages = find_map(doc, zelk_document::ROOT, kMessagesKey)) {
-    for (const base::Uuid& id : store.order()) {
-      const ObjId* entry = find_map(doc, *messages, id.to_string());
-      if (entry &&
-          (get_bool(doc, *entry, "purged") == true || get_bool(doc, *entry, "present") == false)) {
-        dropped.push_back(id);
-      }
-    }
-  }
-  for (const base::Uuid& id : dropped) store.remove(id);
-
+  // Runs every frame: a frame where neither side changed costs nothing, and otherwise only the
+  // messages touched since the last run are laid over again. Lookups borrow from the document.
+  const Document::Stamp stamp = doc.stamp();
+  const OverlayMark current{stamp.instance, stamp.version, store.revision()};
+  if (store.overlay_mark() == current) return;
+  const ObjId* messages = find_map(doc, zelk_document::ROOT, kMessagesKey);
   const ObjId* flags = find_map(doc, zelk_document::ROOT, kFlagsKey);
-  if (!flags) return;
-  // Replacing a loaded message keeps the order as it is, so the order is walked in place.
-  for (std::size_t i = 0; i < store.order().size(); ++i) {
-    const base::Uuid id = store.order()[i];
-    const MailMessage* current = store.get(id);
-    if (!current) continue;
-    const ObjId* entry = find_map(doc, *flags, id.to_string());
-    if (!entry) continue;
-    const bool read = get_bool(doc, *entry, "read").value_or(current->read);
-    const bool starred = get_bool(doc, *entry, "starred").value_or(current->starred);
-    FolderRole folder = current->folder;
-    if (const auto key = get_string(doc, *entry, "folder")) {
-      if (const auto role = parse_folder_role(*key)) folder = *role;
-    }
-    const ObjId* labels = find_list(doc, *entry, "labels");
-    const bool labels_changed = labels && !text_list_equals(doc, *labels, current->labels);
-    // Copying a message copies its bodies: only a message that changed is copied.
-    if (read == current->read && starred == current->starred && folder == current->folder &&
-        !labels_changed) {
-      continue;
-    }
-    MailMessage updated = *current;
-    updated.read = read;
-    updated.starred = starred;
-    updated.folder = folder;
-    if (labels) updated.labels = read_text_list(doc, *labels);
-    store.upsert(std::move(updated));
+  if (auto changed = changed_since_last_overlay(doc, store)) {
+    for (const base::Uuid& id : *changed) lay_over(doc, store, id, messages, flags);
+  } else {
+    // Laying one message over changes no other, so the order of the walk does not matter; the
+    // copy is walked because removals change the order.
+    const std::vector<base::Uuid> order = store.order();
+    for (const base::Uuid& id : order) lay_over(doc, store, id, messages, flags);
   }
+  store.set_overlay_mark({stamp.instance, stamp.version, store.revision()});
 }
 
 }  // namespace mail::doc

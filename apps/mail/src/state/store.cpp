@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 #include <utility>
 
 namespace mail {
@@ -13,6 +14,10 @@ std::atomic<std::uint64_t> g_store_revision{1};
 std::uint64_t next_revision() {
   return g_store_revision.fetch_add(1, std::memory_order_relaxed);
 }
+
+// The log keeps at least this many changes, and at least as many as there are messages, so that
+// a frame's worth of changes (a bulk action over the whole store) is still answered from it.
+constexpr std::size_t kMinLoggedChanges = 4'096;
 
 }  // namespace
 
@@ -26,10 +31,45 @@ bool in_folder_view(const MailMessage& message, FolderRole role) {
 }
 
 MailStore::MailStore(StoredConfig account)
-    : account_(std::move(account)), revision_(next_revision()) {}
+    : account_(std::move(account)), revision_(next_revision()), log_floor_(revision_) {}
 
-void MailStore::bump() {
+void MailStore::bump(const base::Uuid& id) {
   revision_ = next_revision();
+  const std::size_t cap = std::max(kMinLoggedChanges, 2 * messages_.size());
+  if (log_.size() >= 2 * cap) {
+    // Dropping the older half keeps appends amortised constant.
+    const auto keep_from = log_.end() - static_cast<std::ptrdiff_t>(cap);
+    log_floor_ = (keep_from - 1)->revision;
+    log_.erase(log_.begin(), keep_from);
+  }
+  log_.push_back({revision_, id});
+}
+
+void MailStore::count(const MailMessage& message, int sign) {
+  for (const FolderRole role : kAllFolderRoles) {
+    if (!in_folder_view(message, role)) continue;
+    Counts& counts = counts_[static_cast<std::size_t>(role)];
+    counts.total = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(counts.total) + sign);
+    if (!message.read) {
+      counts.unread = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(counts.unread) + sign);
+    }
+  }
+}
+
+std::optional<std::vector<base::Uuid>> MailStore::changed_since(std::uint64_t revision) const {
+  // Revisions are unique across stores: one this store never had, or had before its log
+  // reaches, cannot be answered.
+  const auto after =
+      std::ranges::upper_bound(log_, revision, std::ranges::less{}, &Logged::revision);
+  const bool known =
+      revision == log_floor_ || (after != log_.begin() && std::prev(after)->revision == revision);
+  if (!known) return std::nullopt;
+  std::vector<base::Uuid> ids;
+  std::unordered_set<base::Uuid> seen;
+  for (auto it = after; it != log_.end(); ++it) {
+    if (seen.insert(it->id).second) ids.push_back(it->id);
+  }
+  return ids;
 }
 
 const MailMessage* MailStore::get(const base::Uuid& id) const {
@@ -44,25 +84,32 @@ MailMessage* MailStore::find(const base::Uuid& id) {
 
 void MailStore::upsert(MailMessage message) {
   const base::Uuid id = message.id;
+  if (const MailMessage* old = get(id)) count(*old, -1);
+  count(message, +1);
   auto [it, inserted] = messages_.insert_or_assign(id, std::move(message));
   if (inserted) order_.push_back(id);
-  bump();
+  bump(id);
 }
 
 void MailStore::remove(const base::Uuid& id) {
-  if (messages_.erase(id) == 0) return;
+  const auto it = messages_.find(id);
+  if (it == messages_.end()) return;
+  count(it->second, -1);
+  messages_.erase(it);
   std::erase(order_, id);
-  bump();
+  bump(id);
 }
 
 void MailStore::reinsert(MailMessage message, std::size_t position) {
   const base::Uuid id = message.id;
+  if (const MailMessage* old = get(id)) count(*old, -1);
+  count(message, +1);
   auto [it, inserted] = messages_.insert_or_assign(id, std::move(message));
   if (inserted) {
     const auto at = order_.begin() + static_cast<std::ptrdiff_t>(std::min(position, order_.size()));
     order_.insert(at, id);
   }
-  bump();
+  bump(id);
 }
 
 void MailStore::delete_message(const base::Uuid& id) {
@@ -78,22 +125,28 @@ void MailStore::delete_message(const base::Uuid& id) {
 void MailStore::set_folder(const base::Uuid& id, FolderRole role) {
   MailMessage* message = find(id);
   if (message == nullptr || message->folder == role) return;
+  count(*message, -1);
   message->folder = role;
-  bump();
+  count(*message, +1);
+  bump(id);
 }
 
 void MailStore::set_read(const base::Uuid& id, bool read) {
   MailMessage* message = find(id);
   if (message == nullptr || message->read == read) return;
+  count(*message, -1);
   message->read = read;
-  bump();
+  count(*message, +1);
+  bump(id);
 }
 
 bool MailStore::toggle_starred(const base::Uuid& id) {
   MailMessage* message = find(id);
   if (message == nullptr) return false;
+  count(*message, -1);
   message->starred = !message->starred;
-  bump();
+  count(*message, +1);
+  bump(id);
   return message->starred;
 }
 
@@ -108,16 +161,11 @@ std::vector<const MailMessage*> MailStore::messages_in_folder(FolderRole role) c
 }
 
 std::size_t MailStore::unread_count(FolderRole role) const {
-  std::size_t count = 0;
-  for (const auto& [id, message] : messages_)
-    count += in_folder_view(message, role) && !message.read;
-  return count;
+  return counts_[static_cast<std::size_t>(role)].unread;
 }
 
 std::size_t MailStore::message_count(FolderRole role) const {
-  std::size_t count = 0;
-  for (const auto& [id, message] : messages_) count += in_folder_view(message, role);
-  return count;
+  return counts_[static_cast<std::size_t>(role)].total;
 }
 
 }  // namespace mail

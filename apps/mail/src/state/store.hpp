@@ -1,7 +1,10 @@
 #pragma once
 // Every loaded message of the current account, in insertion order, with the role folder views,
-// their counts, the list search and the grouping into conversations. Used on the UI thread only;
-// every query recomputes from the messages, nothing is cached.
+// their counts, the list search and the grouping into conversations. Used on the UI thread only.
+// The counts are kept up to date by every change; views and searches recompute from the messages.
+// Every change is also logged by id, so that work laid over the store (the document overlay, the
+// search catalogue) can redo only what changed since the revision it last saw.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +46,16 @@ class SearchFolder {
 // any other role is the messages whose folder equals it.
 bool in_folder_view(const MailMessage& message, FolderRole role);
 
+// Where the document overlay left this store: the document's content stamp it laid over and
+// this store's revision right after. The store keeps it so that it travels with the content it
+// speaks for (a copy of the store carries it, a new store has none).
+struct OverlayMark {
+  std::uint64_t document_instance = 0;
+  std::uint64_t document_version = 0;
+  std::uint64_t store_revision = 0;
+  bool operator==(const OverlayMark&) const = default;
+};
+
 class MailStore {
  public:
   // An empty store for `account`, stamped with a fresh revision.
@@ -70,8 +83,17 @@ class MailStore {
 
   // The role's view, newest first; equal dates keep insertion order.
   std::vector<const MailMessage*> messages_in_folder(FolderRole role) const;
+  // Kept by every change: constant time.
   std::size_t unread_count(FolderRole role) const;
   std::size_t message_count(FolderRole role) const;
+
+  // The ids changed (inserted, replaced, removed or given another flag or folder) after
+  // `revision`, each once; none when `revision` is not one this store had within the reach of its
+  // log (another store's, or too old), and the caller must redo everything.
+  std::optional<std::vector<base::Uuid>> changed_since(std::uint64_t revision) const;
+
+  const std::optional<OverlayMark>& overlay_mark() const { return overlay_mark_; }
+  void set_overlay_mark(OverlayMark mark) { overlay_mark_ = mark; }
 
   // Messages whose subject, sender label, sender address or text body contains the trimmed query
   // (Unicode lowercase on both sides), scanning from the newest insertion; newest date first.
@@ -84,13 +106,30 @@ class MailStore {
   std::vector<MailThread> threads(FolderRole role) const;
 
  private:
+  struct Counts {
+    std::size_t total = 0;
+    std::size_t unread = 0;
+  };
+  struct Logged {
+    std::uint64_t revision;
+    base::Uuid id;
+  };
+
   MailMessage* find(const base::Uuid& id);
-  void bump();
+  // A new revision for a change of `id`.
+  void bump(const base::Uuid& id);
+  // Adds (+1) or takes away (-1) a message from the counts of every view that shows it.
+  void count(const MailMessage& message, int sign);
 
   StoredConfig account_;
   std::vector<base::Uuid> order_;
   std::unordered_map<base::Uuid, MailMessage> messages_;
   std::uint64_t revision_;
+  std::array<Counts, kAllFolderRoles.size()> counts_{};
+  // Changes in revision order, after log_floor_ (the revision the log reaches back to).
+  std::vector<Logged> log_;
+  std::uint64_t log_floor_;
+  std::optional<OverlayMark> overlay_mark_;
 };
 
 }  // namespace mail
