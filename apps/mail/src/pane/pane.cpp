@@ -1,12 +1,20 @@
 #include "pane/pane.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/fatal.hpp"
+#include "ui/widgets/text_input.hpp"
+#include "ui/widgets/web_view.hpp"
 
 namespace mail::pane {
 
-Pane::Pane(PaneKind kind, SharedMailState state) : kind_(kind), state_(std::move(state)) {}
+Pane::Pane(PaneKind kind, SharedMailState state) : kind_(kind), state_(std::move(state)) {
+  if (kind_ == PaneKind::MailList) {
+    search_ = std::make_unique<zelk_ui::TextInput>(
+        zelk_ui::TextInput::local().with_placeholder("Search"));
+  }
+}
 
 Pane::~Pane() = default;
 
@@ -34,6 +42,10 @@ std::optional<std::string> Pane::widget_id() const {
   return "mail_reader";
 }
 
+void Pane::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx) {
+  if (search_) search_->sync(doc, cx);
+}
+
 zelk_ui::NodeId Pane::build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::Theme&) {
   scale_ = tree.scale();
   const zelk_ui::NodeId node = tree.new_leaf();
@@ -48,10 +60,6 @@ void Pane::apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node, d
   bounds_ = {origin_x + l->x, origin_y + l->y, origin_x + l->x + l->width,
              origin_y + l->y + l->height};
   layout_controls();
-}
-
-void Pane::layout_controls() {
-  hits_.clear();
 }
 
 std::optional<PaneTarget> Pane::hit_test(zelk_ui::Point point) const {
@@ -71,21 +79,45 @@ std::optional<base::Uuid> Pane::message_at(zelk_ui::Point point) const {
   return std::nullopt;
 }
 
-void Pane::draw(zelk_ui::Scene&, const zelk_ui::Affine&, zelk_ui::TextRenderer&,
-                const zelk_ui::Theme&, zelk_ui::DrawContext&) {
-  layout_controls();
+void Pane::set_search_focus(bool focused) {
+  if (search_) search_->set_focus(focused);
+  state_.write([&](MailState& s) {
+    s.search_focused = focused;
+    s.changed = true;
+  });
 }
 
-std::optional<std::string> Pane::tooltip() const {
-  return std::nullopt;
+void Pane::draw(zelk_ui::Scene& scene, const zelk_ui::Affine& transform,
+                zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                zelk_ui::DrawContext& cx) {
+  switch (kind_) {
+    case PaneKind::MailSidebar:
+      layout_controls();
+      paint_sidebar(scene, transform, text, theme);
+      break;
+    case PaneKind::MailList:
+      paint_list(scene, transform, text, theme, cx);
+      break;
+    case PaneKind::MailReader:
+      layout_controls();
+      paint_reader(scene, transform, text, theme);
+      break;
+  }
+}
+
+bool Pane::needs_animation_frame() const {
+  return html_view_ != nullptr && html_view_->needs_animation_frame();
 }
 
 bool Pane::is_dirty() const {
-  return dirty_ || state_.read([](const MailState& s) { return s.changed; });
+  return dirty_ || state_.read([](const MailState& s) { return s.changed; }) ||
+         (search_ && search_->is_dirty());
 }
 
 void Pane::clear_dirty() {
   dirty_ = false;
+  if (search_) search_->clear_dirty();
+  if (html_view_) html_view_->clear_dirty();
 }
 
 std::unique_ptr<zelk_ui::Widget> make_pane(PaneKind kind, SharedMailState state) {

@@ -4,6 +4,10 @@
 // navigation shell. A pane keeps no mail data of its own: every draw and every input reads the
 // shared state, and every change goes through the state's mutators or its request queue. UI
 // thread only; the state is borrowed for one read or one change at a time.
+//
+// Layout, painting, hit testing, tooltips and accessibility all read the hit list that
+// `layout_controls` rebuilds before every draw, event and layout, so they cannot disagree. The
+// list and the reader scroll; hits and paint use the same offsets.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,13 +15,38 @@
 #include <string_view>
 #include <vector>
 
+#include "pane/body_lines.hpp"
+#include "pane/list_metrics.hpp"
 #include "pane/pane_target.hpp"
+#include "pane/view_cache.hpp"
 #include "state/mail_state.hpp"
 #include "ui/widget.hpp"
+
+namespace zelk_ui {
+class TextInput;
+class WebView;
+class TestEngine;
+}  // namespace zelk_ui
 
 namespace mail::pane {
 
 enum class PaneKind : std::uint8_t { MailSidebar, MailList, MailReader };
+
+struct RowDrag {
+  base::Uuid id;
+  double dx = 0;
+};
+
+struct RowPress {
+  base::Uuid id;
+  double x = 0;
+  double y = 0;
+};
+
+// A swipe this far left archives, this far right deletes.
+inline constexpr double kSwipeThreshold = 72.0;
+// A press becomes a swipe once the pointer moved further than this.
+inline constexpr double kDragSlop = 6.0;
 
 class Pane final : public zelk_ui::Widget {
  public:
@@ -29,34 +58,169 @@ class Pane final : public zelk_ui::Widget {
   PaneKind kind() const { return kind_; }
   // The clickable controls as last laid out, in the order they were added.
   const std::vector<PaneHit>& hits() const { return hits_; }
+  const std::vector<AttachmentHit>& attachment_hits() const { return attachment_hits_; }
+  std::optional<zelk_ui::Rect> remote_toggle_rect() const { return remote_toggle_rect_; }
   // The target of the last-added hit containing `point`, or none.
   std::optional<PaneTarget> hit_test(zelk_ui::Point point) const;
   // The message of the last-added row hit containing `point`, or none.
   std::optional<base::Uuid> message_at(zelk_ui::Point point) const;
   // Rebuilds the hit list from the state; runs before every draw, event and layout.
   void layout_controls();
+  // List pane: focuses or unfocuses the search field and records it in the state.
+  void set_search_focus(bool focused);
+  const std::optional<ListMetrics>& list_metrics() const { return list_metrics_; }
+  const std::optional<RowDrag>& drag() const { return drag_; }
+
+  // Scrolling, in logical pixels from the top of the content.
+  double list_scroll() const { return list_scroll_; }
+  double reader_scroll() const { return reader_scroll_; }
+  double max_list_scroll() const;
+  double max_reader_scroll() const { return reader_max_scroll_; }
+  void scroll_list_by(double dy);
+  void scroll_reader_by(double dy);
+
+  // Reader: the engine that HTML bodies are sent to, once the first one was shown.
+  const zelk_ui::TestEngine* html_engine() const { return engine_.get(); }
+  bool remote_loaded() const { return remote_loaded_; }
 
   std::string_view type_name() const override { return "mail::pane::Pane"; }
   std::string_view widget_name() const override;
   std::optional<std::string> widget_id() const override;
   zelk_ui::Rect bounds_rect() const override { return bounds_; }
+  void sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx) override;
   zelk_ui::NodeId build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::Theme& theme) override;
   void apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node, double origin_x,
                     double origin_y) override;
   void draw(zelk_ui::Scene& scene, const zelk_ui::Affine& transform, zelk_ui::TextRenderer& text,
             const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx) override;
+  void handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                    zelk_document::Document& doc, bool& handled, double scale) override;
   std::optional<std::string> tooltip() const override;
+  std::optional<zelk_ui::AccessNode> accessibility() const override;
+  bool needs_animation_frame() const override;
   bool is_dirty() const override;
   void clear_dirty() override;
 
  private:
+  // Geometry (pane_geometry.cpp).
+  double clamped_scale() const;
+  zelk_ui::Rect toggle_rect(const MailState& s) const;
+  double leading_inset(const MailState& s) const;
+  zelk_ui::Rect header_button_rect(const MailState& s) const;
+  zelk_ui::Rect trailing_button_rect() const;
+  zelk_ui::Rect search_field_rect(const MailState& s) const;
+  double header_height() const;
+  double list_top(const MailState& s) const;
+  struct BatchButton {
+    PaneTarget target;
+    zelk_ui::Rect rect;
+    std::string_view label;
+  };
+  std::vector<BatchButton> batch_bar_buttons(const MailState& s) const;
+  const ListMetrics& metrics() const;
+
+  // Layout (pane_layout.cpp).
+  void layout_sidebar(const MailState& s);
+  void layout_list(const MailState& s);
+  void layout_reader(const MailState& s);
+  void follow_selection(const MailState& s, std::size_t rows);
+
+  // Input (pane_input.cpp).
+  void handle_pointer_press(zelk_document::Document& doc, bool& handled);
+  void press_sidebar(const PaneTarget& target, bool& handled);
+  void press_list(zelk_document::Document& doc, const PaneTarget& target, bool& handled);
+  void press_reader(zelk_document::Document& doc, zelk_ui::Point p, bool& handled);
+  bool handle_key(const zelk_ui::KeyEvent& key, const zelk_ui::Modifiers& modifiers,
+                  zelk_document::Document& doc, bool& handled, double scale,
+                  const zelk_ui::Event& event);
+  bool handle_scroll(const zelk_ui::Scroll& scroll, double scale);
+
+  // Painting (sidebar_paint.cpp, list_paint.cpp, reader_paint.cpp).
+  void paint_sidebar(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                     const zelk_ui::Theme& theme);
+  void paint_list(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                  const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx);
+  void paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                         zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                         const MailState& s);
+  void paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                       const zelk_ui::Theme& theme, const MailState& s);
+  void paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                    const zelk_ui::Theme& theme);
+  void paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                            zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                            const MailState& s, bool compact);
+  // Paints the conversation from `top` down (content coordinates shifted by the scroll) and
+  // answers where the newest message starts and where the content ends, both unscrolled.
+  struct ConversationExtent {
+    double newest_top = 0;
+    double bottom = 0;
+  };
+  ConversationExtent paint_conversation(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                                        zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                                        const MailState& s,
+                                        const std::vector<const MailMessage*>& conversation,
+                                        double scroll, bool record);
+  double paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                              const MailState& s, const MailMessage& message, double x, double y,
+                              double width, bool paint);
+  void paint_safe_text_card(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                            zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                            const MailState& s, const MailMessage& newest,
+                            const zelk_ui::Rect& card);
+  // The plain text shown for a message, derived from its HTML when it has none (cached).
+  const std::string& shown_text(const MailMessage& message);
+  void paint_large_text_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                               zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                               const MailState& s,
+                               const std::vector<const MailMessage*>& conversation);
+  // Part of the reader: the HTML body area of the newest message.
+  void show_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                      const zelk_ui::Theme& theme, const MailState& s, const MailMessage& newest,
+                      const zelk_ui::Rect& area);
+  zelk_ui::WebView& html_view();
+
+  // Accessibility (pane_access.cpp).
+  zelk_ui::AccessNode sidebar_access(const MailState& s) const;
+  zelk_ui::AccessNode list_access(const MailState& s) const;
+  zelk_ui::AccessNode reader_access(const MailState& s) const;
+
   PaneKind kind_;
   SharedMailState state_;
   zelk_ui::Rect bounds_;
   double scale_ = 1.0;
+  std::optional<ListMetrics> list_metrics_;
+  std::optional<RowDrag> drag_;
+  std::optional<RowPress> press_;
+  std::unique_ptr<zelk_ui::TextInput> search_;
+  std::shared_ptr<zelk_ui::TestEngine> engine_;
+  std::unique_ptr<zelk_ui::WebView> html_view_;
+  std::optional<zelk_ui::Rect> body_rect_;
+  std::optional<zelk_ui::Rect> remote_toggle_rect_;
   std::vector<PaneHit> hits_;
   std::vector<AttachmentHit> attachment_hits_;
+  bool html_ready_ = false;
+  std::optional<base::Uuid> shown_message_;
+  bool remote_loaded_ = false;
+  base::Uuid loaded_key_{};
+  std::uint8_t loaded_remote_ = 2;
   bool dirty_ = true;
+
+  // Scrolling and the views it is measured against.
+  mutable ViewCache views_;
+  double list_scroll_ = 0;
+  std::optional<base::Uuid> followed_selection_;
+  std::optional<ViewKey> list_view_key_;
+  double reader_scroll_ = 0;
+  double reader_max_scroll_ = 0;
+  std::optional<base::Uuid> reader_selection_;
+  bool reader_jump_to_newest_ = false;
+  double reader_clip_top_ = 0;
+  BodyLines body_lines_;
+  BodyLines card_lines_;
+  std::optional<std::pair<base::Uuid, std::size_t>> shown_text_key_;
+  std::string shown_text_;
 };
 
 // The pane boxed as a toolkit widget, as the shell holds it.

@@ -1,0 +1,486 @@
+// The reader: the bulk and empty placeholders, the toolbar, the conversation with one header per
+// message, the newest message's body (plain text, or the HTML body area with its safe text card),
+// its attachment chips, the preview pill and the banner. The conversation scrolls under the
+// toolbar; a newly opened conversation starts at its newest message.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/unicode.hpp"
+#include "draw/avatar.hpp"
+#include "draw/dates.hpp"
+#include "draw/text_helpers.hpp"
+#include "html_reader/html_document.hpp"
+#include "html_reader/safe_text.hpp"
+#include "pane/null_scene.hpp"
+#include "pane/pane.hpp"
+#include "records/subject.hpp"
+#include "ui/byte_format.hpp"
+#include "ui/icons.hpp"
+#include "ui/painters/button.hpp"
+#include "ui/painters/shapes.hpp"
+#include "ui/scene.hpp"
+#include "ui/text_renderer.hpp"
+#include "ui/theme.hpp"
+#include "ui/widgets/web_view.hpp"
+
+namespace mail::pane {
+
+namespace {
+
+using zelk_ui::Colors;
+using zelk_ui::Rect;
+
+int attachment_icon(std::string_view mime_type) {
+  std::string mime(mime_type);
+  std::ranges::transform(mime, mime.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  const auto has = [&](std::string_view part) { return mime.find(part) != std::string::npos; };
+  if (mime.starts_with("image/")) return zelk_ui::icon::Image;
+  if (has("pdf") || mime.starts_with("text/")) return zelk_ui::icon::Document;
+  if (has("zip") || has("compressed") || has("tar") || has("gzip")) return zelk_ui::icon::Archive;
+  if (has("calendar")) return zelk_ui::icon::Calendar;
+  return zelk_ui::icon::Attachment;
+}
+
+std::string plural(std::size_t n) {
+  return n == 1 ? "" : "s";
+}
+
+std::string meta_line(std::size_t count, FolderRole folder) {
+  return fmt::format("{} message{} · {}", count, plural(count), folder_display_name(folder));
+}
+
+constexpr double kToolbarBottom = 52;
+
+}  // namespace
+
+const std::string& Pane::shown_text(const MailMessage& message) {
+  if (!message.html_body || !base::unicode::trim(message.text_body).empty()) {
+    return message.text_body;
+  }
+  const std::pair<base::Uuid, std::size_t> key{message.id, message.html_body->size()};
+  if (shown_text_key_ != key) {
+    shown_text_ = html_reader::safe_text(message);
+    shown_text_key_ = key;
+  }
+  return shown_text_;
+}
+
+void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                        zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme) {
+  const Rect& b = bounds_;
+  scene.fill_rect(t, b, theme.panel_background);
+  state_.read([&](const MailState& s) {
+    if (s.bulk_mode) {
+      const std::size_t n = s.bulk_selected_ids().size();
+      text.draw_text_weighted(scene, t, fmt::format("{} message{} selected", n, plural(n)),
+                              {b.x0 + 28, b.y0 + 38}, 20, 3, theme.text_primary);
+      text.draw_text(scene, t,
+                     "Choose a batch action in the message list. Individual message actions are "
+                     "paused while selecting.",
+                     {b.x0 + 28, b.y0 + 68}, 13, theme.text_tertiary);
+      body_rect_.reset();
+      remote_toggle_rect_.reset();
+      attachment_hits_.clear();
+      return;
+    }
+    const std::vector<const MailMessage*> conversation =
+        ViewCache::resolve(s, views_.conversation(s));
+    if (s.selected != reader_selection_) {
+      reader_selection_ = s.selected;
+      reader_scroll_ = 0;
+      reader_jump_to_newest_ = true;
+    }
+    if (theme.text_scale > 1.25f) {
+      paint_large_text_reader(scene, t, text, theme, s, conversation);
+      return;
+    }
+    if (conversation.empty()) {
+      attachment_hits_.clear();
+      body_rect_.reset();
+      remote_toggle_rect_.reset();
+      shown_message_.reset();
+      loaded_remote_ = 2;
+      reader_max_scroll_ = 0;
+      const zelk_ui::Point c = b.center();
+      scene.draw_icon(t, zelk_ui::icon::MailRead, {c.x - 26, c.y - 66, c.x + 26, c.y - 14},
+                      theme.icon_muted);
+      const std::string_view empty = "Select a conversation to read";
+      const double w = text.measure(empty, 14).width;
+      text.draw_text(scene, t, empty, {c.x - w / 2, c.y}, 14, theme.text_tertiary);
+      return;
+    }
+    const bool compact = s.narrow_layout || b.width() < 480;
+    paint_reader_toolbar(scene, t, text, theme, s, compact);
+
+    reader_clip_top_ = b.y0 + kToolbarBottom;
+    if (reader_jump_to_newest_) {
+      reader_jump_to_newest_ = false;
+      NullScene measure;
+      const ConversationExtent extent =
+          paint_conversation(measure, t, text, theme, s, conversation, 0, false);
+      const double max_scroll = std::max(0.0, extent.bottom - b.y1);
+      reader_scroll_ = std::clamp(extent.newest_top - reader_clip_top_, 0.0, max_scroll);
+    }
+    const zelk_ui::SceneLayer clip(scene, t, {b.x0, reader_clip_top_, b.x1, b.y1});
+    paint_conversation(scene, t, text, theme, s, conversation, reader_scroll_, true);
+  });
+}
+
+void Pane::paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                                zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                                const MailState& s, bool compact) {
+  const MailMessage* selected = s.selected ? s.store().get(*s.selected) : nullptr;
+  const bool starred = selected != nullptr && selected->starred;
+  for (const PaneHit& hit : hits_) {
+    int icon = 0;
+    std::string_view label;
+    bool danger = false;
+    bool star = false;
+    if (std::holds_alternative<target::Reply>(hit.target)) {
+      icon = zelk_ui::icon::Reply;
+      label = "Reply";
+    } else if (std::holds_alternative<target::Archive>(hit.target)) {
+      icon = zelk_ui::icon::Archive;
+      label = "Archive";
+    } else if (std::holds_alternative<target::Delete>(hit.target)) {
+      icon = zelk_ui::icon::Trash;
+      label = "Delete";
+      danger = true;
+    } else if (std::holds_alternative<target::ReaderStar>(hit.target)) {
+      icon = starred ? zelk_ui::icon::StarFilled : zelk_ui::icon::Star;
+      label = starred ? "Starred" : "Star";
+      star = true;
+    } else if (std::holds_alternative<target::MarkUnread>(hit.target)) {
+      icon = zelk_ui::icon::MailUnread;
+      label = "Mark unread";
+    } else {
+      continue;
+    }
+    const Rect& r = hit.rect;
+    const bool hovered = r.contains(s.pointer);
+    const zelk_ui::ButtonFace face{1, static_cast<std::uint8_t>(danger ? 4 : 0)};
+    zelk_ui::Button::paint(scene, t, text, theme, r, "", face, 8, 14, hovered);
+    const zelk_ui::Color colour =
+        star && starred ? theme.highlight : face.colors(theme, hovered).foreground;
+    if (compact) {
+      const double cx = r.center().x;
+      scene.draw_icon(t, icon, {cx - 8, r.y0 + 8, cx + 8, r.y0 + 24}, colour);
+    } else {
+      scene.draw_icon(t, icon, {r.x0 + 10, r.y0 + 8, r.x0 + 26, r.y0 + 24}, colour);
+      text.draw_text_weighted(scene, t, label, {r.x0 + 30, r.y0 + 9}, 12, 1, colour);
+    }
+  }
+}
+
+double Pane::paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                                  zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                                  const MailState& s, const MailMessage& message, double x,
+                                  double y, double width, bool paint) {
+  const double r = 17 * std::max(static_cast<double>(theme.text_scale), 1.0);
+  const double h1 = text.line_height(13.5f, 2);
+  const double h2 = text.line_height(11.5f, 0);
+  const double name_top = (y + r + 1) - (h1 + h2) / 2;
+  const double address_bottom = name_top + h1 + h2;
+  const double bottom =
+      std::max(std::max(address_bottom, y + 2 * r + 1) + theme.row_padding, y + 48);
+  if (!paint) return bottom;
+
+  draw::draw_avatar(scene, t, text, theme, s.images, message.from, x + r + 1, y + r + 1, r, 0);
+  const std::string date = draw::format_full_date(message.date);
+  const auto date_size = text.measure(date, 11.5f);
+  const double date_left = x + width - date_size.width;
+  std::string to;
+  for (const Contact& c : message.to) {
+    if (!to.empty()) to += ", ";
+    to += c.label();
+  }
+  const std::string to_line = draw::elide_to_width(
+      text, "to " + to, 11, std::min(width - 60, std::max(0.4 * width, 150.0)), 0);
+  const auto to_size = text.measure(to_line, 11);
+  const double to_left = x + width - to_size.width;
+  const double tx = x + 2 * r + 10;
+  const double text_width = std::max(std::min(date_left, to_left) - theme.row_padding - tx, 0.0);
+  text.draw_text_weighted(scene, t,
+                          draw::elide_to_width(text, message.from.label(), 13.5f, text_width, 2),
+                          {tx, name_top}, 13.5f, 2, theme.text_primary);
+  text.draw_text(scene, t, draw::elide_to_width(text, message.from.address, 11.5f, text_width, 0),
+                 {tx, name_top + h1}, 11.5f, theme.text_tertiary);
+  text.draw_text(scene, t, date, {date_left, name_top + h1 - date_size.height}, 11.5f,
+                 theme.text_tertiary);
+  text.draw_text(scene, t, to_line, {to_left, address_bottom - to_size.height}, 11,
+                 theme.text_tertiary);
+  return bottom;
+}
+
+Pane::ConversationExtent Pane::paint_conversation(
+    zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+    const zelk_ui::Theme& theme, const MailState& s,
+    const std::vector<const MailMessage*>& conversation, double scroll, bool record) {
+  const Rect& b = bounds_;
+  const double w = b.width();
+  const MailMessage& newest = *conversation.back();
+  const bool html = newest.html_body.has_value();
+  // With an HTML body the card is anchored to the pane's bottom and its text scrolls instead.
+  const double off = html ? 0 : -scroll;
+  const auto shows = [&](double top, double bottom) {
+    return bottom >= reader_clip_top_ && top <= b.y1;
+  };
+
+  text.draw_text_weighted(scene, t,
+                          draw::elide_to_width(text, thread_subject(newest), 20, w - 48, 3),
+                          {b.x0 + 24, b.y0 + 64 + off}, 20, 3, theme.text_primary);
+  text.draw_text(scene, t, meta_line(conversation.size(), s.folder), {b.x0 + 24, b.y0 + 94 + off},
+                 12, theme.text_tertiary);
+  double y = b.y0 + 120 + off;
+  if (s.previewing == newest.id) {
+    const std::string_view pill =
+        newest.read ? "Preview · read state unchanged" : "Preview · remains unread";
+    const double tw = text.measure_weighted(pill, 11, 1).width;
+    const double x0 = b.x0 + 24;
+    zelk_ui::fill_round(scene, t, {x0, y - 5, x0 + tw + 34, y + 17}, 7,
+                        theme.accent.multiply_alpha(0.14f));
+    scene.draw_icon(t, zelk_ui::icon::Preview, {x0 + 7, y - 1, x0 + 21, y + 13}, theme.accent);
+    text.draw_text_weighted(scene, t, pill, {x0 + 25, y - 1}, 11, 1, theme.accent);
+    y += 28;
+  }
+  scene.fill_rect(t, {b.x0 + 24, y, b.x1 - 24, y + 1},
+                  zelk_ui::chrome::shell::edge(theme, theme.panel_background));
+  y += 16;
+
+  ConversationExtent extent;
+  std::vector<AttachmentHit> chips;
+  std::optional<Rect> html_area;
+  for (const MailMessage* message : conversation) {
+    const bool is_newest = message == &newest;
+    if (html && y > b.y1 - 40) break;
+    if (is_newest) extent.newest_top = y - off;
+    if (is_newest && html) {
+      const double header_bottom =
+          paint_message_header(scene, t, text, theme, s, *message, b.x0 + 24, y, w - 48, true);
+      const double html_top = header_bottom + 8;
+      if (b.y1 - 46 > html_top + 48) {
+        html_area = Rect{b.x0 + 24, html_top, b.x1 - 24, b.y1 - 46};
+        y = b.y1;
+        break;
+      }
+      y = header_bottom + 14;
+      continue;
+    }
+    const double header_h =
+        paint_message_header(scene, t, text, theme, s, *message, b.x0 + 24, y, w - 48, false) - y;
+    if (shows(y, y + header_h)) {
+      paint_message_header(scene, t, text, theme, s, *message, b.x0 + 24, y, w - 48, true);
+    }
+    y += header_h;
+    if (is_newest) {
+      const std::string& body = message->text_body;
+      const BodyLineStyle style{13, 0, w - 56, 8, 18, 2};
+      body_lines_.prepare(text, body, {message->id, body.size(), text.text_scale(), style});
+      const double body_top = y;
+      body_lines_.visit(text, body, reader_clip_top_ - body_top, b.y1 - body_top,
+                        [&](std::string_view line, double top) {
+                          const bool quote = !line.empty() && line.front() == '>';
+                          text.draw_text(scene, t, line, {b.x0 + 24, body_top + top}, 13,
+                                         quote ? theme.text_tertiary : theme.text_body, w - 56);
+                        });
+      y += body_lines_.total_height();
+      if (!message->attachments.empty()) {
+        y += 8;
+        const std::size_t n = message->attachments.size();
+        text.draw_text_weighted(scene, t, fmt::format("{} attachment{}", n, plural(n)),
+                                {b.x0 + 24, y}, 11.5f, 1, theme.text_tertiary);
+        y += 20;
+        double x = b.x0 + 24;
+        for (std::size_t k = 0; k < n; ++k) {
+          const MailAttachment& a = message->attachments[k];
+          const std::string size = zelk_ui::format::bytes(a.size);
+          const std::string label = fmt::format("{}  {}", a.filename, size);
+          const double label_w = text.measure(label, 11.5f).width;
+          const double cw = label_w + 64;
+          if (x + cw > b.x1 - 24 && x > b.x0 + 24) {
+            x = b.x0 + 24;
+            y += 36;
+          }
+          const Rect chip{x, y, x + cw, y + 30};
+          zelk_ui::fill_round(
+              scene, t, chip, 8,
+              chip.contains(s.pointer) ? theme.hover_fill : Colors::lift(theme.control_fill, 0.35));
+          scene.draw_icon(t, attachment_icon(a.mime), {x + 7, y + 7, x + 23, y + 23},
+                          theme.text_secondary);
+          text.draw_text(scene, t, a.filename, {x + 30, y + 4}, 11.5f, theme.text_primary, label_w);
+          text.draw_text(scene, t, size, {x + 30, y + 17}, 10, theme.text_tertiary);
+          const bool available = a.downloaded && !a.content.empty();
+          scene.draw_icon(t, available ? zelk_ui::icon::Download : zelk_ui::icon::Unavailable,
+                          {x + cw - 24, y + 7, x + cw - 8, y + 23},
+                          available ? theme.accent : theme.icon_disabled);
+          // Only a chip that shows can be clicked.
+          if (shows(chip.y0, chip.y1)) {
+            chips.push_back({chip.intersect({b.x0, reader_clip_top_, b.x1, b.y1}), message->id, k});
+          }
+          x += cw + theme.row_padding;
+        }
+        y += 30;
+      }
+    } else {
+      text.draw_text(scene, t,
+                     draw::elide_to_width(text, one_line_preview(*message), 12, w - 56, 0),
+                     {b.x0 + 24, y}, 12, theme.text_tertiary);
+      y += 18;
+    }
+    y += 14;
+  }
+  extent.bottom = y - off;
+  if (!record) return extent;
+
+  attachment_hits_ = std::move(chips);
+  body_rect_.reset();
+  remote_toggle_rect_.reset();
+  if (html_area) {
+    show_html_body(scene, t, text, theme, s, newest, *html_area);
+  } else {
+    shown_message_.reset();
+    loaded_remote_ = 2;
+    reader_max_scroll_ = std::max(0.0, extent.bottom + 24 - b.y1);
+    reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
+  }
+  return extent;
+}
+
+zelk_ui::WebView& Pane::html_view() {
+  if (!engine_) {
+    engine_ = std::make_shared<zelk_ui::TestEngine>();
+    html_ready_ = false;
+  }
+  if (!html_view_) {
+    html_view_ = std::make_unique<zelk_ui::WebView>(
+        zelk_ui::WebView(engine_).with_test_id("mail_html_body"));
+  }
+  return *html_view_;
+}
+
+void Pane::show_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                          const MailState& s, const MailMessage& newest, const Rect& area) {
+  // Remote content is blocked again whenever another message is shown.
+  bool blocked = true;
+  if (shown_message_ == newest.id) {
+    blocked = !remote_loaded_;
+  } else {
+    remote_loaded_ = false;
+    shown_message_ = newest.id;
+  }
+  const std::uint8_t policy = blocked ? 1 : 0;
+  if (loaded_remote_ == 2 || loaded_remote_ != policy || loaded_key_ != newest.id) {
+    const auto remote =
+        blocked ? html_reader::RemoteContent::Blocked : html_reader::RemoteContent::Allowed;
+    zelk_ui::WebView& view = html_view();
+    // Rules first, so that the engine never loads the document without them.
+    view.send(zelk_ui::web::ContentBlocker{
+        std::make_shared<const std::string>(html_reader::content_blocker_rules(remote))});
+    view.send(zelk_ui::web::LoadUrl{html_reader::html_data_url(*newest.html_body, remote)});
+    loaded_key_ = newest.id;
+    loaded_remote_ = policy;
+  }
+  if (html_ready_ && html_view_) {
+    html_view_->set_viewport(area, 1.0);
+    zelk_ui::DrawContext cx;
+    html_view_->draw(scene, t, text, theme, cx);
+    body_rect_ = area;
+  } else {
+    paint_safe_text_card(scene, t, text, theme, s, newest, area);
+  }
+
+  // The banner below the body area.
+  const bool html_mode = body_rect_.has_value();
+  const std::string_view label = !html_mode       ? "Safe text version · Rich HTML unavailable"
+                                 : remote_loaded_ ? "Remote images loaded"
+                                                  : "Remote content blocked · Load images";
+  const int icon = !html_mode       ? zelk_ui::icon::SafeText
+                   : remote_loaded_ ? zelk_ui::icon::Image
+                                    : zelk_ui::icon::Warning;
+  const zelk_ui::Color icon_colour =
+      html_mode && !remote_loaded_ ? theme.highlight : theme.text_tertiary;
+  const double tw = text.measure(label, 11.5f).width;
+  const Rect banner{area.x0, area.y1 + 8, area.x0 + tw + 44, area.y1 + 36};
+  zelk_ui::fill_round(
+      scene, t, banner, 8,
+      banner.contains(s.pointer) ? theme.hover_fill : Colors::lift(theme.control_fill, 0.35));
+  scene.draw_icon(t, icon, {area.x0 + 8, area.y1 + 14, area.x0 + 24, area.y1 + 30}, icon_colour);
+  text.draw_text(scene, t, label, {area.x0 + 30, area.y1 + 15}, 11.5f, theme.text_primary);
+  remote_toggle_rect_ = html_mode ? std::optional<Rect>(banner) : std::nullopt;
+}
+
+void Pane::paint_safe_text_card(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                                zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                                const MailState& s, const MailMessage& newest, const Rect& card) {
+  zelk_ui::fill_round(scene, t, card, 6, theme.list_background);
+  const MailMessage* still = s.store().get(newest.id);
+  static const std::string kNothing;
+  const std::string& body = still != nullptr ? shown_text(*still) : kNothing;
+  const double wrap = std::max(card.width() - 36, 80.0);
+  const BodyLineStyle style{13.5f, 0, wrap, 9, 19, 5};
+  card_lines_.prepare(text, body, {newest.id, body.size(), text.text_scale(), style});
+  const double top = card.y0 + 18;
+  const double visible = (card.y1 - 24) - top;
+  reader_max_scroll_ = std::max(0.0, card_lines_.total_height() - visible);
+  reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
+  const zelk_ui::SceneLayer clip(scene, t, {card.x0, card.y0 + 6, card.x1, card.y1 - 6});
+  card_lines_.visit(text, body, reader_scroll_, reader_scroll_ + visible,
+                    [&](std::string_view line, double y) {
+                      text.draw_text(scene, t, line, {card.x0 + 18, top + y - reader_scroll_},
+                                     13.5f, theme.text_primary, wrap);
+                    });
+}
+
+void Pane::paint_large_text_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                                   zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                                   const MailState& s,
+                                   const std::vector<const MailMessage*>& conversation) {
+  const Rect& b = bounds_;
+  attachment_hits_.clear();
+  body_rect_.reset();
+  remote_toggle_rect_.reset();
+  if (conversation.empty()) {
+    const std::string_view empty = "Select a conversation to read";
+    const double w = text.measure(empty, 14).width;
+    text.draw_text(scene, t, empty, {b.center().x - w / 2, b.center().y}, 14, theme.text_tertiary);
+    reader_max_scroll_ = 0;
+    return;
+  }
+  paint_reader_toolbar(scene, t, text, theme, s, true);
+  reader_clip_top_ = b.y0 + kToolbarBottom + 56;
+  const zelk_ui::SceneLayer clip(scene, t, {b.x0, reader_clip_top_, b.x1, b.y1});
+  const double off = -reader_scroll_;
+  const double W = std::max(b.width() - 48, 120.0);
+  const MailMessage& newest = *conversation.back();
+  const std::string title = draw::elide_to_width(text, thread_subject(newest), 20, W, 3);
+  text.draw_text_weighted(scene, t, title, {b.x0 + 24, b.y0 + 124 + off}, 20, 3, theme.text_primary,
+                          W);
+  const double meta_top = b.y0 + 124 + off + text.measure_weighted(title, 20, 3, W).height + 10;
+  const std::string meta = meta_line(conversation.size(), s.folder);
+  text.draw_text(scene, t, meta, {b.x0 + 24, meta_top}, 12, theme.text_tertiary, W);
+  double y = meta_top + 38;
+  for (const MailMessage* message : conversation) {
+    text.draw_text_weighted(scene, t, message->from.label(), {b.x0 + 24, y}, 14, 2,
+                            theme.text_primary);
+    y += 28;
+    text.draw_text(scene, t, draw::format_full_date(message->date), {b.x0 + 24, y}, 11.5f,
+                   theme.text_tertiary);
+    y += 28;
+    const std::string& body = shown_text(*message);
+    const double h = text.measure(body, 13.5f, W).height;
+    if (y + h >= reader_clip_top_ && y <= b.y1) {
+      text.draw_text(scene, t, body, {b.x0 + 24, y}, 13.5f, theme.text_primary, W);
+    }
+    y += h + 24;
+    scene.fill_rect(t, {b.x0 + 24, y - 12, b.x1 - 24, y - 11}, theme.border);
+  }
+  reader_max_scroll_ = std::max(0.0, y - off - b.y1);
+  reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
+}
+
+}  // namespace mail::pane
