@@ -1,0 +1,156 @@
+// Applying what the engine thread reports. Every event must match a recorded request key and
+// kind; reports for an account other than the current one are dropped, since the store they would
+// land in belongs to the current account only.
+#include <fmt/format.h>
+
+#include "app/mail_app.hpp"
+#include "base/log.hpp"
+#include "doc/store_bridge.hpp"
+#include "records/folder_role.hpp"
+
+namespace mail::app {
+
+namespace {
+
+CommandKind kind_expected(const EngineEvent::Variant& event) {
+  return std::visit(
+      [](const auto& e) -> CommandKind {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, EngineEvent::Connected> ||
+                      std::is_same_v<E, EngineEvent::FoldersListed>) {
+          return CommandKind::Connect;
+        } else if constexpr (std::is_same_v<E, EngineEvent::Synced>) {
+          return CommandKind::Refresh;
+        } else if constexpr (std::is_same_v<E, EngineEvent::Delivered>) {
+          return CommandKind::Send;
+        } else if constexpr (std::is_same_v<E, EngineEvent::SignedIn>) {
+          return CommandKind::OAuthSignIn;
+        } else {
+          return e.kind;  // Failed and Finished carry their command's kind
+        }
+      },
+      event);
+}
+
+base::Uuid request_of(const EngineEvent::Variant& event) {
+  return std::visit([](const auto& e) { return e.request; }, event);
+}
+
+bool is_current_account(const MailState& state, std::string_view account_key) {
+  return state.current_account().email == account_key;
+}
+
+}  // namespace
+
+bool MailApp::event_matches(const base::Uuid& request, CommandKind kind) {
+  if (is_request_pending(request, kind)) return true;
+  base::log::warn("mail::app", "mail: ignoring unmatched or wrong-kind engine event",
+                  {{"request_id", request.to_string()}});
+  return false;
+}
+
+void MailApp::drain_engine_events(zelk_document::Document& doc) {
+  if (!engine_ || engine_closed_) return;
+  std::vector<EngineEvent> events;
+  bool closed = false;
+  for (;;) {
+    std::optional<EngineEvent> event;
+    const base::TryRecv got = engine_->events.try_recv(event);
+    if (got == base::TryRecv::value) {
+      events.push_back(std::move(*event));
+      continue;
+    }
+    closed = got == base::TryRecv::disconnected;
+    break;
+  }
+  if (!events.empty()) {
+    auto state = state_.borrow_mut();
+    for (const EngineEvent& event : events) apply_engine_event(*state, doc, event);
+    state->changed = true;
+  }
+  engine_busy_ = !pending_requests_.empty();
+  if (closed) engine_gone();
+}
+
+void MailApp::engine_gone() {
+  // Without the engine thread no Finished will come: end every request now, or the window stays
+  // busy and wakes every frame for ever.
+  engine_closed_ = true;
+  pending_requests_.clear();
+  engine_busy_ = false;
+  pending_send_.reset();  // the composer keeps its content
+  state_.write([](MailState& s) {
+    s.status = std::string(kWorkerUnavailable);
+    s.changed = true;
+  });
+  needs_relayout_ = true;
+}
+
+void MailApp::report_failure(const PendingRequest& request, const std::string& text) {
+  report_account_status(request.account_key, is_sign_in_failure(text)
+                                                 ? AccountStatus::NeedsAuthentication
+                                                 : AccountStatus::Failed);
+}
+
+void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
+                                 const EngineEvent& event) {
+  const base::Uuid request = request_of(event.value);
+  if (!event_matches(request, kind_expected(event.value))) return;
+  const PendingRequest pending = pending_requests_.at(request);
+
+  if (const auto* e = std::get_if<EngineEvent::Connected>(&event.value)) {
+    state.status = fmt::format("Connected {}", e->email);
+    report_account_status(e->email, AccountStatus::Started);
+  } else if (const auto* e = std::get_if<EngineEvent::FoldersListed>(&event.value)) {
+    base::log::info("mail::app", "mail: server folders listed",
+                    {{"count", std::to_string(e->folders.size())}});
+  } else if (const auto* e = std::get_if<EngineEvent::Synced>(&event.value)) {
+    if (!is_current_account(state, pending.account_key) || !is_current_account(state, e->email)) {
+      base::log::debug("mail::app", "mail: dropping messages synced for another account",
+                       {{"request_id", request.to_string()}});
+      return;
+    }
+    for (const MailMessage& message : e->messages) {
+      doc::seed_message_flags(doc, message);
+      state.store().upsert(message);
+    }
+    if (e->folder == state.folder && !state.selected) {
+      const auto threads = state.thread_view();
+      if (!threads.empty() && !threads.front().ids.empty()) {
+        state.selected = threads.front().ids.back();
+      }
+    }
+    state.status = e->messages.empty()
+                       ? fmt::format("{} up to date", folder_display_name(e->folder))
+                       : fmt::format("Synced {} messages", e->messages.size());
+    report_account_status(e->email, AccountStatus::Succeeded);
+  } else if (const auto* e = std::get_if<EngineEvent::Delivered>(&event.value)) {
+    if (!pending_send_ || pending_send_->request != request) return;
+    if (!is_current_account(state, pending.account_key)) {
+      // The message left; only its copy in Sent belongs to another account's store.
+      base::log::debug("mail::app", "mail: delivered message belongs to another account",
+                       {{"request_id", request.to_string()}});
+      pending_send_.reset();
+      return;
+    }
+    PendingSend sent = std::move(*pending_send_);
+    pending_send_.reset();
+    if (sent.draft_message) state.store().remove(*sent.draft_message);
+    doc::seed_message_flags(doc, sent.sent);
+    state.store().upsert(std::move(sent.sent));
+    draft_message_id_.reset();
+    state.status = fmt::format("Delivered ({} bytes)", e->bytes);
+  } else if (const auto* e = std::get_if<EngineEvent::SignedIn>(&event.value)) {
+    state.status = fmt::format("Signed in as {}", e->email);
+    report_account_status(e->email, AccountStatus::Succeeded);
+  } else if (const auto* e = std::get_if<EngineEvent::Failed>(&event.value)) {
+    const std::string text = fmt::format("{}: {}", e->op, e->message);
+    state.status = text;
+    report_failure(pending, text);
+    if (pending_send_ && pending_send_->request == request) pending_send_.reset();
+  } else if (std::holds_alternative<EngineEvent::Finished>(event.value)) {
+    pending_requests_.erase(request);
+  }
+}
+
+}  // namespace mail::app

@@ -1,0 +1,103 @@
+// Sending engine commands and keeping track of them until their Finished event.
+#include <algorithm>
+#include <cctype>
+
+#include "app/mail_app.hpp"
+#include "base/log.hpp"
+#include "identity/config_root.hpp"
+#include "identity/sync_reporter.hpp"
+
+namespace mail::app {
+
+namespace {
+
+// The account a command is for, as the key its status is reported under.
+std::string account_key_of(const EngineCommand& command) {
+  return std::visit(
+      [](const auto& c) -> std::string {
+        if constexpr (requires { c.account.email; }) {
+          return c.account.email;
+        } else {
+          return c.account_key;
+        }
+      },
+      command.value);
+}
+
+}  // namespace
+
+std::optional<base::Uuid> MailApp::send_engine_command(EngineCommand command) {
+  if (!engine_) return std::nullopt;
+  const base::Uuid key = command.request();
+  PendingRequest pending{command.kind(), account_key_of(command)};
+  if (engine_closed_ || !engine_->commands.send(std::move(command))) {
+    engine_closed_ = true;
+    state_.write([](MailState& s) { s.status = std::string(kWorkerUnavailable); });
+    needs_relayout_ = true;
+    return std::nullopt;
+  }
+  pending_requests_[key] = std::move(pending);
+  engine_busy_ = true;
+  return key;
+}
+
+bool MailApp::is_request_pending(const base::Uuid& key, CommandKind kind) const {
+  const auto it = pending_requests_.find(key);
+  return it != pending_requests_.end() && it->second.kind == kind;
+}
+
+std::optional<base::Uuid> MailApp::sync_current_account() {
+  const auto [config, folder] = state_.read([](const MailState& s) {
+    return std::pair{s.current_account(), s.folder};
+  });
+  if (config.email.empty() || !engine_) return std::nullopt;
+  const std::string email = config.email;
+  auto key = send_engine_command(EngineCommand::refresh(config, folder));
+  if (!key) return std::nullopt;
+  report_account_status(email, AccountStatus::Started);
+  state_.write([&](MailState& s) {
+    last_auto_sync_ = s.now_minutes;
+    s.status = "Syncing…";
+  });
+  needs_relayout_ = true;
+  return key;
+}
+
+bool is_sign_in_failure(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (std::string_view word : {"auth", "login", "password", "oauth", "credential"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void report_account_status(std::string_view account_key, AccountStatus status) {
+  std::string key(account_key);
+  const auto first = key.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return;
+  key = key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
+  zelk_identity::AccountSyncReporter reporter(key, zelk_identity::config_root());
+  std::expected<void, std::string> done;
+  switch (status) {
+    case AccountStatus::Started:
+      done = reporter.started();
+      break;
+    case AccountStatus::Succeeded:
+      done = reporter.succeeded();
+      break;
+    case AccountStatus::NeedsAuthentication:
+      done = reporter.needs_authentication();
+      break;
+    case AccountStatus::Failed:
+      done = reporter.failed();
+      break;
+  }
+  if (!done) {
+    base::log::warn("mail::app", "mail: could not persist sync status",
+                    {{"error", done.error()}, {"account", key}});
+  }
+}
+
+}  // namespace mail::app

@@ -1,0 +1,112 @@
+// The window's layout: the application's own node (holding the welcome screen), the shell laid
+// out in a tree of its own, and the layout flags the panes read from the state.
+#include <algorithm>
+
+#include "app/mail_app.hpp"
+#include "base/fatal.hpp"
+#include "base/log.hpp"
+
+namespace mail::app {
+
+namespace {
+constexpr double kCompactThreshold = 860;
+}  // namespace
+
+std::vector<const zelk_ui::Widget*> MailApp::children() const {
+  if (shows_welcome()) return {&welcome_};
+  return {};
+}
+
+std::vector<zelk_ui::Widget*> MailApp::children_mut() {
+  if (shows_welcome()) return {&welcome_};
+  return {};
+}
+
+void MailApp::refresh_theme_styles(const zelk_ui::Theme& theme) {
+  if (theme == theme_) return;
+  theme_ = theme;
+  needs_relayout_ = true;
+}
+
+zelk_ui::NodeId MailApp::build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::Theme& theme) {
+  refresh_theme_styles(theme);
+  layout_theme_ = theme;
+  const zelk_ui::NodeId welcome = welcome_.build_layout(tree, theme);
+  root_node_ = welcome;
+  auto root = tree.new_with_children(
+      zelk_ui::NodeStyle{zelk_ui::Dimension::percent(100), zelk_ui::Dimension::percent(100)},
+      {welcome});
+  if (!root) {
+    base::log::error("mail::app", "mail: failed to create root layout node",
+                     {{"error", root.error()}});
+    return welcome;
+  }
+  tree.register_widget(*root, this);
+  return *root;
+}
+
+void MailApp::apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node, double origin_x,
+                           double origin_y) {
+  const auto own = tree.layout(node);
+  if (!own) base::fatal("mail: the application's node has no layout");
+  bounds_ = {origin_x + own->x, origin_y + own->y, origin_x + own->x + own->width,
+             origin_y + own->y + own->height};
+  if (root_node_) {
+    welcome_.apply_layout(tree, *root_node_, origin_x + own->x, origin_y + own->y);
+  }
+  shell_.set_compact_threshold(
+      std::max(kCompactThreshold * static_cast<double>(layout_theme_.text_scale), 1.0));
+  shell_.mark_for_layout();
+  publish_layout_flags();
+  lay_out_shell(tree.scale());
+}
+
+void MailApp::lay_out_shell(double scale) {
+  const double w = std::max(bounds_.width(), 0.0);
+  const double h = std::max(bounds_.height(), 0.0);
+  zelk_ui::LayoutTree tree(scale);
+  const zelk_ui::NodeId shell_node = shell_.build_layout(tree, theme_);
+  auto root = tree.new_with_children(
+      zelk_ui::NodeStyle{zelk_ui::Dimension::points(w), zelk_ui::Dimension::points(h)},
+      {shell_node});
+  if (!root) return;
+  if (!tree.compute(*root, zelk_ui::Size{w, h})) return;
+  shell_.apply_layout(tree, shell_node, bounds_.x0, bounds_.y0);
+  if (snap_shell_) {
+    shell_.snap();
+    snap_shell_ = false;
+    publish_layout_flags();
+    shell_.apply_layout(tree, shell_node, bounds_.x0, bounds_.y0);
+  }
+  const zelk_ui::Rect toggle = shell_.toggle_rect();
+  const bool shows = shell_.shows_toggle() && toggle.x0 < toggle.x1 && toggle.y0 < toggle.y1;
+  state_.write([&](MailState& s) { s.toggle_rect = shows ? std::optional(toggle) : std::nullopt; });
+}
+
+void MailApp::publish_layout_flags() {
+  const double w = bounds_.width();
+  const bool narrow = shell_.compact_threshold() > w;
+  const bool detail = shell_.has_detail() && shell_.shows_detail();
+  bool sidebar = false;
+  if (shell_.has_sidebar()) {
+    if (auto choice = shell_.sidebar_choice()) {
+      sidebar = *choice;
+    } else {
+      sidebar = shell_.sidebar_default_visible() && w >= shell_.compact_threshold();
+    }
+  }
+  state_.write([&](MailState& s) {
+    s.narrow_layout = narrow;
+    s.detail_shown = detail;
+    s.sidebar_shown = sidebar;
+  });
+}
+
+zelk_ui::Rect MailApp::centered_dialog_rect() const {
+  const double w = std::min(bounds_.width() - 40, 420.0);
+  const double h = std::min(bounds_.height() - 40, 206.0);
+  const zelk_ui::Point c = bounds_.center();
+  return {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+}
+
+}  // namespace mail::app

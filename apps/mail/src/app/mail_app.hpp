@@ -1,0 +1,252 @@
+#pragma once
+// The one application object. The toolkit holds it as its root widget and calls it on the UI
+// thread for every frame, event, layout, paint and semantic action. It owns the window's widgets
+// (the shell with the three panes, the welcome screen), the application's end of the engine
+// channels and one reference to the shared mail state.
+//
+// Its work is split by role, one file each: construction.cpp (building), pump.cpp (the per-frame
+// sync), engine_requests.cpp and engine_events.cpp (the engine conversation), queued_requests.cpp
+// (the state's request queue), layout.cpp, paint.cpp, accessibility.cpp and routing.cpp. A new
+// surface joins by adding its member here and one call to each stage list it takes part in
+// (kRouteStages, kPaintLayers, modal_access_node, the pump's steps).
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "accounts/account_persistence.hpp"
+#include "app/sample_directory.hpp"
+#include "base/uuid.hpp"
+#include "doc/blob_store.hpp"
+#include "document/document.hpp"
+#include "engine/commands.hpp"
+#include "engine/engine_handle.hpp"
+#include "search_provider/mail_search_index.hpp"
+#include "state/mail_state.hpp"
+#include "ui/empty_state.hpp"
+#include "ui/painters/toast.hpp"
+#include "ui/theme.hpp"
+#include "ui/widget.hpp"
+#include "ui/widgets/nav_shell.hpp"
+
+namespace mail::app {
+
+inline constexpr auto kStatusLifetime = std::chrono::milliseconds(3500);
+inline constexpr auto kWakeTick = std::chrono::milliseconds(16);
+inline constexpr std::int64_t kAutoRefreshMinutes = 5;
+// A failing save of the active account choice is tried again at most this often.
+inline constexpr auto kActiveAccountRetry = std::chrono::seconds(1);
+
+inline constexpr std::string_view kWorkerUnavailable = "Mail worker is unavailable";
+
+// An engine request in flight: its kind, and the account it was sent for, so that its events are
+// applied to (and its failures reported for) that account even after the user switched.
+struct PendingRequest {
+  CommandKind kind = CommandKind::Connect;
+  std::string account_key;  // the account's e-mail address; empty without one
+};
+
+// A message handed to the engine for delivery, kept until Delivered or Failed.
+struct PendingSend {
+  MailMessage sent;  // the record that lands in Sent once delivered
+  base::Uuid request;
+  std::optional<base::Uuid> draft_message;  // the Drafts message to remove on delivery
+};
+
+class MailApp final : public zelk_ui::Widget {
+ public:
+  // The normal application: accounts from the identity store, the remote image loader, the
+  // engine thread, the blob store under the configuration root.
+  static std::unique_ptr<MailApp> create();
+  // Sample mode over the built-in sample mailbox; no engine, nothing fetched.
+  static std::unique_ptr<MailApp> sample();
+  // Sample mode without an account: the welcome screen.
+  static std::unique_ptr<MailApp> first_run();
+  // The constructor the three above share; `sample_dir` none is the normal application.
+  static std::unique_ptr<MailApp> build(SharedMailState state,
+                                        std::optional<engine::EngineHandle> engine,
+                                        std::optional<SampleDirectory> sample_dir);
+
+  MailApp(const MailApp&) = delete;
+  MailApp& operator=(const MailApp&) = delete;
+  ~MailApp() override;
+
+  // The widget contract.
+  std::string_view type_name() const override { return "mail::app::MailApp"; }
+  std::string_view widget_name() const override { return "MailApp"; }
+  void sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx) override;
+  zelk_ui::NodeId build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::Theme& theme) override;
+  void apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node, double origin_x,
+                    double origin_y) override;
+  void draw(zelk_ui::Scene& scene, const zelk_ui::Affine& transform, zelk_ui::TextRenderer& text,
+            const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx) override;
+  void draw_with_presence(zelk_ui::Scene& scene, const zelk_ui::Affine& transform,
+                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                          zelk_ui::DrawContext& cx,
+                          const zelk_ui::PermissionContext& presence) override;
+  void handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                    zelk_document::Document& doc, bool& handled, double scale) override;
+  std::vector<const zelk_ui::Widget*> children() const override;
+  std::vector<zelk_ui::Widget*> children_mut() override;
+  zelk_ui::Rect bounds_rect() const override { return bounds_; }
+  std::optional<zelk_ui::CursorShape> hit_child(zelk_ui::Point point) const override;
+  std::optional<std::string> tooltip() const override;
+  std::optional<zelk_ui::AccessNode> accessibility() const override;
+  bool exposes_child_widgets() const override { return true; }
+  bool needs_idle_sync() const override;
+  bool needs_animation_frame() const override;
+  std::optional<zelk_ui::Instant> next_wakeup() const override;
+  std::optional<zelk_ui::Rect> focus_rect() const override;
+  bool is_dirty() const override;
+  void clear_dirty() override;
+
+  // The engine conversation.
+  // Sends and records the command; none without an engine or when the engine is gone.
+  std::optional<base::Uuid> send_engine_command(EngineCommand command);
+  bool is_request_pending(const base::Uuid& key, CommandKind kind) const;
+  // Every waiting engine event, applied in arrival order; a closed channel ends every request.
+  void drain_engine_events(zelk_document::Document& doc);
+  // The refresh of the current folder; the request key, or none when nothing was sent.
+  std::optional<base::Uuid> sync_current_account();
+
+  // Lays the document's flags and draft over the loaded messages, unless neither changed since
+  // the last time.
+  void apply_document_state(zelk_document::Document& doc);
+  // Carries out what the state queued for the application.
+  void apply_queued_operations();
+
+  // Writes the compose format preference when it differs from the stored one.
+  void store_compose_format(bool plain_text);
+  // "mail-local.json" under the configuration root, or the sample directory; none without one.
+  std::optional<std::filesystem::path> local_preferences_path() const;
+  // Where draft attachments are kept; an error text when there is no place for them.
+  std::expected<zelk_doc::BlobStore, std::string> blob_store() const;
+
+  // The welcome screen shows while there is no account.
+  bool shows_welcome() const;
+  // The permanent-deletion dialog's rectangle, centred in the window.
+  zelk_ui::Rect centered_dialog_rect() const;
+
+  // Read access for tests, scenes and the surfaces that plug in.
+  const SharedMailState& state() const { return state_; }
+  zelk_ui::NavShell& shell() { return shell_; }
+  const zelk_ui::NavShell& shell() const { return shell_; }
+  zelk_ui::EmptyState& welcome() { return welcome_; }
+  bool engine_busy() const { return engine_busy_; }
+  void set_engine_busy(bool busy) { engine_busy_ = busy; }
+  bool has_engine() const { return engine_.has_value(); }
+  std::size_t pending_request_count() const { return pending_requests_.size(); }
+  const std::optional<PendingSend>& pending_send() const { return pending_send_; }
+  void set_pending_send(std::optional<PendingSend> send) { pending_send_ = std::move(send); }
+  bool plain_compose() const { return plain_compose_; }
+  const std::optional<SampleDirectory>& sample_directory() const { return sample_dir_; }
+  std::optional<zelk_ui::Instant> status_expiry() const { return status_expiry_; }
+  std::int64_t last_auto_sync() const { return last_auto_sync_; }
+  void set_last_auto_sync(std::int64_t minute) { last_auto_sync_ = minute; }
+  std::size_t document_applies() const { return document_applies_; }
+  void mark_for_relayout() { needs_relayout_ = true; }
+
+ private:
+  MailApp(SharedMailState state, std::optional<engine::EngineHandle> engine,
+          std::optional<SampleDirectory> sample_dir);
+
+  // Pump steps (pump.cpp), in the order sync runs them.
+  void take_welcome_activation();
+  void expire_status(zelk_ui::Instant now);
+  void sync_document(zelk_document::Document& doc);
+  void tick_clock_and_auto_refresh();
+  void persist_active_account(zelk_ui::Instant now);
+  void rebuild_search();
+
+  // Engine events (engine_events.cpp).
+  void apply_engine_event(MailState& state, zelk_document::Document& doc, const EngineEvent& event);
+  void engine_gone();
+  bool event_matches(const base::Uuid& request, CommandKind kind);
+  void report_failure(const PendingRequest& request, const std::string& text);
+
+  // Layout (layout.cpp).
+  void refresh_theme_styles(const zelk_ui::Theme& theme);
+  void publish_layout_flags();
+  void lay_out_shell(double scale);
+
+  // Routing stages (routing.cpp); each answers whether the event is done with.
+  enum class Route : std::uint8_t { Continue, Done };
+  Route route_welcome(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                      zelk_document::Document& doc, bool& handled, double scale);
+  Route route_shell(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                    zelk_document::Document& doc, bool& handled, double scale);
+
+  // Paint layers (paint.cpp), bottom to top; painting reads state and never changes it.
+  void paint_background(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                        zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                        zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
+  void paint_shell(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                   const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
+                   const zelk_ui::PermissionContext& presence);
+  void paint_welcome(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                     const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
+                     const zelk_ui::PermissionContext& presence);
+  void paint_status_toast(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                          zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
+
+  // Accessibility (accessibility.cpp).
+  std::optional<zelk_ui::AccessNode> modal_access_node() const;
+  zelk_ui::AccessNode main_access_tree() const;
+
+  SharedMailState state_;
+  search_provider::MailSearchIndex search_;
+  zelk_ui::NavShell shell_;
+  zelk_ui::EmptyState welcome_;
+  zelk_ui::Theme theme_;
+  zelk_ui::Theme layout_theme_;
+  std::optional<engine::EngineHandle> engine_;
+  std::optional<zelk_doc::BlobStore> blobs_;
+  std::optional<std::string> blobs_error_;
+  std::optional<SampleDirectory> sample_dir_;
+
+  std::unordered_map<base::Uuid, PendingRequest> pending_requests_;
+  std::optional<PendingSend> pending_send_;
+  std::optional<base::Uuid> draft_message_id_;
+  bool engine_busy_ = false;
+  bool engine_closed_ = false;
+  bool initial_sync_done_ = false;
+  std::int64_t last_auto_sync_ = 0;
+
+  std::optional<std::string> status_mirror_;
+  std::optional<zelk_ui::Instant> status_expiry_;
+  zelk_ui::Instant frame_now_{};
+  mutable std::optional<zelk_ui::Instant> wake_tick_;
+
+  std::optional<std::string> active_account_id_;
+  std::optional<zelk_ui::Instant> active_account_attempt_;
+  std::optional<std::string> active_account_error_;
+
+  // What the last document apply saw; both unchanged means the apply would change nothing.
+  std::optional<zelk_document::Heads> applied_heads_;
+  std::optional<std::uint64_t> applied_revision_;
+  std::size_t document_applies_ = 0;
+
+  bool plain_compose_ = false;
+  std::uint64_t painted_image_revision_ = 0;
+
+  zelk_ui::Rect bounds_;
+  std::optional<zelk_ui::NodeId> root_node_;
+  bool snap_shell_ = true;
+  bool needs_relayout_ = true;
+};
+
+// The status toast's kind for a status text: errors, warnings, progress, else information.
+zelk_ui::ToastKind status_toast_kind(std::string_view status);
+
+// Reports an account's sync status to the identity store; failures are logged only.
+enum class AccountStatus : std::uint8_t { Started, Succeeded, NeedsAuthentication, Failed };
+void report_account_status(std::string_view account_key, AccountStatus status);
+
+// Whether a failure text is about signing in.
+bool is_sign_in_failure(std::string_view text);
+
+}  // namespace mail::app

@@ -1,0 +1,161 @@
+// The per-frame pump: everything that happened off the UI thread or depends on time is taken in
+// here, in a fixed order, without ever blocking.
+#include <fmt/format.h>
+
+#include "app/mail_app.hpp"
+#include "base/log.hpp"
+#include "doc/store_bridge.hpp"
+#include "records/clock.hpp"
+#include "ui/services/image_store.hpp"
+
+namespace mail::app {
+
+void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx) {
+  frame_now_ = cx.now;
+  wake_tick_.reset();
+  take_welcome_activation();
+  drain_engine_events(doc);
+  expire_status(cx.now);
+  sync_document(doc);
+  tick_clock_and_auto_refresh();
+  persist_active_account(cx.now);
+  rebuild_search();
+  shell_.sync(doc, cx);
+}
+
+void MailApp::take_welcome_activation() {
+  // The account setup sheet opens from here once it exists; until then the press is only seen.
+  if (welcome_.take_activated()) needs_relayout_ = true;
+}
+
+void MailApp::expire_status(zelk_ui::Instant now) {
+  const std::optional<std::string> status =
+      state_.read([](const MailState& s) { return s.status; });
+  if (status != status_mirror_) {
+    status_mirror_ = status;
+    status_expiry_ = status ? std::optional(now + kStatusLifetime) : std::nullopt;
+  }
+  if (status_expiry_ && now >= *status_expiry_) {
+    state_.write([](MailState& s) {
+      s.status.reset();
+      s.changed = true;
+    });
+    status_mirror_.reset();
+    status_expiry_.reset();
+  }
+}
+
+void MailApp::sync_document(zelk_document::Document& doc) {
+  const bool seeded = state_.read([](const MailState& s) { return s.flags_seeded; });
+  if (seeded) {
+    apply_document_state(doc);
+    return;
+  }
+  state_.read([&](const MailState& s) {
+    for (const base::Uuid& id : s.store().order()) {
+      if (const MailMessage* m = s.store().get(id)) doc::seed_message_flags(doc, *m);
+    }
+  });
+  apply_document_state(doc);
+  const auto [has_account, config] = state_.read([](const MailState& s) {
+    return std::pair{!s.accounts().entries.empty(), s.current_account()};
+  });
+  if (has_account && engine_ && !initial_sync_done_) {
+    send_engine_command(EngineCommand::connect(config));
+    send_engine_command(EngineCommand::refresh(config, FolderRole::Inbox));
+    state_.write([](MailState& s) { s.status = "Syncing…"; });
+    initial_sync_done_ = true;
+  }
+  state_.write([](MailState& s) { s.flags_seeded = true; });
+}
+
+void MailApp::apply_document_state(zelk_document::Document& doc) {
+  // Laying the document over every loaded message costs a walk of the store; when neither the
+  // document nor the store moved since the last apply, that walk would change nothing.
+  zelk_document::Heads heads = doc.get_heads();
+  const std::uint64_t revision =
+      state_.read([](const MailState& s) { return s.store().revision(); });
+  if (applied_heads_ == heads && applied_revision_ == revision) return;
+  state_.write([&](MailState& s) {
+    doc::apply_local_flags(doc, s.store());
+    applied_revision_ = s.store().revision();
+  });
+  applied_heads_ = std::move(heads);
+  ++document_applies_;
+}
+
+void MailApp::tick_clock_and_auto_refresh() {
+  if (!engine_) return;
+  const std::int64_t now = unix_minutes();
+  const bool has_account = state_.write([&](MailState& s) {
+    s.now_minutes = now;
+    return !s.accounts().entries.empty();
+  });
+  if (engine_busy_ || !has_account) return;
+  if (last_auto_sync_ == 0) {
+    last_auto_sync_ = now;
+    return;
+  }
+  if (now - last_auto_sync_ >= kAutoRefreshMinutes) sync_current_account();
+}
+
+void MailApp::persist_active_account(zelk_ui::Instant now) {
+  const std::optional<std::string> active = state_.read([](const MailState& s) {
+    const AccountEntry* entry = s.accounts().active();
+    return entry ? std::optional(entry->id) : std::nullopt;
+  });
+  if (active == active_account_id_) return;
+  // A failing save would otherwise rewrite two files every frame.
+  if (active_account_attempt_ && now - *active_account_attempt_ < kActiveAccountRetry) return;
+  active_account_attempt_ = now;
+  const SampleDirState where =
+      sample_dir_ ? sample_dir_->as_sample_dir_state() : SampleDirState{NormalApplication{}};
+  std::expected<void, std::string> saved;
+  state_.write([&](MailState& s) {
+    s.change_accounts([&](AccountList& accounts) { saved = persist_accounts(where, accounts); });
+  });
+  if (saved) {
+    active_account_id_ = active;
+    active_account_error_.reset();
+    active_account_attempt_.reset();
+    return;
+  }
+  if (active_account_error_ != saved.error()) {
+    base::log::warn("mail::app", "mail: could not save the active account",
+                    {{"error", saved.error()}});
+    active_account_error_ = saved.error();
+  }
+  state_.write([&](MailState& s) {
+    s.status =
+        fmt::format("Selected account, but could not save that preference: {}", saved.error());
+  });
+}
+
+void MailApp::rebuild_search() {
+  const auto error = state_.read([&](const MailState& s) {
+    return search_provider::rebuild_search_catalog(search_, s.store());
+  });
+  if (error) state_.write([&](MailState& s) { s.status = *error; });
+}
+
+bool MailApp::needs_idle_sync() const {
+  if (engine_busy_ || status_expiry_) return true;
+  return shell_.needs_idle_sync();
+}
+
+bool MailApp::needs_animation_frame() const {
+  if (engine_busy_ || status_expiry_) return true;
+  return shell_.needs_animation_frame();
+}
+
+std::optional<zelk_ui::Instant> MailApp::next_wakeup() const {
+  std::optional<zelk_ui::Instant> tick;
+  if (engine_busy_) {
+    if (!wake_tick_) wake_tick_ = frame_now_ + kWakeTick;
+    tick = wake_tick_;
+  }
+  if (tick && status_expiry_) return std::min(*tick, *status_expiry_);
+  return tick ? tick : status_expiry_;
+}
+
+}  // namespace mail::app

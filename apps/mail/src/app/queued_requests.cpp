@@ -1,0 +1,32 @@
+// Carrying out the work the shared state queued for the application.
+#include "app/mail_app.hpp"
+#include "base/log.hpp"
+
+namespace mail::app {
+
+void MailApp::apply_queued_operations() {
+  std::vector<AppRequest> requests =
+      state_.write([](MailState& s) { return std::exchange(s.requests, {}); });
+  for (AppRequest& request : requests) {
+    std::visit(
+        [&](auto& r) {
+          using R = std::decay_t<decltype(r)>;
+          if constexpr (std::is_same_v<R, AppRequest::ShowDetail>) {
+            shell_.show_detail();
+          } else if constexpr (std::is_same_v<R, AppRequest::ShowList>) {
+            shell_.show_list();
+          } else if constexpr (std::is_same_v<R, AppRequest::CloseDrawer>) {
+            if (shell_.has_sidebar()) shell_.close_drawer();
+          } else if constexpr (std::is_same_v<R, AppRequest::Engine>) {
+            send_engine_command(std::move(r.command));
+          } else {
+            // Composer, menus, sheets and pickers carry out their own requests once they exist.
+            base::log::debug("mail::app", "mail: request has no surface to carry it out");
+          }
+        },
+        request.value);
+  }
+  needs_relayout_ = true;
+}
+
+}  // namespace mail::app

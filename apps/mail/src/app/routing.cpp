@@ -1,0 +1,82 @@
+// Event routing: the pointer is recorded, then the surfaces are offered the event in a fixed
+// order until one is done with it; the panes come last through the shell.
+#include "app/mail_app.hpp"
+#include "ui/services/image_store.hpp"
+
+namespace mail::app {
+
+void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                           zelk_document::Document& doc, bool& handled, double scale) {
+  if (const auto* move = std::get_if<zelk_ui::PointerMove>(&event)) {
+    const zelk_ui::Point p = move->logical(scale);
+    state_.write([&](MailState& s) { s.pointer = p; });
+    needs_relayout_ = true;
+  }
+  using Stage = Route (MailApp::*)(const zelk_ui::Event&, const zelk_ui::Modifiers&,
+                                   zelk_document::Document&, bool&, double);
+  // Modal and floating surfaces come before the welcome screen, in the order they cover each
+  // other; the application's own shortcuts come after the shell.
+  static constexpr Stage kRouteStages[] = {
+      &MailApp::route_welcome,
+      &MailApp::route_shell,
+  };
+  for (Stage stage : kRouteStages) {
+    if ((this->*stage)(event, modifiers, doc, handled, scale) == Route::Done) return;
+  }
+  needs_relayout_ = true;
+}
+
+MailApp::Route MailApp::route_welcome(const zelk_ui::Event& event,
+                                      const zelk_ui::Modifiers& modifiers,
+                                      zelk_document::Document& doc, bool& handled, double scale) {
+  if (!shows_welcome()) return Route::Continue;
+  if (root_node_) welcome_.handle_event(event, modifiers, doc, handled, scale);
+  take_welcome_activation();
+  needs_relayout_ = true;
+  return Route::Done;
+}
+
+MailApp::Route MailApp::route_shell(const zelk_ui::Event& event,
+                                    const zelk_ui::Modifiers& modifiers,
+                                    zelk_document::Document& doc, bool& handled, double scale) {
+  shell_.handle_event(event, modifiers, doc, handled, scale);
+  apply_queued_operations();
+  if (!handled) return Route::Continue;
+  needs_relayout_ = true;
+  return Route::Done;
+}
+
+std::optional<zelk_ui::CursorShape> MailApp::hit_child(zelk_ui::Point point) const {
+  if (shows_welcome()) return welcome_.hit_child(point);
+  return std::nullopt;
+}
+
+std::optional<std::string> MailApp::tooltip() const {
+  // The panes know their controls; the welcome screen has none that need one.
+  if (shows_welcome()) return std::nullopt;
+  return shell_.tooltip();
+}
+
+std::optional<zelk_ui::Rect> MailApp::focus_rect() const {
+  if (shows_welcome()) return bounds_;
+  return std::nullopt;
+}
+
+bool MailApp::is_dirty() const {
+  if (needs_relayout_ || shell_.is_dirty()) return true;
+  // A picture that landed since the last paint (an avatar) needs a frame of its own.
+  const auto images = state_.read([](const MailState& s) { return s.images; });
+  if (images && images->revision() != painted_image_revision_) return true;
+  return state_.read([](const MailState& s) { return s.changed; });
+}
+
+void MailApp::clear_dirty() {
+  needs_relayout_ = false;
+  state_.write([&](MailState& s) {
+    s.changed = false;
+    if (s.images) painted_image_revision_ = s.images->revision();
+  });
+  shell_.clear_dirty();
+}
+
+}  // namespace mail::app

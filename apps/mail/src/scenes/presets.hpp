@@ -1,0 +1,28 @@
+#pragma once
+// The presets of the launch scenes, one small function each, over a freshly built sample
+// application. Each ends by asking for a new layout.
+#include <span>
+#include <string_view>
+
+#include "app/mail_app.hpp"
+
+namespace mail::scenes {
+
+using Preset = void (*)(app::MailApp& app);
+
+struct ScenePreset {
+  std::string_view name;
+  Preset apply;
+};
+
+void preset_narrow_detail(app::MailApp& app);
+void preset_narrow_drawer(app::MailApp& app);
+void preset_empty(app::MailApp& app);
+void preset_loading(app::MailApp& app);
+void preset_offline(app::MailApp& app);
+
+// Compared with a scene's name in this order; the first match wins. A surface adds its scenes'
+// rows here.
+std::span<const ScenePreset> scene_presets();
+
+}  // namespace mail::scenes
