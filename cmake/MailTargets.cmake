@@ -24,6 +24,11 @@ function(mail_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# What every CTest test runs with: the source tree for fixtures, and sanitizers that stop at the
+# first report (an abort, so the fuzz replay can name the input).
+set(MAIL_TEST_ENVIRONMENT
+    "MAIL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # mail_test(NAME SOURCES a_test.cpp DEPS x y [LABELS integration] [TIMEOUT s])
 # One executable per suite; each runs as one CTest test.
 function(mail_test name)
@@ -38,8 +43,7 @@ function(mail_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "MAIL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${MAIL_TEST_ENVIRONMENT}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
@@ -57,16 +61,29 @@ function(mail_bench name)
   set_property(GLOBAL APPEND PROPERTY MAIL_BENCHES ${name})
 endfunction()
 
-# mail_fuzz(NAME SOURCES a.cpp DEPS x y [CORPUS dir])
-# Fuzz targets are built only in the clang fuzz tree; `make fuzz` runs each one.
+# mail_fuzz(NAME SOURCES a.cpp DEPS x y [CORPUS dir] [REGRESSIONS dir])
+# A fuzz target defines LLVMFuzzerTestOneInput. In the clang fuzz tree it becomes a libFuzzer
+# executable that `make fuzz` runs live. In the test tree the same sources are linked with a
+# replay driver instead, and CTest runs NAME_replay over every file of the seed corpus and of the
+# target's regression folder (tests/fuzz_regressions/NAME unless REGRESSIONS names another),
+# where each input that once failed is kept.
 function(mail_fuzz name)
-  if(NOT MAIL_FUZZ)
-    return()
+  cmake_parse_arguments(ARG "" "CORPUS;REGRESSIONS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_REGRESSIONS)
+    set(ARG_REGRESSIONS ${PROJECT_SOURCE_DIR}/tests/fuzz_regressions/${name})
   endif()
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  mail_apply_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_property(GLOBAL APPEND PROPERTY MAIL_FUZZERS "${name}=${ARG_CORPUS}")
+  if(MAIL_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    mail_apply_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY MAIL_FUZZERS "${name}=${ARG_CORPUS}=${ARG_REGRESSIONS}")
+  elseif(MAIL_TESTS)
+    add_executable(${name}_replay ${ARG_SOURCES})
+    mail_apply_defaults(${name}_replay)
+    target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} mail_fuzz_replay)
+    add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS} --regressions ${ARG_REGRESSIONS})
+    set_tests_properties(${name}_replay PROPERTIES TIMEOUT 600 LABELS fuzz
+      ENVIRONMENT "${MAIL_TEST_ENVIRONMENT}")
+  endif()
 endfunction()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a fuzz build tree for FUZZ_SECONDS, all at once, each from its
-# seed folder. Any crash, leak, timeout or sanitizer report fails the run and keeps the input.
+# Runs every libFuzzer target of a fuzz build tree for FUZZ_SECONDS, all at once, each starting
+# from its seed folder and its kept regression inputs. FUZZ=regex picks targets by name. Any
+# crash, leak, timeout or sanitizer report fails the run and keeps the input, to be added to the
+# target's regression folder so that every `make test` replays it.
 set -uo pipefail
 tree=$(realpath "${1:?build tree}")
 seconds=${FUZZ_SECONDS:-60}
@@ -9,17 +11,21 @@ list="$tree/fuzzers.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-pids=(); names=()
-while IFS='=' read -r name corpus; do
+pids=(); names=(); regressions=()
+while IFS='=' read -r name corpus kept; do
   [ -n "$name" ] || continue
+  if [ -n "${FUZZ:-}" ] && ! [[ $name =~ $FUZZ ]]; then continue; fi
   bin=$(find "$tree" -type f -name "$name" -perm -u+x | head -n 1)
   [ -n "$bin" ] || { echo "fuzz: $name was not built"; exit 1; }
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
-  [ -n "$corpus" ] && [ -d "$corpus" ] && cp -r "$corpus"/. "$work/$name/corpus/" 2>/dev/null
+  for seeds in "$corpus" "$kept"; do
+    [ -n "$seeds" ] && [ -d "$seeds" ] && cp -r "$seeds"/. "$work/$name/corpus/" 2>/dev/null
+  done
   ( cd "$work/$name" && ASAN_OPTIONS=detect_leaks=1 "$bin" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -artifact_prefix="$work/$name/artifacts/" corpus >"$work/$name/log" 2>&1 ) &
-  pids+=($!); names+=("$name")
+  pids+=($!); names+=("$name"); regressions+=("$kept")
 done <"$list"
+[ ${#pids[@]} -gt 0 ] || { echo "fuzz: no target matches FUZZ=${FUZZ:-}"; exit 1; }
 
 failed=0
 for i in "${!pids[@]}"; do
@@ -33,6 +39,7 @@ for i in "${!pids[@]}"; do
     mkdir -p "$tree/fuzz-artifacts/$name"
     cp "$work/$name/artifacts/"* "$tree/fuzz-artifacts/$name/" 2>/dev/null
     echo "fuzz: failing input kept under $tree/fuzz-artifacts/$name"
+    echo "fuzz: once fixed, copy it to ${regressions[$i]}/ under a name that says its cause"
   fi
 done
 exit $failed
