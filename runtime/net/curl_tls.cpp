@@ -10,6 +10,8 @@ constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
 }  // namespace
 
 void apply_tls_verification(CURL* handle, const TlsConfig& tls) {
+  // TLS 1.0 and 1.1 are refused on every connection that carries credentials or mail.
+  curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!tls.extra_ca_file.empty()) {

@@ -232,10 +232,15 @@ std::expected<Response, std::string> BlockingClient::perform(
     const char* location = nullptr;
     curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
     if (is_redirect(status) && location != nullptr) {
+      // A form POST carries credentials (a refresh token, an authorization code): a 307 or 308
+      // would send them on to another host, and any other redirect turns the call into a GET
+      // that cannot give the answer asked for.
+      if (post_body != nullptr) {
+        return std::unexpected(
+            fmt::format("refused to follow a redirect of a form POST from {}", parts->host));
+      }
       if (hop == kMaxRedirects) return std::unexpected("too many redirects");
       url = location;
-      // RFC 9110 15.4: a 303 (and in practice 301/302) turns a POST into a GET.
-      if (status != 307 && status != 308) post_body = nullptr;
       continue;
     }
 

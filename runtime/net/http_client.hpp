@@ -1,8 +1,9 @@
 #pragma once
 // The blocking HTTP(S) client of the program (discovery, OAuth token endpoints, images). One
 // call is one request on the calling thread; it never runs on the interface thread. TLS is
-// always verified; only http and https URLs are fetched; a redirect is followed only to https,
-// at most five times, and so an https request never falls back to plain http. Bodies are read
+// always verified (TLS 1.2 or newer); only http and https URLs are fetched; a redirect of a GET
+// is followed only to https, at most five times, and so an https request never falls back to
+// plain http; a redirect of a form POST is never followed. Bodies are read
 // into a size cap and the whole request, redirects included, shares one time limit.
 #include <atomic>
 #include <chrono>

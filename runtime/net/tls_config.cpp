@@ -4,6 +4,7 @@
 #include <gnutls/x509.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <fmt/format.h>
@@ -36,8 +37,15 @@ std::expected<TrustList, std::string> load_trust(const TlsConfig& config) {
   gnutls_x509_trust_list_t raw = nullptr;
   if (gnutls_x509_trust_list_init(&raw, 0) < 0) return std::unexpected("TLS trust setup failed");
   TrustList list(raw);
-  if (config.use_system_trust && gnutls_x509_trust_list_add_system_trust(raw, 0, 0) < 0) {
-    return std::unexpected("could not load the system trust store");
+  if (config.use_system_trust) {
+    if (const auto file = environment_trust_file()) {
+      if (gnutls_x509_trust_list_add_trust_file(raw, file->c_str(), nullptr, GNUTLS_X509_FMT_PEM, 0,
+                                                0) <= 0) {
+        return std::unexpected(fmt::format("could not load SSL_CERT_FILE {}", file->string()));
+      }
+    } else if (gnutls_x509_trust_list_add_system_trust(raw, 0, 0) < 0) {
+      return std::unexpected("could not load the system trust store");
+    }
   }
   if (!config.extra_ca_file.empty()) {
     const int added = gnutls_x509_trust_list_add_trust_file(raw, config.extra_ca_file.c_str(),
@@ -61,6 +69,12 @@ std::string describe_status(unsigned status) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> environment_trust_file() {
+  const char* file = std::getenv("SSL_CERT_FILE");
+  if (file == nullptr || *file == '\0') return std::nullopt;
+  return std::filesystem::path(file);
+}
 
 std::expected<std::string, std::string> TlsConfig::connect_address(std::string_view host) const {
   if (host_map.empty()) return std::string(host);

@@ -6,13 +6,19 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace zelk_net {
 
+// The PEM file named by SSL_CERT_FILE (the common convention); when set it is the system trust
+// on every connection: IMAP, SMTP and every HTTPS call. None when unset or empty.
+std::optional<std::filesystem::path> environment_trust_file();
+
 struct TlsConfig {
+  // The system's trusted certificates, or the file SSL_CERT_FILE names in their place.
   bool use_system_trust = true;
   // A PEM file of further trusted certificates; empty means none.
   std::filesystem::path extra_ca_file;

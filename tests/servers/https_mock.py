@@ -4,9 +4,9 @@
 Usage:
   /usr/bin/python3 https_mock.py --cert server.crt --key server.key \
       [--routes routes.json | --route '/path={"status":200,"body":"ok"}' ...] \
-      [--record requests.jsonl] [--lifetime 600] [--port 0]
+      [--record requests.jsonl] [--lifetime 600] [--port 0] [--tls11-only]
 
-Prints "READY <port>" once it listens. It stops by itself after --lifetime seconds (default
+--tls11-only makes it speak TLS 1.1 and nothing newer. Prints "READY <port>" once it listens. It stops by itself after --lifetime seconds (default
 600), or on SIGTERM.
 
 Routes: a JSON object mapping a path (the request target without its query) to an answer. A
@@ -37,6 +37,7 @@ import ssl
 import sys
 import threading
 import time
+import warnings
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MAX_BODY = 1 << 20
@@ -168,6 +169,7 @@ def main():
     parser.add_argument("--record")
     parser.add_argument("--lifetime", type=float, default=600)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls11-only", action="store_true")
     args = parser.parse_args()
 
     routes = load_routes(args)
@@ -175,6 +177,11 @@ def main():
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
+    if args.tls11_only:
+        warnings.simplefilter("ignore", DeprecationWarning)
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+        context.minimum_version = ssl.TLSVersion.TLSv1_1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
     # The handshake runs in the handler thread, so a client that never starts one blocks only itself.
     server.socket = context.wrap_socket(server.socket, server_side=True,
                                         do_handshake_on_connect=False)

@@ -43,6 +43,7 @@ class OAuthSignInTest : public ::testing::Test {
         R"(/rejected-long={"status":400,"body":"\u001b[2J\r\nzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"})",
         R"(/huge={"kind":"oversize","size":70000})",
         R"(/to-http={"kind":"redirect","status":307,"location":"http://localhost:1/token"})",
+        R"(/to-other-host={"kind":"redirect","status":308,"location":"https://localhost/token"})",
     };
     for (const char* route : routes) {
       argv.push_back("--route");
@@ -215,7 +216,11 @@ TEST_F(OAuthSignInTest, TokenEndpointAnswersThatAreRefused) {
       {"long answer with control characters", transport("/rejected-long"),
        "token refresh rejected: [2J" + std::string(197, 'z'), true},
       {"answer over 64 KiB", transport("/huge"), "larger than 65536 bytes", false},
-      {"redirect to plain http", transport("/to-http"), "non-https", false},
+      // The refresh token must never be posted on to the redirect's target.
+      {"307 redirect to plain http", transport("/to-http"),
+       "refused to follow a redirect of a form POST", false},
+      {"308 redirect to another port", transport("/to-other-host"),
+       "refused to follow a redirect of a form POST", false},
       {"host outside the map", unmapped, "not reachable", false},
   };
   for (const Case& c : cases) {

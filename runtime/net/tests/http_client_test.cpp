@@ -14,8 +14,10 @@ using namespace std::chrono_literals;
 using zelk_net::http::BlockingClient;
 using zelk_net::http::ClientOptions;
 
-std::unique_ptr<test_support::ServerProcess> start_mock(bool rogue,
-                                                        std::vector<std::string> routes) {
+enum class Tls { Current, OnlyVersion11 };
+
+std::unique_ptr<test_support::ServerProcess> start_mock(bool rogue, std::vector<std::string> routes,
+                                                        Tls tls = Tls::Current) {
   const auto& certs = test_support::test_certificates();
   std::vector<std::string> argv = {
       "/usr/bin/python3",
@@ -26,6 +28,7 @@ std::unique_ptr<test_support::ServerProcess> start_mock(bool rogue,
       (rogue ? certs.rogue_key : certs.server_key).string(),
       "--lifetime",
       "120"};
+  if (tls == Tls::OnlyVersion11) argv.push_back("--tls11-only");
   for (auto& route : routes) {
     argv.push_back("--route");
     argv.push_back(std::move(route));
@@ -53,6 +56,8 @@ class HttpClientTest : public ::testing::Test {
                    R"(/exact={"kind":"oversize","size":65536})",
                    R"(/to-http={"kind":"redirect","location":"http://localhost:1/hello"})",
                    R"(/loop={"kind":"redirect","location":"/loop"})",
+                   R"(/post-307={"kind":"redirect","status":307,"location":"/form"})",
+                   R"(/post-302={"kind":"redirect","status":302,"location":"/form"})",
                    R"(/stall={"kind":"stall","seconds":30})",
                    R"(/garbage={"kind":"malformed","raw":"NOT HTTP AT ALL\r\n\r\n"})",
                });
@@ -175,6 +180,32 @@ TEST_F(HttpClientTest, RefusedRequests) {
   for (const auto& line : server_->drain_lines()) {
     EXPECT_EQ(line.find(R"("path": "/hello")"), std::string::npos) << line;
   }
+}
+
+// A form POST carries credentials; following its redirect would hand them to the target.
+TEST_F(HttpClientTest, RedirectOfAFormPostIsNotFollowed) {
+  auto client = BlockingClient::build(test_options());
+  ASSERT_TRUE(client) << client.error();
+  server_->drain_lines();
+  const zelk_net::FormPair form[] = {{"refresh_token", "rt-secret"}};
+  for (const char* path : {"/post-307", "/post-302"}) {
+    const auto result = client->post_form(url(path), form);
+    ASSERT_FALSE(result) << path << " gave status " << result->status;
+    EXPECT_EQ(result.error(), "refused to follow a redirect of a form POST from localhost") << path;
+  }
+  for (const auto& line : server_->drain_lines())
+    EXPECT_EQ(line.find(R"("path": "/form")"), std::string::npos) << line;
+}
+
+TEST(HttpClientTls, ServerWithoutTls12IsRefusedBeforeTheRequest) {
+  const auto server = start_mock(false, {R"(/hello={"body":"hi"})"}, Tls::OnlyVersion11);
+  auto client = BlockingClient::build(test_options());
+  ASSERT_TRUE(client) << client.error();
+  const auto result = client->get("https://localhost:" + std::to_string(server->port()) + "/hello");
+  ASSERT_FALSE(result) << "got status " << result->status;
+  EXPECT_NE(result.error().find("request to localhost failed"), std::string::npos)
+      << result.error();
+  EXPECT_TRUE(server->drain_lines().empty());
 }
 
 TEST_F(HttpClientTest, BodyOfExactlyTheCapIsKept) {
