@@ -14,10 +14,15 @@ void apply_tls_verification(CURL* handle, const TlsConfig& tls) {
   curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  const auto environment_file = environment_trust_file();
   if (!tls.extra_ca_file.empty()) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, tls.extra_ca_file.c_str());
     curl_easy_setopt(handle, CURLOPT_CAPATH,
-                     tls.use_system_trust ? kSystemCertificateDir : nullptr);
+                     tls.use_system_trust && !environment_file ? kSystemCertificateDir : nullptr);
+  } else if (tls.use_system_trust && environment_file) {
+    // SSL_CERT_FILE takes the system trust's place (libcurl copies the text).
+    curl_easy_setopt(handle, CURLOPT_CAINFO, environment_file->c_str());
+    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   }
 }
 
