@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "doc/message_flags.hpp"
+#include "doc/store_bridge.hpp"
 #include "records/clock.hpp"
 #include "state/mail_state.hpp"
 #include "state_fixture.hpp"
@@ -215,6 +217,114 @@ TEST(MailStateConversation, SameSubjectAndFolderOldestFirstEqualDatesInInsertion
   EXPECT_EQ(ids, (std::vector{id(9), id(3), id(7)}));
   state.selected = id(42);
   EXPECT_TRUE(state.selected_conversation().empty());
+}
+
+// What the list and the reader show, read from a state without kept views: a new state over a
+// new store holding the same messages in the same order, with the same folder, search text and
+// selection.
+struct Shown {
+  std::vector<mail::MessageRow> rows;
+  std::vector<mail::MailThread> threads;
+  std::vector<base::Uuid> conversation;
+  std::optional<base::Uuid> after_step;  // the selection after one step down
+  bool operator==(const Shown&) const = default;
+};
+
+Shown shown(const MailState& state) {
+  Shown out{state.visible_rows(), state.thread_view(), {}, {}};
+  for (const mail::MailMessage* m : state.selected_conversation())
+    out.conversation.push_back(m->id);
+  return out;
+}
+
+Shown shown_afresh(const MailState& state) {
+  mail::MailStore store(state.store().account());
+  for (const base::Uuid& message : state.store().order()) store.upsert(*state.store().get(message));
+  MailState fresh(state.accounts(), std::move(store), nullptr);
+  fresh.folder = state.folder;
+  fresh.search_query = state.search_query;
+  fresh.selected = state.selected;
+  Shown out = shown(fresh);
+  fresh.move_selection(1);
+  out.after_step = fresh.selected;
+  return out;
+}
+
+TEST(MailStateViews, KeptViewsFollowEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(MailState&, zelk_document::Document&)> change;
+  };
+  const Case cases[] = {
+      {"flag change", [](MailState& s, auto& d) { s.set_read(d, id(2), true); }},
+      {"star in the Starred view",
+       [](MailState& s, auto& d) {
+         s.folder = FolderRole::Starred;
+         (void)s.visible_rows();
+         s.toggle_star(d, id(3));
+       }},
+      {"move out of the folder",
+       [](MailState& s, auto& d) { s.move_message(d, id(4), FolderRole::Archive); }},
+      {"move into the reader's folder",
+       [](MailState& s, auto& d) {
+         s.selected = id(5);
+         (void)s.selected_conversation();
+         s.move_message(d, id(2), FolderRole::Sent);
+       }},
+      {"put back at its place with the date of another member",
+       [](MailState& s, auto&) {
+         s.store().remove(id(4));
+         (void)s.selected_conversation();
+         s.store().reinsert(state_fixture::Msg{.n = 4, .date = 1, .subject = "Plan"}.build(), 0);
+       }},
+      {"folder change", [](MailState& s, auto&) { s.select_folder(FolderRole::Sent); }},
+      {"search text", [](MailState& s, auto&) { s.search_query = "plan"; }},
+      {"sync merge",
+       [](MailState& s, auto&) {
+         s.store().upsert(
+             state_fixture::Msg{.n = 6, .date = 9, .in_reply_to = "<p@x>", .subject = "Re: Plan"}
+                 .build());
+         s.store().upsert(state_fixture::Msg{.n = 1, .date = 1, .subject = "Renamed"}.build());
+       }},
+      {"document overlay",
+       [](MailState& s, auto& d) {
+         mail::doc::set_message_folder(d, id(1).to_string(), FolderRole::Sent);
+         mail::doc::apply_local_flags(d, s.store());
+       }},
+      {"account change",
+       [](MailState& s, auto&) {
+         s.change_accounts([](mail::AccountList& accounts) {
+           accounts.entries.push_back(
+               mail::AccountEntry::make(state_fixture::account("other@example.test")));
+           accounts.active_index = 1;
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MailState state = state_of({
+        {.n = 1, .date = 1, .message_id = "<p@x>", .subject = "Plan"},
+        {.n = 2, .date = 3, .in_reply_to = "<p@x>", .subject = "Re: Plan"},
+        {.n = 3, .date = 3, .subject = "Lunch"},
+        {.n = 4, .date = 5, .subject = "Plan"},
+        {.n = 5, .date = 2, .folder = FolderRole::Sent, .subject = "Plan", .starred = true},
+    });
+    zelk_document::Document doc;
+    for (const base::Uuid& message : state.store().order()) {
+      mail::doc::seed_message_flags(doc, *state.store().get(message));
+    }
+    state.selected = id(1);
+    (void)shown(state);
+    state.move_selection(1);
+    state.move_selection(-1);
+
+    c.change(state, doc);
+    const Shown expected = shown_afresh(state);
+    Shown got = shown(state);
+    state.move_selection(1);
+    got.after_step = state.selected;
+    EXPECT_EQ(got, expected);
+  }
 }
 
 TEST(MailStateBulk, SelectAllTakesTheNewestOfEachConversation) {

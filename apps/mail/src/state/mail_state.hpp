@@ -24,6 +24,7 @@
 #include "records/folder_role.hpp"
 #include "records/message.hpp"
 #include "state/app_request.hpp"
+#include "state/conversation_index.hpp"
 #include "state/image_store_handle.hpp"
 #include "state/message_command.hpp"
 #include "state/message_row.hpp"
@@ -95,9 +96,12 @@ class MailState {
 
   void push_request(AppRequest request);
 
-  // Views.
+  // Views. The conversations and the rows are kept until the store, the folder or the search
+  // text changes; the borrowed forms stay valid until then.
   std::vector<MailThread> thread_view() const;
   std::vector<MessageRow> visible_rows() const;
+  const std::vector<MailThread>& folder_conversations() const;
+  const std::vector<MessageRow>& list_rows() const;
   // What the reader shows for the selection: the loaded messages with its thread subject and
   // folder, oldest first; equal dates keep insertion order.
   std::vector<const MailMessage*> selected_conversation() const;
@@ -145,8 +149,26 @@ class MailState {
   std::vector<MailMessage> purge_messages(zelk_document::Document& document,
                                           const std::vector<base::Uuid>& ids);
 
+  struct ThreadsCache {
+    std::uint64_t revision = 0;
+    FolderRole folder = FolderRole::Inbox;
+    std::vector<MailThread> threads;
+  };
+  struct RowsCache {
+    std::uint64_t revision = 0;
+    FolderRole folder = FolderRole::Inbox;
+    std::string query;
+    std::vector<MessageRow> rows;
+    std::vector<std::string> subjects;  // each row's thread subject, filled when first needed
+  };
+  const RowsCache& rows_cache() const;
+
   MailStore store_;
   AccountList accounts_;
+  // Views derived from the store, renewed when what they were made from changes.
+  mutable std::optional<ThreadsCache> threads_cache_;
+  mutable std::optional<RowsCache> rows_cache_;
+  mutable ConversationIndex conversations_;
 };
 
 }  // namespace mail

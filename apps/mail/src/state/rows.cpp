@@ -7,42 +7,53 @@
 namespace mail {
 
 std::vector<MailThread> MailState::thread_view() const {
-  return store_.threads(folder);
+  return folder_conversations();
 }
 
-std::vector<MessageRow> MailState::visible_rows() const {
-  std::vector<MessageRow> rows;
+const std::vector<MailThread>& MailState::folder_conversations() const {
+  if (!threads_cache_ || threads_cache_->revision != store_.revision() ||
+      threads_cache_->folder != folder) {
+    threads_cache_ = ThreadsCache{store_.revision(), folder, store_.threads(folder)};
+  }
+  return threads_cache_->threads;
+}
+
+const MailState::RowsCache& MailState::rows_cache() const {
+  if (rows_cache_ && rows_cache_->revision == store_.revision() && rows_cache_->folder == folder &&
+      rows_cache_->query == search_query) {
+    return *rows_cache_;
+  }
+  RowsCache cache{store_.revision(), folder, search_query, {}, {}};
   if (!trim_text(search_query).empty()) {
     for (const MailMessage* message : store_.search(search_query, SearchFolder::any_but_trash(),
                                                     kSearchScanLimit, kSearchResultLimit)) {
-      rows.push_back({message->id, 1});
+      cache.rows.push_back({message->id, 1});
     }
-    return rows;
+  } else {
+    for (const MailThread& thread : folder_conversations()) {
+      if (!thread.ids.empty()) cache.rows.push_back({thread.ids.back(), thread.ids.size()});
+    }
   }
-  for (const MailThread& thread : thread_view()) {
-    if (!thread.ids.empty()) rows.push_back({thread.ids.back(), thread.ids.size()});
-  }
-  return rows;
+  rows_cache_ = std::move(cache);
+  return *rows_cache_;
+}
+
+std::vector<MessageRow> MailState::visible_rows() const {
+  return list_rows();
+}
+
+const std::vector<MessageRow>& MailState::list_rows() const {
+  return rows_cache().rows;
 }
 
 std::vector<const MailMessage*> MailState::selected_conversation() const {
-  std::vector<const MailMessage*> out;
   const MailMessage* chosen = selected ? store_.get(*selected) : nullptr;
-  if (chosen == nullptr) return out;
-  const std::string subject = thread_subject(*chosen);
-  for (const base::Uuid& id : store_.order()) {
-    const MailMessage* message = store_.get(id);
-    if (message != nullptr && message->folder == chosen->folder &&
-        thread_subject(*message) == subject) {
-      out.push_back(message);
-    }
-  }
-  std::ranges::stable_sort(out, std::ranges::less{}, &MailMessage::date);
-  return out;
+  if (chosen == nullptr) return {};
+  return conversations_.members_like(store_, *chosen);
 }
 
 void MailState::select_first_thread() {
-  const std::vector<MailThread> threads = thread_view();
+  const std::vector<MailThread>& threads = folder_conversations();
   if (threads.empty() || threads.front().ids.empty()) {
     selected.reset();
   } else {
@@ -52,7 +63,8 @@ void MailState::select_first_thread() {
 }
 
 void MailState::move_selection(std::int32_t step) {
-  const std::vector<MessageRow> rows = visible_rows();
+  const RowsCache& cache = rows_cache();
+  const std::vector<MessageRow>& rows = cache.rows;
   if (rows.empty()) return;
   std::size_t current = 0;
   if (selected) {
@@ -62,12 +74,20 @@ void MailState::move_selection(std::int32_t step) {
     } else if (const MailMessage* chosen = store_.get(*selected)) {
       // A selected message that is not a row's own (an older member of a conversation) moves
       // from its conversation's row.
+      if (cache.subjects.empty()) {
+        rows_cache_->subjects.reserve(rows.size());
+        for (const MessageRow& row : rows) {
+          const MailMessage* message = store_.get(row.id);
+          rows_cache_->subjects.push_back(message ? thread_subject(*message) : std::string());
+        }
+      }
       const std::string subject = thread_subject(*chosen);
-      const auto same = std::ranges::find_if(rows, [&](const MessageRow& row) {
-        const MailMessage* message = store_.get(row.id);
-        return message != nullptr && thread_subject(*message) == subject;
-      });
-      if (same != rows.end()) current = static_cast<std::size_t>(same - rows.begin());
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (store_.get(rows[i].id) != nullptr && cache.subjects[i] == subject) {
+          current = i;
+          break;
+        }
+      }
     }
   }
   const auto last = static_cast<std::int64_t>(rows.size()) - 1;
@@ -132,7 +152,7 @@ bool MailState::toggle_bulk_selection(const base::Uuid& id) {
 void MailState::select_all_visible() {
   bulk_mode = true;
   bulk_selection.clear();
-  for (const MessageRow& row : visible_rows()) {
+  for (const MessageRow& row : list_rows()) {
     if (store_.get(row.id) != nullptr) bulk_selection.push_back(row.id);
   }
   changed = true;
