@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -27,14 +28,37 @@ constexpr std::uint32_t kTitleInside = 20;
 constexpr std::uint32_t kTextWordStart = 10;
 constexpr std::uint32_t kTextInside = 5;
 
-std::uint32_t word_score(std::string_view title, std::string_view text, std::string_view word) {
-  const std::string starts = " " + std::string(word);
-  if (title.find(starts + " ") != std::string_view::npos) return kTitleWord;
-  if (title.find(starts) != std::string_view::npos) return kTitleWordStart;
-  if (title.find(word) != std::string_view::npos) return kTitleInside;
-  if (text.find(starts) != std::string_view::npos) return kTextWordStart;
-  if (text.find(word) != std::string_view::npos) return kTextInside;
-  return 0;
+// One query word and the forms it is looked for in.
+struct QueryWord {
+  std::string word;
+  std::string starts;  // " word": a word that begins with it
+  std::string whole;   // " word ": the word itself
+};
+
+bool contains(std::string_view haystack, std::string_view needle, std::size_t from = 0) {
+  if (from >= haystack.size()) return false;
+  return ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size()) !=
+         nullptr;
+}
+
+std::size_t position_of(std::string_view haystack, std::string_view needle) {
+  const void* found = ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+  return found == nullptr
+             ? std::string_view::npos
+             : static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
+}
+
+// A query word holds no blank, so it can only be found inside one word of a normalised text:
+// searching the distinct words finds it where searching the whole text would.
+std::uint32_t word_score(std::string_view title, std::string_view words, const QueryWord& w) {
+  if (contains(title, w.whole)) return kTitleWord;
+  if (contains(title, w.starts)) return kTitleWordStart;
+  if (contains(title, w.word)) return kTitleInside;
+  const std::size_t first = position_of(words, w.word);
+  if (first == std::string_view::npos) return 0;
+  // `words` begins with a blank and the word holds none, so `first` is at least 1.
+  if (words[first - 1] == ' ' || contains(words, w.starts, first)) return kTextWordStart;
+  return kTextInside;
 }
 
 std::size_t word_count(std::string_view normalized) {
@@ -213,14 +237,35 @@ std::shared_ptr<const SearchCatalog::Generation> SearchCatalog::current() const 
   return current_;
 }
 
-std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<SearchEntry> entries) {
-  using Kind = SearchCatalogError::Kind;
-  if (entries.size() > kMaxEntries) {
-    return std::unexpected(
-        SearchCatalogError{Kind::TooLarge, fmt::format("{} entries", entries.size())});
+std::shared_ptr<const SearchCatalog::Indexed> SearchCatalog::index(SearchEntry entry) {
+  auto item = std::make_shared<Indexed>();
+  item->title = padded_normalized(entry.title);
+  const std::string text = normalize_search_text(entry.text);
+  item->word_count = word_count(unpadded(item->title)) + word_count(text);
+  item->bytes = entry.title.size() + entry.text.size();
+  std::string& words = item->words;
+  words.reserve(text.size() + 2);
+  words += ' ';
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view word = std::string_view(text).substr(start, end - start);
+    if (seen.insert(word).second) {
+      words += word;
+      words += ' ';
+    }
+    start = end + 1;
   }
+  if (words.size() == 1) words += ' ';
+  item->entry = std::move(entry);
+  return item;
+}
+
+std::expected<void, SearchCatalogError> SearchCatalog::check(
+    std::span<const SearchEntry> entries) const {
+  using Kind = SearchCatalogError::Kind;
   std::unordered_set<std::string_view> keys;
-  std::size_t bytes = 0;
   for (const auto& e : entries) {
     if (e.key.empty()) return std::unexpected(SearchCatalogError{Kind::EmptyKey, {}});
     if (e.action.resource != e.key) {
@@ -229,33 +274,18 @@ std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<Searc
     if (!keys.insert(e.key).second) {
       return std::unexpected(SearchCatalogError{Kind::DuplicateKey, e.key});
     }
-    bytes += e.title.size() + e.text.size();
-    if (bytes > kMaxIndexedBytes) {
-      return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
-    }
   }
   ReplaceCheck check;
   {
     std::lock_guard lock(mutex_);
     check = check_;
   }
-  if (check) {
-    if (auto ok = check(entries); !ok) return std::unexpected(ok.error());
-  }
-  auto next = std::make_shared<Generation>();
-  std::vector<Indexed>& indexed = next->entries;
-  indexed.reserve(entries.size());
-  std::size_t words = 0;
-  for (auto& e : entries) {
-    Indexed item{std::move(e), {}, {}};
-    item.title = padded_normalized(item.entry.title);
-    item.text = padded_normalized(item.entry.text);
-    words += word_count(unpadded(item.title)) + word_count(unpadded(item.text));
-    indexed.push_back(std::move(item));
-  }
-  next->stats.indexed_bytes = bytes;
-  next->stats.word_count = words;
-  next->stats.entry_count = indexed.size();
+  if (check) return check(entries);
+  return {};
+}
+
+void SearchCatalog::publish(std::shared_ptr<Generation> next) {
+  next->stats.entry_count = next->entries.size();
   std::shared_ptr<const Generation> previous;
   {
     std::lock_guard lock(mutex_);
@@ -263,6 +293,111 @@ std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<Searc
     previous = std::exchange(current_, std::move(next));
   }
   // Freeing the previous entries is left until after the lock, so that no query waits on it.
+}
+
+std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<SearchEntry> entries) {
+  using Kind = SearchCatalogError::Kind;
+  if (entries.size() > kMaxEntries) {
+    return std::unexpected(
+        SearchCatalogError{Kind::TooLarge, fmt::format("{} entries", entries.size())});
+  }
+  std::size_t bytes = 0;
+  for (const auto& e : entries) {
+    bytes += e.title.size() + e.text.size();
+    if (bytes > kMaxIndexedBytes) {
+      return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
+    }
+  }
+  const std::lock_guard writing(write_mutex_);
+  if (auto ok = check(entries); !ok) return std::unexpected(ok.error());
+  auto next = std::make_shared<Generation>();
+  next->entries.reserve(entries.size());
+  std::unordered_map<std::string, std::size_t> positions;
+  positions.reserve(entries.size());
+  std::size_t words = 0;
+  for (auto& e : entries) {
+    positions.emplace(e.key, next->entries.size());
+    auto item = index(std::move(e));
+    words += item->word_count;
+    next->entries.push_back(std::move(item));
+  }
+  next->stats.indexed_bytes = bytes;
+  next->stats.word_count = words;
+  positions_ = std::move(positions);
+  publish(std::move(next));
+  return {};
+}
+
+std::expected<void, SearchCatalogError> SearchCatalog::update(
+    std::vector<SearchEntry> entries, std::span<const std::string> removed) {
+  using Kind = SearchCatalogError::Kind;
+  const std::lock_guard writing(write_mutex_);
+  if (auto ok = check(entries); !ok) return std::unexpected(ok.error());
+  const auto current = this->current();
+  const std::unordered_set<std::string_view> removing(removed.begin(), removed.end());
+
+  // The size after the update, decided before anything changes.
+  std::size_t count = current->entries.size();
+  std::size_t bytes = current->stats.indexed_bytes;
+  for (const std::string_view key : removing) {
+    if (const auto at = positions_.find(std::string(key)); at != positions_.end()) {
+      --count;
+      bytes -= current->entries[at->second]->bytes;
+    }
+  }
+  for (const auto& e : entries) {
+    if (removing.contains(e.key)) continue;
+    if (const auto at = positions_.find(e.key); at != positions_.end()) {
+      bytes -= current->entries[at->second]->bytes;
+    } else {
+      ++count;
+    }
+    bytes += e.title.size() + e.text.size();
+  }
+  if (count > kMaxEntries) {
+    return std::unexpected(SearchCatalogError{Kind::TooLarge, fmt::format("{} entries", count)});
+  }
+  if (bytes > kMaxIndexedBytes) {
+    return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
+  }
+
+  auto next = std::make_shared<Generation>(*current);
+  auto& list = next->entries;
+  bool changed = false;
+  std::size_t words = current->stats.word_count;
+  for (const std::string_view key : removing) {
+    const auto at = positions_.find(std::string(key));
+    if (at == positions_.end()) continue;
+    const std::size_t position = at->second;
+    words -= list[position]->word_count;
+    // The order of entries is not seen: ranking breaks every tie by title and then key.
+    if (position + 1 != list.size()) {
+      list[position] = std::move(list.back());
+      positions_[list[position]->entry.key] = position;
+    }
+    list.pop_back();
+    positions_.erase(at);
+    changed = true;
+  }
+  for (auto& e : entries) {
+    if (removing.contains(e.key)) continue;
+    const auto at = positions_.find(e.key);
+    if (at != positions_.end() && list[at->second]->entry == e) continue;
+    auto item = index(std::move(e));
+    words += item->word_count;
+    if (at != positions_.end()) {
+      words -= list[at->second]->word_count;
+      list[at->second] = std::move(item);
+    } else {
+      positions_.emplace(item->entry.key, list.size());
+      list.push_back(std::move(item));
+    }
+    changed = true;
+  }
+  if (!changed) return {};
+  next->stats.indexed_bytes = bytes;
+  next->stats.word_count = words;
+  publish(std::move(next));
   return {};
 }
 
@@ -273,12 +408,21 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
   const std::vector<std::string> words = index_tokens(normalized);
   if (words.empty() || page_size == 0 || limit == 0) return page;
   const auto generation = current();
-  const std::vector<Indexed>& entries = generation->entries;
+  const auto& entries = generation->entries;
   const std::uint64_t hash = query_hash(normalized, limit);
   if (cursor &&
       (cursor->generation != generation->stats.generation || cursor->query_hash != hash)) {
     return page;
   }
+
+  // Every word must match; the longest are tried first, as they are the likeliest to rule an
+  // entry out. The score is a sum, so the order does not change it.
+  std::vector<QueryWord> forms;
+  for (const std::string& word : words) {
+    forms.push_back({word, " " + word, " " + word + " "});
+  }
+  std::ranges::stable_sort(forms, std::ranges::greater{},
+                           [](const QueryWord& w) { return w.word.size(); });
 
   struct Hit {
     std::uint32_t score;
@@ -286,10 +430,10 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
   };
   std::vector<Hit> hits;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Indexed& e = entries[i];
+    const Indexed& e = *entries[i];
     std::uint32_t score = 0;
-    for (const auto& word : words) {
-      const std::uint32_t s = word_score(e.title, e.text, word);
+    for (const QueryWord& word : forms) {
+      const std::uint32_t s = word_score(e.title, e.words, word);
       if (s == 0) {
         score = 0;
         break;
@@ -301,8 +445,8 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
   // Best first; equal scores by title, then key, so that pages never shuffle between calls.
   const auto better = [&](const Hit& a, const Hit& b) {
     if (a.score != b.score) return a.score > b.score;
-    const Indexed& x = entries[a.index];
-    const Indexed& y = entries[b.index];
+    const Indexed& x = *entries[a.index];
+    const Indexed& y = *entries[b.index];
     if (x.title != y.title) return x.title < y.title;
     return x.entry.key < y.entry.key;
   };
@@ -314,7 +458,7 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
   std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(end), hits.end(),
                     better);
   for (std::size_t i = offset; i < end; ++i) {
-    const SearchEntry& e = entries[hits[i].index].entry;
+    const SearchEntry& e = entries[hits[i].index]->entry;
     page.results.push_back(
         SearchResult{e.key, e.title, e.group, e.detail, e.icon, e.action, hits[i].score});
   }

@@ -5,6 +5,8 @@
 // a title word rank first. Thread-safe: a replacement builds a new generation and swaps it in under
 // a short lock; a query takes a reference to the current generation and searches it unlocked, so
 // a search on another thread always sees one whole generation and never holds up a replacement.
+// Generations share the entries they have in common, so updating a few entries costs little more
+// than copying one pointer per entry.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -15,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelk_ui::search::provider {
@@ -34,6 +37,7 @@ struct SearchEntry {
   std::string detail;
   int icon = -1;
   ActionAddress action;
+  friend bool operator==(const SearchEntry&, const SearchEntry&) = default;
 };
 
 struct SearchResult {
@@ -99,6 +103,12 @@ class SearchCatalog {
   // Replaces every entry. Refused, leaving the previous entries, when a key is empty, differs
   // from its action's resource or repeats, or the whole is too large.
   std::expected<void, SearchCatalogError> replace(std::vector<SearchEntry> entries);
+  // Puts each entry in place of the one with its key (or adds it) and removes the entries of
+  // `removed` keys (missing ones are ignored); a key both put and removed is removed. Refused as
+  // `replace` is, checking only the given entries, and leaving everything as it was. An update
+  // that changes nothing makes no new generation, so cursors stay current.
+  std::expected<void, SearchCatalogError> update(std::vector<SearchEntry> entries,
+                                                 std::span<const std::string> removed);
 
   // One page of the ranked matches of `text`. Without a cursor the first page; with one, the page
   // it points to. The ranked list is cut at `limit`; a page holds at most `page_size` results. A
@@ -112,19 +122,29 @@ class SearchCatalog {
   struct Indexed {
     SearchEntry entry;
     std::string title;  // normalised, with a blank at each end
-    std::string text;   // normalised, with a blank at each end
+    // The distinct words of the normalised text, in order of first appearance, with a blank
+    // between and at each end: a query word matches exactly where it would in the whole text.
+    std::string words;
+    std::size_t bytes = 0;       // of title and text as given
+    std::size_t word_count = 0;  // of title and text, repeats included
   };
 
   struct Generation {
-    std::vector<Indexed> entries;
+    std::vector<std::shared_ptr<const Indexed>> entries;
     SearchCatalogStats stats;
   };
   std::shared_ptr<const Generation> current() const;
+  static std::shared_ptr<const Indexed> index(SearchEntry entry);
+  std::expected<void, SearchCatalogError> check(std::span<const SearchEntry> entries) const;
+  void publish(std::shared_ptr<Generation> next);
 
   std::string name_;
   mutable std::mutex mutex_;
   std::shared_ptr<const Generation> current_;
   ReplaceCheck check_;
+  // Writers only, one at a time: where each key of the current generation sits.
+  std::mutex write_mutex_;
+  std::unordered_map<std::string, std::size_t> positions_;
 };
 
 }  // namespace zelk_ui::search::provider

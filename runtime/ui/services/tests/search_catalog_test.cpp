@@ -159,6 +159,116 @@ TEST(SearchCatalog, EveryWordMustMatchAndTitleWordsRankFirst) {
   }
 }
 
+TEST(SearchCatalog, ATextWordIsFoundWhereverItStartsAWord) {
+  // The text is searched by its distinct words: a word met inside another word first, and at a
+  // word's start only later, still counts as a start; repeats change nothing.
+  SearchCatalog catalog("Mail");
+  ASSERT_TRUE(catalog.replace({
+      entry("m:later", "One", "subudget budget budget"),
+      entry("m:inside", "Two", "subudget subudget"),
+  }));
+  const auto page = catalog.query_page("budget", {}, 10, 10);
+  ASSERT_EQ(keys(page), (std::vector<std::string>{"m:later", "m:inside"}));
+  EXPECT_EQ(page.results[0].score, 10u);
+  EXPECT_EQ(page.results[1].score, 5u);
+  EXPECT_EQ(catalog.stats().word_count, 7u);
+}
+
+// Every result of a few queries, and the counts, as a way to compare two catalogues.
+std::vector<std::vector<SearchResult>> answers(const SearchCatalog& catalog) {
+  std::vector<std::vector<SearchResult>> out;
+  for (const char* query : {"plan", "note", "budget weekly", "a"}) {
+    out.push_back(catalog.query_page(query, {}, 256, 256).results);
+  }
+  return out;
+}
+
+TEST(SearchCatalog, AnUpdateLeavesWhatAReplacementWithTheSameEntriesWould) {
+  const std::vector<SearchEntry> start = {
+      entry("a", "Plan", "weekly budget"),
+      entry("b", "Notes", "plan"),
+      entry("c", "Budget", "weekly notes"),
+      entry("d", "Other", "nothing"),
+  };
+  struct Case {
+    const char* name;
+    std::vector<SearchEntry> put;
+    std::vector<std::string> removed;
+    std::vector<SearchEntry> expected;  // the whole catalogue afterwards
+  };
+  const Case cases[] = {
+      {"a changed title",
+       {entry("b", "Budget notes", "plan")},
+       {},
+       {start[0], entry("b", "Budget notes", "plan"), start[2], start[3]}},
+      {"a new entry",
+       {entry("e", "Plan B", "")},
+       {},
+       {start[0], start[1], start[2], start[3], entry("e", "Plan B", "")}},
+      {"a middle entry removed, a missing key ignored",
+       {},
+       {"b", "zzz"},
+       {start[0], start[2], start[3]}},
+      {"put and removed is removed",
+       {entry("a", "Plan", "x")},
+       {"a"},
+       {start[1], start[2], start[3]}},
+      {"everything removed", {}, {"a", "b", "c", "d"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchCatalog updated("Mail");
+    ASSERT_TRUE(updated.replace(start));
+    ASSERT_TRUE(updated.update(c.put, c.removed));
+    SearchCatalog replaced("Mail");
+    ASSERT_TRUE(replaced.replace(c.expected));
+    EXPECT_EQ(answers(updated), answers(replaced));
+    EXPECT_EQ(updated.stats().entry_count, replaced.stats().entry_count);
+    EXPECT_EQ(updated.stats().indexed_bytes, replaced.stats().indexed_bytes);
+    EXPECT_EQ(updated.stats().word_count, replaced.stats().word_count);
+    EXPECT_EQ(updated.stats().generation, 2u);
+  }
+}
+
+TEST(SearchCatalog, AnUpdateThatChangesNothingOrIsRefusedKeepsTheGeneration) {
+  using Kind = SearchCatalogError::Kind;
+  SearchCatalog catalog("Mail");
+  ASSERT_TRUE(catalog.replace({entry("a", "Plan"), entry("b", "Notes")}));
+  const auto page = catalog.query_page("n", {}, 1, 10);
+  ASSERT_TRUE(page.next);
+  const std::string missing[] = {"zzz"};
+  EXPECT_TRUE(catalog.update({entry("a", "Plan")}, missing));
+  EXPECT_EQ(catalog.stats().generation, 1u);
+  EXPECT_TRUE(catalog.cursor_is_current(*page.next));
+
+  SearchEntry elsewhere = entry("c", "Moved");
+  elsewhere.action.resource = "d";
+  struct Case {
+    const char* name;
+    std::vector<SearchEntry> put;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"empty key", {entry("", "Nameless")}, Kind::EmptyKey},
+      {"key is not the action's resource", {elsewhere}, Kind::KeyNotResource},
+      {"repeated key", {entry("c", "One"), entry("c", "Two")}, Kind::DuplicateKey},
+  };
+  const std::string remove_a[] = {"a"};
+  for (const Case& c : cases) {
+    const auto done = catalog.update(c.put, remove_a);
+    ASSERT_FALSE(done) << c.name;
+    EXPECT_EQ(done.error().kind, c.kind) << c.name;
+  }
+  catalog.set_replace_check(
+      [](std::span<const SearchEntry>) -> std::expected<void, SearchCatalogError> {
+        return std::unexpected(SearchCatalogError{Kind::Refused, "disk full"});
+      });
+  EXPECT_FALSE(catalog.update({entry("c", "New")}, remove_a));
+  EXPECT_EQ(catalog.stats().generation, 1u);
+  EXPECT_EQ(catalog.stats().entry_count, 2u);
+  EXPECT_EQ(keys(catalog.query_page("plan", {}, 10, 10)), std::vector<std::string>{"a"});
+}
+
 TEST(SearchCatalog, PagesWithCursorsThatExpireOnReplacement) {
   SearchCatalog catalog("Mail");
   std::vector<SearchEntry> entries;
