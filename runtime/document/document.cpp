@@ -464,7 +464,8 @@ std::expected<Document, std::string> Document::load(std::string_view bytes) {
 }
 
 std::expected<void, std::string> Document::save_to_file(const std::filesystem::path& path) {
-  return base::write_file_atomically(path, save());
+  // Drafts (recipients, subject, body) live in it: readable by its owner only.
+  return base::write_file_atomically(path, save(), base::FileMode::owner_only);
 }
 
 std::expected<Document, std::string> Document::load_from_file(const std::filesystem::path& path) {

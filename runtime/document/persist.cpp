@@ -1,6 +1,12 @@
 #include "document/persist.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+
+#include "base/atomic_file.hpp"
 
 namespace zelk_ui::persist {
 
@@ -31,10 +37,17 @@ std::expected<PersistedDocument, std::string> open(const std::filesystem::path& 
   }
   const std::filesystem::path path = document_path(config_root, app_id);
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) {
-    return std::unexpected("cannot create " + path.parent_path().string() + ": " + ec.message());
+  if (config_root.has_parent_path())
+    std::filesystem::create_directories(config_root.parent_path(), ec);
+  if (ec) return std::unexpected("cannot create " + config_root.string() + ": " + ec.message());
+  // The root and its documents folder hold mail: created for their owner only.
+  for (const auto& dir : {config_root, path.parent_path()}) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+      return std::unexpected("cannot create " + dir.string() + ": " + std::strerror(errno));
   }
+  // One instance per root (the launcher's lock), so no save of this file is running: any
+  // temporary beside it is what an interrupted save left.
+  base::remove_stale_temporaries(path);
   if (!std::filesystem::exists(path, ec)) {
     if (ec) return std::unexpected("cannot look up " + path.string() + ": " + ec.message());
     return PersistedDocument(zelk_document::Document(), path);

@@ -54,16 +54,23 @@ namespace zelk_identity {
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::string_view kLockName = ".accounts.lock";
 
 }  // namespace
 
 AccountStore AccountStore::load() {
-  AccountStore store;
-  if (auto root = config_root()) store.read_from(*root);
-  return store;
+  if (auto root = config_root()) return load_in(*root);
+  return AccountStore();
 }
 
 AccountStore AccountStore::load_in(const std::filesystem::path& root) {
+  // Crash leftovers go as soon as nobody is saving; when someone is, their save removes them.
+  std::error_code ec;
+  if (std::filesystem::is_directory(root, ec)) {
+    if (auto lock = detail::ExclusiveLock::acquire(root / kLockName, std::chrono::milliseconds(0));
+        lock)
+      base::remove_stale_temporaries(root / kFileName);
+  }
   AccountStore store;
   store.read_from(root);
   return store;
@@ -114,38 +121,71 @@ std::optional<AccountId> AccountStore::active_id(const AccountTypeId& type) cons
   return AccountId{it->second};
 }
 
-void AccountStore::upsert(AccountRecord record) {
-  auto it = std::ranges::find_if(records_, [&](const auto& r) { return r.id == record.id; });
-  if (it != records_.end()) {
-    *it = std::move(record);
+void AccountStore::apply(const Change& change) {
+  if (const auto* upserted = std::get_if<Upserted>(&change)) {
+    const AccountRecord& record = upserted->record;
+    auto it = std::ranges::find_if(records_, [&](const auto& r) { return r.id == record.id; });
+    if (it != records_.end()) {
+      *it = record;
+    } else {
+      records_.push_back(record);
+    }
+  } else if (const auto* removed = std::get_if<Removed>(&change)) {
+    std::erase_if(records_, [&](const auto& r) { return r.id == removed->id; });
+    std::erase_if(active_, [&](const auto& entry) { return entry.second == removed->id.text; });
   } else {
-    records_.push_back(std::move(record));
+    const auto& made_active = std::get<MadeActive>(change);
+    active_.insert_or_assign(made_active.type.text, made_active.id.text);
   }
 }
 
+void AccountStore::upsert(AccountRecord record) {
+  changes_.push_back(Upserted{std::move(record)});
+  apply(changes_.back());
+}
+
 void AccountStore::remove(const AccountId& id) {
-  std::erase_if(records_, [&](const auto& r) { return r.id == id; });
-  std::erase_if(active_, [&](const auto& entry) { return entry.second == id.text; });
+  changes_.push_back(Removed{id});
+  apply(changes_.back());
 }
 
 void AccountStore::set_active(const AccountTypeId& type, const AccountId& id) {
-  active_.insert_or_assign(type.text, id.text);
+  changes_.push_back(MadeActive{type, id});
+  apply(changes_.back());
 }
 
-std::expected<void, std::string> AccountStore::save_in(const std::filesystem::path& root) const {
+std::expected<void, std::string> AccountStore::save_in(const std::filesystem::path& root) {
   if (load_error_) {
     return std::unexpected("refusing to save the account store over a file that failed to load (" +
                            *load_error_ + ")");
   }
   if (auto dir = detail::ensure_directory(root); !dir) return std::unexpected(dir.error());
+  auto lock = detail::ExclusiveLock::acquire(root / kLockName);
+  if (!lock) return std::unexpected(lock.error());
+  // Under the lock no save is running, so any temporary left beside the file is a crash's.
+  base::remove_stale_temporaries(root / kFileName);
+  // What other stores saved since this one was loaded stays; only our own changes go on top.
+  AccountStore current;
+  current.read_from(root);
+  if (current.load_error_) {
+    return std::unexpected("refusing to save the account store over a file that failed to load (" +
+                           *current.load_error_ + ")");
+  }
+  for (const Change& change : changes_) current.apply(change);
+
   base::json::Value active = base::json::Value::object();
-  for (const auto& [type, id] : active_) active[type] = id;
+  for (const auto& [type, id] : current.active_) active[type] = id;
   base::json::Value file = base::json::Value::object();
   file["version"] = 1;
-  file["records"] = base::json::write(records_);
+  file["records"] = base::json::write(current.records_);
   file["active"] = std::move(active);
-  return base::write_file_atomically(root / kFileName, base::json::dump(file),
-                                     base::FileMode::owner_only);
+  auto written = base::write_file_atomically(root / kFileName, base::json::dump(file),
+                                             base::FileMode::owner_only);
+  if (!written) return written;
+  records_ = std::move(current.records_);
+  active_ = std::move(current.active_);
+  changes_.clear();
+  return {};
 }
 
 }  // namespace zelk_identity

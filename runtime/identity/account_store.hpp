@@ -3,6 +3,10 @@
 // type, kept in "accounts.json" under the configuration root. Callers open a store, change it and
 // save it in one go; a store whose file existed but could not be read refuses to be saved, so a
 // bad file is never replaced by an empty one.
+//
+// Like the secret vault, a store remembers the changes made through it, and a save applies only
+// those onto the file as it is at that moment, under an exclusive lock, so two processes saving
+// at once keep each other's records.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/json.hpp"
@@ -56,17 +61,32 @@ class AccountStore {
   void remove(const AccountId& id);
   void set_active(const AccountTypeId& type, const AccountId& id);
 
-  // Writes every record atomically (temporary file, fsync, rename) under `root`.
-  std::expected<void, std::string> save_in(const std::filesystem::path& root) const;
+  // Applies this store's changes onto the file under `root` as it is now and writes it atomically
+  // (temporary file, fsync, rename); on success the store also holds what others saved.
+  std::expected<void, std::string> save_in(const std::filesystem::path& root);
 
   const std::optional<std::string>& load_error() const { return load_error_; }
 
   static constexpr std::string_view kFileName = "accounts.json";
 
  private:
+  struct Upserted {
+    AccountRecord record;
+  };
+  struct Removed {
+    AccountId id;
+  };
+  struct MadeActive {
+    AccountTypeId type;
+    AccountId id;
+  };
+  using Change = std::variant<Upserted, Removed, MadeActive>;
+
   AccountStore() = default;
   void read_from(const std::filesystem::path& root);
+  void apply(const Change& change);
 
+  std::vector<Change> changes_;  // made through this store since it was loaded or saved
   std::vector<AccountRecord> records_;
   std::map<std::string, std::string, std::less<>> active_;  // type text -> id text
   std::optional<std::string> load_error_;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -63,24 +64,29 @@ std::expected<std::optional<std::string>, std::string> read_private_file(
 std::expected<void, std::string> ensure_directory(const std::filesystem::path& dir) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return {};
-  std::filesystem::create_directories(dir, ec);
+  if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
   if (ec) return std::unexpected(fmt::format("cannot create {}: {}", dir.string(), ec.message()));
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ec);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(os_error("cannot create", dir));
   return {};
 }
 
-std::expected<ExclusiveLock, std::string> ExclusiveLock::acquire(
-    const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(os_error("cannot open the lock file", path));
-  while (::flock(fd, LOCK_EX) != 0) {
+std::expected<ExclusiveLock, std::string> ExclusiveLock::acquire(const std::filesystem::path& path,
+                                                                 std::chrono::milliseconds limit) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0) return std::unexpected(os_error("cannot open the lock file", path));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    std::string error = os_error("cannot lock", path);
-    ::close(fd);
-    return std::unexpected(std::move(error));
+    if (errno != EWOULDBLOCK) return std::unexpected(os_error("cannot lock", path));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return std::unexpected(fmt::format(
+          "{} is locked by another process, which held it for more than {} ms; try again",
+          path.string(), limit.count()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return ExclusiveLock(fd);
+  return ExclusiveLock(fd.release());
 }
 
 ExclusiveLock::ExclusiveLock(ExclusiveLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

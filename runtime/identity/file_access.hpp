@@ -1,5 +1,6 @@
 #pragma once
 // File helpers shared by the identity store's files (not part of its interface).
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -15,14 +16,18 @@ enum class Privacy { any, owner_only };
 std::expected<std::optional<std::string>, std::string> read_private_file(
     const std::filesystem::path& path, std::size_t max_bytes, Privacy privacy);
 
-// Creates the directory (and its parents) when missing; a new directory is private to its owner.
+// Creates the directory (and its parents) when missing; the directory itself is created private to
+// its owner (0700), never briefly open to others.
 std::expected<void, std::string> ensure_directory(const std::filesystem::path& dir);
 
 // An exclusive advisory lock on a lock file, held for the object's life. Separate handles in one
 // process exclude each other as much as separate processes do.
 class ExclusiveLock {
  public:
-  static std::expected<ExclusiveLock, std::string> acquire(const std::filesystem::path& path);
+  // Waits at most `limit` for another holder to let go, then fails saying so: a caller on the
+  // engine thread must not wait as long as some other program cares to hold the file.
+  static std::expected<ExclusiveLock, std::string> acquire(
+      const std::filesystem::path& path, std::chrono::milliseconds limit = std::chrono::seconds(5));
   ExclusiveLock(ExclusiveLock&& other) noexcept;
   ExclusiveLock& operator=(ExclusiveLock&&) = delete;
   ExclusiveLock(const ExclusiveLock&) = delete;

@@ -66,6 +66,10 @@ std::expected<Entries, std::string> read_entries(const std::filesystem::path& ro
 
 SecretVault::SecretVault(std::optional<std::filesystem::path> root) : root_(std::move(root)) {
   if (!root_) return;
+  // Crash leftovers go as soon as nobody is saving; when someone is, their save removes them.
+  if (auto lock = detail::ExclusiveLock::acquire(*root_ / kLockName, std::chrono::milliseconds(0));
+      lock)
+    base::remove_stale_temporaries(*root_ / kFileName);
   auto entries = read_entries(*root_);
   if (entries) {
     entries_ = std::move(*entries);
@@ -103,6 +107,9 @@ std::expected<void, std::string> SecretVault::try_save() {
   if (auto dir = detail::ensure_directory(*root_); !dir) return std::unexpected(dir.error());
   auto lock = detail::ExclusiveLock::acquire(*root_ / kLockName);
   if (!lock) return std::unexpected(lock.error());
+  // Under the lock no save is running: a temporary beside the file is a crash's, and may still
+  // hold secrets removed since.
+  base::remove_stale_temporaries(*root_ / kFileName);
   // What other handles saved since this one was opened stays; only our own changes go on top.
   auto current = read_entries(*root_);
   if (!current) return std::unexpected("refusing to save secrets: " + current.error());

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include <fstream>
 #include <functional>
 
 #include "base/atomic_file.hpp"
@@ -224,6 +225,35 @@ TEST(Persist, OpenCreatesAnEmptyDocumentAndSavesOnlyWhenHeadsMoved) {
   auto reopened = zelk_ui::persist::open(dir.path(), "so.zelk.mail");
   ASSERT_TRUE(reopened) << reopened.error();
   EXPECT_EQ(reopened->document().get_heads(), opened->document().get_heads());
+}
+
+// The document holds drafts; a save killed before its rename leaves a full copy beside it.
+TEST(Persist, RootAndFileAreOwnerOnlyAndTemporariesOfKilledSavesGo) {
+  test_support::TempDir dir;
+  const auto root = dir / "new-root";
+  const auto mode_of = [](const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  {
+    auto opened = zelk_ui::persist::open(root, "so.zelk.mail");
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened->document().put(ROOT, std::string("k"), zelk_document::bool_scalar(true)));
+    ASSERT_TRUE(opened->save_if_changed());
+    EXPECT_EQ(mode_of(opened->path()), 0600u);
+  }
+  EXPECT_EQ(mode_of(root), 0700u);
+  EXPECT_EQ(mode_of(root / "documents"), 0700u);
+
+  const auto leftover = root / "documents" / ".so.zelk.mail.zdoc.tmp-Q1w2E3";
+  std::ofstream(leftover) << "draft of a killed save";
+  const auto other_app = root / "documents" / ".other.zdoc.tmp-Q1w2E3";
+  std::ofstream(other_app) << "not this document's";
+  auto reopened = zelk_ui::persist::open(root, "so.zelk.mail");
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(std::filesystem::exists(other_app));
 }
 
 TEST(Persist, ADamagedFileIsRefusedAndLeftAsItWas) {

@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "identity/config_root.hpp"
+#include "identity/instance_lock.hpp"
 
 namespace zelk_ui::launch {
 
@@ -21,9 +22,17 @@ std::expected<std::unique_ptr<Session>, std::string> build_session(const LaunchS
     root = std::move(record.widget);
     document = DocumentSlot::in_memory();
   } else {
-    root = spec.create_app();
     const auto config_root =
         options.config_root ? options.config_root : zelk_identity::config_root();
+    // One instance per configuration root, taken before the application reads anything there:
+    // a second instance stops here with the lock's one-line reason. Released by the kernel on
+    // any exit, a crash included. Scenes never take it.
+    if (config_root) {
+      auto lock = zelk_identity::InstanceLock::acquire(*config_root);
+      if (!lock) return std::unexpected(lock.error());
+      session->instance_lock.emplace(std::move(*lock));
+    }
+    root = spec.create_app();
     if (config_root && spec.persist_open) {
       auto opened = spec.persist_open(*config_root, spec.app_id);
       if (!opened)

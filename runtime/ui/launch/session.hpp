@@ -3,8 +3,10 @@
 // App the start hook configured, the lent document and the frame loop at the initial window size.
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "identity/instance_lock.hpp"
 #include "ui/launch/app.hpp"
 #include "ui/launch/frame_loop.hpp"
 #include "ui/launch/launch_spec.hpp"
@@ -13,6 +15,8 @@
 namespace zelk_ui::launch {
 
 struct Session {
+  // Declared first so that it is released last, after the document's final save.
+  std::optional<zelk_identity::InstanceLock> instance_lock;
   LaunchContext context;
   App app;
   std::unique_ptr<FrameLoop> loop;
