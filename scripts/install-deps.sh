@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev librust-blake3-dev uuid-dev libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev
-  fonts-dejavu-core fonts-noto-core adwaita-icon-theme
+  fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji adwaita-icon-theme
   xvfb xauth dovecot-core dovecot-imapd python3-aiosmtpd openssl
 )
 
