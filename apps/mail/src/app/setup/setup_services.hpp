@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "accounts/account_persistence.hpp"
 #include "autoconfig/discovery.hpp"
@@ -16,6 +17,8 @@
 namespace mail::app {
 
 struct SetupServices {
+  explicit SetupServices(SharedMailState shared) : state(std::move(shared)) {}
+
   SharedMailState state;
   // The application's engine sender: the request key, or none when nothing was sent (no engine,
   // or its worker is gone, which the application reports itself).
