@@ -31,6 +31,9 @@ endif()
 add_library(blake3 STATIC
   ${BLAKE3_DIR}/blake3.c ${BLAKE3_DIR}/blake3_dispatch.c ${BLAKE3_DIR}/blake3_portable.c)
 target_compile_definitions(blake3 PRIVATE BLAKE3_NO_SSE2 BLAKE3_NO_SSE41 BLAKE3_NO_AVX2 BLAKE3_NO_AVX512)
+# Optimised in every tree: unoptimised hashing made the 32 MiB attachment tests of the debug
+# tree take most of the unit suites' time.
+target_compile_options(blake3 PRIVATE -O2)
 target_include_directories(blake3 SYSTEM PUBLIC ${BLAKE3_DIR})
 
 if(MAIL_TESTS OR MAIL_BENCH)

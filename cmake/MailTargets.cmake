@@ -29,19 +29,31 @@ endfunction()
 set(MAIL_TEST_ENVIRONMENT
     "MAIL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
-# mail_test(NAME SOURCES a_test.cpp DEPS x y [LABELS integration] [TIMEOUT s])
-# One executable per suite; each runs as one CTest test.
+# mail_test(NAME SOURCES a_test.cpp DEPS x y [LABELS integration] [TIMEOUT s]
+#           [UNIT_CASES "Suite.*:Other.*"])
+# One executable per suite; each runs as one CTest test. A suite that starts servers (Dovecot,
+# the SMTP and HTTPS mocks, Xvfb, a bus) carries the label "integration". When such an executable
+# also holds cases that start nothing, UNIT_CASES (a GoogleTest filter) names them: they run as
+# the unlabelled CTest test NAME_unit, and NAME runs the rest, so `ctest -LE integration` starts
+# no server. Properties set on NAME afterwards do not reach NAME_unit.
 function(mail_test name)
   if(NOT MAIL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;UNIT_CASES" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   mail_apply_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mail_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(ARG_UNIT_CASES)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-${ARG_UNIT_CASES})
+    add_test(NAME ${name}_unit COMMAND ${name} --gtest_brief=1 --gtest_filter=${ARG_UNIT_CASES})
+    set_tests_properties(${name}_unit PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "${MAIL_TEST_ENVIRONMENT}")
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${MAIL_TEST_ENVIRONMENT}")
   if(ARG_LABELS)

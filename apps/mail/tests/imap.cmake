@@ -2,6 +2,7 @@ mail_test(imap_test
   SOURCES imap_test.cpp dovecot_fixture.cpp
   DEPS mail_imap PkgConfig::ETPAN fmt::fmt
   LABELS integration
+  UNIT_CASES "ImapAddressing.*:ImapMessageId.*"
   TIMEOUT 300)
 # Against small misbehaving servers on loopback.
 mail_test(imap_hostile_test
