@@ -93,22 +93,28 @@ mail::StoredConfig Dovecot::account(const std::string& user) const {
   return config;
 }
 
-std::string Dovecot::client_log(const std::string& user) const {
-  // The server writes the log after the client has gone; let the last session finish it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+std::string Dovecot::client_log(const std::string& user, std::string_view expected) const {
   const fs::path dir = dir_.path() / "server/mail" / user / "dovecot.rawlog";
-  std::vector<fs::path> files;
-  if (fs::exists(dir)) {
-    for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.path().extension() == ".in") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::string all;
-  for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    all += text.str();
+  const auto read = [&dir] {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+      if (it->path().extension() == ".in") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string all = read();
+  while (all.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    all = read();
   }
   return all;
 }
