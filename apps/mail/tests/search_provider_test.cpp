@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,6 +272,75 @@ TEST(MailSearchRebuild, SkipsAnUnchangedStoreAndRetriesAFailedReplace) {
   EXPECT_EQ(index.indexed_revision(), store.revision());
   EXPECT_EQ(provider.stats().second, 9u);
   EXPECT_TRUE(provider.open({"mail.message:" + second.id.to_string(), "open"}));
+}
+
+// What the search shows: the results of a few queries, whether each message opens, and the
+// summary opening it is built from.
+struct Seen {
+  std::vector<std::vector<sp::SearchResult>> results;
+  std::vector<bool> opens;
+  std::vector<std::optional<mail::catalog::MessageSummary>> opened;
+  std::size_t entries = 0;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen seen(const MailSearchIndex& index, const std::vector<base::Uuid>& ids) {
+  const MailSearchProvider provider(index);
+  Seen out;
+  for (const char* query : {"lunch", "plan", "ana", "work", "inbox", "budget"}) {
+    out.results.push_back(provider.search(query));
+  }
+  for (const base::Uuid& id : ids) {
+    out.opens.push_back(provider.open({"mail.message:" + id.to_string(), "open"}).has_value());
+    const auto& summaries = index.addresses->summaries;
+    const auto found = summaries.find(id.to_string());
+    out.opened.push_back(found == summaries.end() ? std::nullopt : std::optional(found->second));
+  }
+  out.entries = provider.stats().second;
+  return out;
+}
+
+TEST(MailSearchRebuild, AfterAChangeTheIndexShowsWhatAFullRebuildWould) {
+  const MailMessage lunch = message("Lunch");
+  const MailMessage plan = message("Plan");
+  const MailMessage old = message("Budget", FolderRole::Trash);
+  struct Case {
+    const char* name;
+    std::function<void(MailStore&)> change;
+  };
+  const Case cases[] = {
+      {"flag change", [&](MailStore& s) { s.set_read(lunch.id, true); }},
+      {"star", [&](MailStore& s) { s.toggle_starred(plan.id); }},
+      {"moved to Trash", [&](MailStore& s) { s.set_folder(plan.id, FolderRole::Trash); }},
+      {"moved out of Trash", [&](MailStore& s) { s.set_folder(old.id, FolderRole::Archive); }},
+      {"labels from the document",
+       [&](MailStore& s) {
+         MailMessage m = *s.get(lunch.id);
+         m.labels = {"work"};
+         s.upsert(std::move(m));
+       }},
+      {"sync merge replaces and adds",
+       [&](MailStore& s) {
+         MailMessage m = *s.get(plan.id);
+         m.subject = "Budget plan";
+         s.upsert(std::move(m));
+         s.upsert(message("Plan B"));
+       }},
+      {"removed", [&](MailStore& s) { s.remove(lunch.id); }},
+      {"another account's store", [&](MailStore& s) { s = MailStore(mail::StoredConfig{}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MailStore store(mail::StoredConfig{});
+    for (const MailMessage& m : {lunch, plan, old}) store.upsert(m);
+    const MailSearchIndex index(store);
+    c.change(store);
+    ASSERT_EQ(rebuild_search_catalog(index, store), std::nullopt);
+    EXPECT_EQ(index.indexed_revision(), store.revision());
+    std::vector<base::Uuid> ids = {lunch.id, plan.id, old.id};
+    for (const base::Uuid& id : store.order()) ids.push_back(id);
+    EXPECT_EQ(seen(index, ids), seen(MailSearchIndex(store), ids));
+  }
 }
 
 TEST(MailSearchRebuild, AnOlderStoreNeverReplacesANewerIndex) {

@@ -88,13 +88,19 @@ std::vector<sp::SearchEntry> mail_search_entries(const MailStore& store) {
   return entries;
 }
 
-std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
-                                                  const MailStore& store) {
+namespace {
+
+std::string message_key(const base::Uuid& id) {
+  return fmt::format("mail.message:{}", id.to_string());
+}
+
+std::string replacement_failure(const sp::SearchCatalogError& error) {
+  return fmt::format("Mail search could not replace its catalogue: {}", error.display());
+}
+
+// Every entry and summary built anew.
+std::optional<std::string> rebuild_whole(const MailSearchIndex& index, const MailStore& store) {
   const std::uint64_t revision = store.revision();
-  {
-    const std::lock_guard guard(index.status->lock);
-    if (index.status->revision == revision && !index.status->error) return std::nullopt;
-  }
   std::vector<sp::SearchEntry> entries = mail_search_entries(store);
   std::unordered_map<std::string, catalog::MessageSummary> summaries;
   summaries.reserve(entries.size());
@@ -109,8 +115,7 @@ std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
   const std::lock_guard guard(index.status->lock);
   if (index.status->revision && *index.status->revision > revision) return std::nullopt;
   if (auto replaced = index.catalog->replace(std::move(entries)); !replaced) {
-    std::string text =
-        fmt::format("Mail search could not replace its catalogue: {}", replaced.error().display());
+    std::string text = replacement_failure(replaced.error());
     index.status->error = text;
     return text;
   }
@@ -121,6 +126,67 @@ std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
   index.status->revision = revision;
   index.status->error.reset();
   return std::nullopt;
+}
+
+// Only the messages changed since `indexed`: their entries put or removed, their summaries
+// replaced. The catalogue keeps its generation when no entry's content changed (a flag).
+std::optional<std::string> rebuild_changed(const MailSearchIndex& index, const MailStore& store,
+                                           std::uint64_t indexed,
+                                           const std::vector<base::Uuid>& changed) {
+  const std::uint64_t revision = store.revision();
+  std::vector<sp::SearchEntry> entries;
+  std::vector<std::string> removed;
+  std::vector<catalog::MessageSummary> summaries;
+  std::vector<std::string> unindexed;
+  for (const base::Uuid& id : changed) {
+    const MailMessage* message = store.get(id);
+    if (!message || message->folder == FolderRole::Trash) {
+      removed.push_back(message_key(id));
+      unindexed.push_back(id.to_string());
+      continue;
+    }
+    entries.push_back(message_entry(*message, id.to_string()));
+    summaries.push_back(catalog::MessageSummary::from_message(*message));
+  }
+
+  const std::lock_guard guard(index.status->lock);
+  // Only the revision these changes start from may be brought forward by them.
+  if (index.status->revision != indexed) return std::nullopt;
+  if (auto updated = index.catalog->update(std::move(entries), removed); !updated) {
+    std::string text = replacement_failure(updated.error());
+    index.status->error = text;
+    return text;
+  }
+  {
+    const std::unique_lock write(index.addresses->lock);
+    for (const std::string& id : unindexed) index.addresses->summaries.erase(id);
+    for (catalog::MessageSummary& summary : summaries) {
+      std::string key = summary.id;
+      index.addresses->summaries.insert_or_assign(std::move(key), std::move(summary));
+    }
+  }
+  index.status->revision = revision;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
+                                                  const MailStore& store) {
+  std::optional<std::uint64_t> indexed;
+  {
+    const std::lock_guard guard(index.status->lock);
+    if (index.status->revision == store.revision() && !index.status->error) return std::nullopt;
+    // After a failure everything is built again.
+    if (!index.status->error) indexed = index.status->revision;
+  }
+  // Another store's revision, or one older than the store's log reaches, gives no changes.
+  const auto changed = indexed ? store.changed_since(*indexed) : std::nullopt;
+  // Past a quarter of the store, building everything is cheaper than entry by entry.
+  if (changed && changed->size() <= store.size() / 4 + 16) {
+    return rebuild_changed(index, store, *indexed, *changed);
+  }
+  return rebuild_whole(index, store);
 }
 
 }  // namespace mail::search_provider
