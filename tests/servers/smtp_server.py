@@ -11,7 +11,7 @@ Modes:
 
 Every accepted message is written into --dir as <n>.eml (the exact DATA bytes) and <n>.json
 (envelope sender, recipients, the login that authenticated, the EHLO name). Every AUTH attempt is appended to
-auth.log as "<MECHANISM> <login>" before it is judged. Prints "READY <port>" once listening and
+auth.log as "<MECHANISM> <login>" before it is judged, and every EHLO name to ehlo.log. Prints "READY <port>" once listening and
 stops by itself after --lifetime seconds.
 """
 import argparse
@@ -52,6 +52,10 @@ class Recorder:
         with open(os.path.join(self.folder, "auth.log"), "a", encoding="utf-8") as f:
             f.write(f"{mechanism} {login}\n")
 
+    def ehlo(self, name):
+        with open(os.path.join(self.folder, "ehlo.log"), "a", encoding="utf-8") as f:
+            f.write(f"{name}\n")
+
     def message(self, envelope, login, ehlo):
         self.count += 1
         base = os.path.join(self.folder, str(self.count))
@@ -73,6 +77,12 @@ class Handler:
     def __init__(self, args, recorder):
         self.args = args
         self.recorder = recorder
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        # With this hook aiosmtpd leaves the session's greeting name to the handler.
+        session.host_name = hostname
+        self.recorder.ehlo(hostname)
+        return responses
 
     async def handle_DATA(self, server, session, envelope):
         if self.args.stall_data:

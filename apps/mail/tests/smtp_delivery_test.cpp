@@ -186,7 +186,9 @@ TEST(SmtpDelivery, RefusesBeforeAnyCredentialIsSent) {
     ServerOptions server;
     std::string expected;
   } cases[] = {
-      {"server without STARTTLS", {.mode = "plain"}, kTlsText},
+      {"server without STARTTLS",
+       {.mode = "plain"},
+       "the server does not offer STARTTLS — nothing was sent without encryption"},
       {"certificate from an unknown CA", {.mode = "starttls", .rogue_certificate = true}, kTlsText},
   };
   for (const auto& c : cases) {
@@ -242,7 +244,9 @@ TEST(SmtpDelivery, SilentServersTimeOut) {
         send_via_smtp(account_on(server.port()), password(), kMessage, simple_draft(), settings);
     ASSERT_FALSE(sent.has_value()) << c.name;
     EXPECT_EQ(sent.error(), "connection timed out — the server didn't respond") << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(15)) << c.name;
+    // Within the limit that applies (both are two seconds here), not twice it.
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(3500)) << c.name;
   }
 }
 

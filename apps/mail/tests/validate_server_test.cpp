@@ -68,6 +68,13 @@ class SmtpServer {
     return out.str();
   }
   bool received_message() const { return fs::exists(records_ / "1.json"); }
+  // Every name the client greeted with, one a line.
+  std::string ehlo_log() const {
+    std::ifstream in(records_ / "ehlo.log");
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
 
  private:
   TempDir records_;
@@ -158,9 +165,8 @@ TEST_F(VerificationServers, OutcomesOfRealServers) {
       {"server without STARTTLS gets no credential",
        {.mode = "plain"},
        [](StoredConfig&) {},
-       ValidationOutcome::failed(
-           "SMTP handshake failed: TLS/certificate error — the server's certificate wasn't "
-           "trusted"),
+       ValidationOutcome::failed("SMTP handshake failed: the server does not offer STARTTLS — "
+                                 "nothing was sent without encryption"),
        ""},
   };
   for (const Case& c : cases) {
@@ -183,6 +189,8 @@ TEST_F(VerificationServers, ImapSessionSelectsInboxAndLogsOut) {
   const std::string log = dovecot_->client_log("alice");
   EXPECT_NE(log.find("SELECT INBOX"), std::string::npos) << log;
   EXPECT_NE(log.find("LOGOUT"), std::string::npos) << log;
+  // The same greeting as delivery: never this machine's own name.
+  EXPECT_EQ(smtp.ehlo_log(), "[127.0.0.1]\n[127.0.0.1]\n");
 }
 
 TEST_F(VerificationServers, OAuthAccountUsesTheStoredTokenOnBothServers) {

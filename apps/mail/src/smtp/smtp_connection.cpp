@@ -1,5 +1,7 @@
 #include "smtp/smtp_connection.hpp"
 
+#include <sys/socket.h>
+
 #include <fmt/format.h>
 
 #include "net/curl_global.hpp"
@@ -32,7 +34,7 @@ std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEnd
   const std::uint16_t port = endpoint.port == 0 ? kImplicitTlsPort : endpoint.port;
   const bool implicit_tls = port == kImplicitTlsPort;
   std::string url = fmt::format("{}://{}:{}", implicit_tls ? "smtps" : "smtp", *url_host, port);
-  if (!endpoint.ehlo_name.empty()) url += fmt::format("/{}", endpoint.ehlo_name);
+  url += fmt::format("/{}", kEhloName);  // the URL path is the EHLO name
   if (*address != endpoint.host || endpoint.connect_port) {
     const std::string target =
         address->find(':') != std::string::npos ? "[" + *address + "]" : *address;
@@ -54,6 +56,14 @@ std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEnd
   curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   zelk_net::apply_tls_verification(h, tls);
   return connection;
+}
+
+void SmtpConnection::abandon() const {
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  // Shut down, not closed: libcurl still owns the descriptor and closes it itself.
+  if (curl_easy_getinfo(curl_.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+      socket != CURL_SOCKET_BAD)
+    ::shutdown(socket, SHUT_RDWR);
 }
 
 void set_smtp_login(CURL* curl, const MailCredential& credential) {
@@ -82,6 +92,13 @@ std::string describe_curl_failure(CURL* curl, CURLcode code, const char* error_t
     text += fmt::format(" (server reply {})", reply);
   }
   return text;
+}
+
+std::string smtp_failure_text(CURL* curl, CURLcode code, const char* error_text) {
+  // CURLUSESSL_ALL stopped before any credential: the server never offered the upgrade, which
+  // says nothing about its certificate.
+  if (code == CURLE_USE_SSL_FAILED) return std::string(kNoStartTlsText);
+  return friendly_connection_error(describe_curl_failure(curl, code, error_text));
 }
 
 }  // namespace mail::smtp

@@ -24,9 +24,12 @@ struct SmtpEndpoint {
   std::uint16_t port = 0;
   // Tests only: the port actually connected to; the TLS mode still follows `port`.
   std::optional<std::uint16_t> connect_port;
-  // When set, the name libcurl greets the server with (the URL path); else its own default.
-  std::string_view ehlo_name;
 };
+
+// The name both delivery and the account check greet the server with. RFC 5321 4.1.4: an
+// address literal stands in when the client will not name itself; libcurl's default, this
+// machine's host name, would be written into the Received field for every recipient to read.
+inline constexpr std::string_view kEhloName = "[127.0.0.1]";
 
 // The handle and what it reads from until the transfer ends.
 class SmtpConnection {
@@ -40,6 +43,10 @@ class SmtpConnection {
   // into `error_text()`.
   CURL* handle() const { return curl_.get(); }
   const char* error_text() const { return error_text_.get(); }
+
+  // After a failed transfer: ends the connection at once. Left to libcurl, the cleanup sends
+  // QUIT and waits a full reply timeout again on a server that was just found silent.
+  void abandon() const;
 
  private:
   SmtpConnection() = default;
@@ -57,5 +64,13 @@ void set_smtp_login(CURL* curl, const MailCredential& credential);
 // libcurl's own text plus the server's last reply code when it does not name it already
 // ("Login denied" alone would hide the 535 that makes it an authentication failure).
 std::string describe_curl_failure(CURL* curl, CURLcode code, const char* error_text);
+
+// The text the user sees for a failed transfer: a server without STARTTLS is named as such
+// (nothing was sent in the clear), anything else as friendly_connection_error words it.
+std::string smtp_failure_text(CURL* curl, CURLcode code, const char* error_text);
+
+// The user-facing text for a server that does not offer STARTTLS.
+inline constexpr std::string_view kNoStartTlsText =
+    "the server does not offer STARTTLS — nothing was sent without encryption";
 
 }  // namespace mail::smtp

@@ -15,9 +15,6 @@ namespace mail::smtp {
 
 namespace {
 
-// RFC 5321 4.1.4: an address literal stands in when the client will not name itself.
-constexpr std::string_view kEhloName = "[127.0.0.1]";
-
 struct Upload {
   std::string_view rest;
 };
@@ -38,10 +35,8 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
                                                const SmtpTransportSettings& settings) {
   const std::string host = outgoing::trimmed(account.smtp_host);
   if (host.empty()) return std::unexpected(std::string("no SMTP host"));
-  // The path is the EHLO name. Left empty, libcurl greets with this machine's host name, which
-  // the server then writes into the message's Received field for every recipient to read.
-  auto connection = SmtpConnection::prepare(
-      {host, account.smtp_port, settings.connect_port, kEhloName}, settings.tls);
+  auto connection =
+      SmtpConnection::prepare({host, account.smtp_port, settings.connect_port}, settings.tls);
   if (!connection) return std::unexpected(connection.error());
 
   auto envelope = smtp_deliver(account, draft);
@@ -76,9 +71,11 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
   curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
 
   const CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK)
-    return std::unexpected(
-        friendly_connection_error(describe_curl_failure(h, code, connection->error_text())));
+  if (code != CURLE_OK) {
+    std::string text = smtp_failure_text(h, code, connection->error_text());
+    connection->abandon();
+    return std::unexpected(std::move(text));
+  }
   return {};
 }
 

@@ -51,9 +51,7 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
                                                const std::atomic<bool>& abandoned) {
   auto connection =
       smtp::SmtpConnection::prepare({std::string(base::unicode::trim(config.smtp_host)),
-                                     config.smtp_port,
-                                     options.smtp_connect_port,
-                                     {}},
+                                     config.smtp_port, options.smtp_connect_port},
                                     options.tls);
   if (!connection) return std::unexpected(connection.error());
   CURL* h = connection->handle();
@@ -79,12 +77,12 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &last_reply);
   // Refused before any AUTH was sent: the last word from the server was its EHLO answer, so
   // none of the mechanisms it announced is one we offer.
+  if (code != CURLE_OK) connection->abandon();
   if (code == CURLE_LOGIN_DENIED && last_reply == 250) {
     return std::unexpected(friendly_connection_error(kNoMechanism));
   }
   if (code != CURLE_OK) {
-    return std::unexpected(
-        friendly_connection_error(smtp::describe_curl_failure(h, code, connection->error_text())));
+    return std::unexpected(smtp::smtp_failure_text(h, code, connection->error_text()));
   }
   if (!exchange.authenticated) return std::unexpected(friendly_connection_error(kNoMechanism));
   return {};
