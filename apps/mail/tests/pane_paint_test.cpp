@@ -1,0 +1,227 @@
+// What the panes paint: list rows with their dates and counts, empty states, sidebar badges, the
+// reader's conversation, chips, preview pill, safe text card and the HTML body's engine commands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "html_reader/html_document.hpp"
+#include "pane_fixture.hpp"
+#include "records/folder_role.hpp"
+#include "state_fixture.hpp"
+#include "ui/icons.hpp"
+#include "ui/widgets/web_view_engine.hpp"
+
+namespace {
+
+using namespace pane_fixture;
+namespace target = mail::pane::target;
+using mail::FolderRole;
+using mail::MailState;
+using zelk_ui::RecordedOp;
+
+bool has_text(const zelk_ui::RecordingScene& scene, std::string_view text) {
+  return scene.find_text(text) != nullptr;
+}
+
+TEST(ListPaint, RowsShowSenderDateSubjectAndTheConversationCount) {
+  Panes p;
+  const auto scene = p.paint(p.list);
+  EXPECT_TRUE(has_text(scene, "Inbox"));
+  EXPECT_TRUE(has_text(scene, "Ines Achterberg"));
+  EXPECT_TRUE(has_text(scene, "Spatial index rollout plan"));
+  EXPECT_TRUE(has_text(scene, "3")) << "the thread's count pill";
+  // The coffee note is 3 minutes old: today, as a time of day.
+  const auto texts = scene.texts();
+  EXPECT_TRUE(std::ranges::any_of(
+      texts, [](const std::string& t) { return t.size() == 5 && t[2] == ':'; }));
+  EXPECT_TRUE(has_text(scene, "Yesterday")) << "the patch review is 26 hours old";
+}
+
+TEST(ListPaint, AnEmptyListSaysWhy) {
+  struct Case {
+    const char* name;
+    MailState state;
+    std::string query;
+    FolderRole folder;
+    std::string title;
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {"no account", state_fixture::state_of({}, ""), "", FolderRole::Inbox, "Connect your email"});
+  cases.push_back({"nothing loaded, even while searching", state_fixture::state_of({}), "x",
+                   FolderRole::Inbox, "Your inbox is ready"});
+  cases.push_back({"search without hits", mail::sample::sample_mail_state(nullptr), "zzzz",
+                   FolderRole::Inbox, "No matching messages"});
+  cases.push_back({"empty folder", mail::sample::sample_mail_state(nullptr), "", FolderRole::Drafts,
+                   "No messages in this folder"});
+  for (Case& c : cases) {
+    c.state.search_query = c.query;
+    c.state.folder = c.folder;
+    Panes p(std::move(c.state));
+    EXPECT_TRUE(has_text(p.paint(p.list), c.title)) << c.name;
+  }
+}
+
+TEST(ListPaint, BulkModeTitlesSelectedWithTheSelectedCount) {
+  Panes p;
+  const auto ids = p.read([](const MailState& s) { return s.store().order(); });
+  p.write([&](MailState& s) {
+    s.bulk_mode = true;
+    s.bulk_selection = {ids[0], ids[1], base::Uuid::new_v4()};
+  });
+  const auto scene = p.paint(p.list);
+  EXPECT_TRUE(has_text(scene, "Selected"));
+  EXPECT_TRUE(has_text(scene, "2")) << "only loaded messages count";
+  EXPECT_TRUE(has_text(scene, "Move to Trash"));
+  EXPECT_FALSE(has_text(scene, "Search"));
+}
+
+TEST(ListPaint, ASwipeOfOnePixelShiftsTheRowWithoutABackground) {
+  Panes p;
+  const Rect r = *p.rect_of<target::OpenMessage>(p.list);
+  p.press(p.list, {400, r.y0 + 10});
+  p.move(p.list, {400 - 30, r.y0 + 10});
+  auto scene = p.paint(p.list);
+  EXPECT_TRUE(has_text(scene, "Archive"));
+  p.move(p.list, {400 - 1, r.y0 + 10});
+  ASSERT_TRUE(p.list.drag());
+  EXPECT_EQ(p.list.drag()->dx, -1);
+  scene = p.paint(p.list);
+  EXPECT_FALSE(has_text(scene, "Archive"));
+  const auto* sender = scene.find_text("Jonas Weller");  // the newest row
+  ASSERT_NE(sender, nullptr);
+  EXPECT_EQ(sender->text.origin.x, 260 - 1 + 25 + 34 + 12);
+}
+
+TEST(SidebarPaint, BadgesShowOnlyForTheActiveAccount) {
+  Panes p;
+  auto scene = p.paint(p.sidebar);
+  EXPECT_TRUE(has_text(scene, "6")) << "the Inbox's unread count";
+  EXPECT_TRUE(has_text(scene, "Mail"));
+  EXPECT_TRUE(has_text(scene, "Compose"));
+  EXPECT_TRUE(has_text(scene, "Add account"));
+  // The Inbox badge: a one-digit count is still 20 wide, in the accent on the active row.
+  const auto pills = scene.ops_of(RecordedOp::Kind::FillRoundRect);
+  EXPECT_TRUE(std::ranges::any_of(pills, [&](const RecordedOp& op) {
+    return op.rect.width() == 20 && op.rect.x1 == 250 - p.theme.control_padding &&
+           op.color == p.theme.accent;
+  }));
+  p.write([](MailState& s) { s.set_active_account(1); });
+  p.sidebar.layout_controls();
+  scene = p.paint(p.sidebar);
+  EXPECT_FALSE(has_text(scene, "6"));
+}
+
+TEST(ReaderPaint, TheConversationShowsEveryHeaderAndTheNewestBody) {
+  Panes p;
+  const auto scene = p.paint(p.reader);
+  EXPECT_TRUE(has_text(scene, "Spatial index rollout plan"));
+  EXPECT_TRUE(has_text(scene, "3 messages · Inbox"));
+  EXPECT_TRUE(has_text(scene, "Mara Lindqvist"));
+  EXPECT_TRUE(has_text(scene, "Tomasz Brenner"));
+  EXPECT_TRUE(has_text(scene, "1 attachment"));
+  EXPECT_TRUE(has_text(scene, "rollout-gantt.pdf"));
+  EXPECT_TRUE(has_text(scene, "Ines"));
+  // The declared PDF has no content: its save icon is the unavailable one.
+  const auto icons = scene.ops_of(RecordedOp::Kind::Icon);
+  EXPECT_TRUE(std::ranges::any_of(icons, [&](const RecordedOp& op) {
+    return op.icon == zelk_ui::icon::Unavailable && op.color == p.theme.icon_disabled;
+  }));
+  EXPECT_EQ(p.reader.attachment_hits().size(), 1u);
+  EXPECT_FALSE(has_text(scene, "Preview · remains unread"));
+}
+
+TEST(ReaderPaint, ThePreviewPillAndTheBulkPlaceholder) {
+  Panes p;
+  const auto id = *p.read([](const MailState& s) { return s.selected; });
+  p.write([&](MailState& s) { s.preview_message(id); });
+  EXPECT_TRUE(has_text(p.paint(p.reader), "Preview · remains unread"));
+  p.write([](MailState& s) { s.bulk_mode = true; });
+  p.reader.layout_controls();
+  const auto scene = p.paint(p.reader);
+  EXPECT_TRUE(has_text(scene, "0 messages selected"));
+  EXPECT_TRUE(p.reader.attachment_hits().empty()) << "no stale chips stay clickable";
+}
+
+MailState html_state(std::vector<mail::MailMessage> messages) {
+  mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
+  mail::MailStore store{mail::current_account_config(accounts)};
+  for (auto& m : messages) store.upsert(std::move(m));
+  return MailState(std::move(accounts), std::move(store), nullptr);
+}
+
+mail::MailMessage html_message(std::string subject, std::string text, std::string html) {
+  mail::MailMessage m;
+  m.id = base::Uuid::new_v4();
+  m.from = mail::Contact::make("News", "news@example.test");
+  m.subject = std::move(subject);
+  m.text_body = std::move(text);
+  m.html_body = std::move(html);
+  m.read = true;
+  return m;
+}
+
+TEST(ReaderPaint, AnHtmlBodyShowsTheSafeTextCardAndIsSentRulesFirst) {
+  const auto a = html_message("Letter A", "", "<p>Derived <b>words</b></p>");
+  const auto b = html_message("Letter B", "Plain b", "<p>b</p>");
+  MailState s = html_state({a, b});
+  s.selected = a.id;
+  Panes p(std::move(s));
+  auto scene = p.paint(p.reader);
+  EXPECT_TRUE(has_text(scene, "Safe text version · Rich HTML unavailable"));
+  EXPECT_TRUE(has_text(scene, "Derived words")) << "an HTML-only message is never an empty card";
+  EXPECT_FALSE(p.reader.remote_toggle_rect());
+  const zelk_ui::TestEngine* engine = p.reader.html_engine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_EQ(engine->commands().size(), 2u);
+  const auto& rules = std::get<zelk_ui::web::ContentBlocker>(engine->commands()[0]);
+  EXPECT_EQ(*rules.rules,
+            mail::html_reader::content_blocker_rules(mail::html_reader::RemoteContent::Blocked));
+  EXPECT_EQ(
+      std::get<zelk_ui::web::LoadUrl>(engine->commands()[1]).url,
+      mail::html_reader::html_data_url(*a.html_body, mail::html_reader::RemoteContent::Blocked));
+
+  p.paint(p.reader);
+  EXPECT_EQ(engine->commands().size(), 2u) << "the same message again sends nothing";
+
+  p.write([&](MailState& st) { st.selected = b.id; });
+  p.reader.layout_controls();
+  scene = p.paint(p.reader);
+  ASSERT_EQ(engine->commands().size(), 4u);
+  EXPECT_EQ(*std::get<zelk_ui::web::ContentBlocker>(engine->commands()[2]).rules,
+            mail::html_reader::content_blocker_rules(mail::html_reader::RemoteContent::Blocked))
+      << "another message is blocked again";
+  EXPECT_FALSE(p.reader.remote_loaded());
+  EXPECT_TRUE(has_text(scene, "Plain b"));
+}
+
+TEST(ReaderPaint, AnHtmlMessageWithoutRoomShowsItsHeaderOnly) {
+  const auto a = html_message("Cramped", "text", "<p>x</p>");
+  MailState s = html_state({a});
+  s.selected = a.id;
+  Panes p(std::move(s));
+  // Header bottom is 120 + 16 + 48 = 184; the area needs b.y1 - 46 > 184 + 8 + 48.
+  Panes::place(p.reader, {660, 0, 1280, 286});
+  const auto scene = p.paint(p.reader);
+  EXPECT_FALSE(has_text(scene, "Safe text version · Rich HTML unavailable"));
+  Panes::place(p.reader, {660, 0, 1280, 287});
+  EXPECT_TRUE(has_text(p.paint(p.reader), "Safe text version · Rich HTML unavailable"));
+}
+
+TEST(ReaderPaint, QuotedLinesAreDimmedOnlyWhenTheyStartWithTheMark) {
+  mail::MailMessage m;
+  m.id = base::Uuid::new_v4();
+  m.from = mail::Contact::make("Q", "q@example.test");
+  m.subject = "Quotes";
+  m.text_body = "> quoted\n  > not quoted\nplain";
+  MailState s = html_state({m});
+  s.selected = m.id;
+  Panes p(std::move(s));
+  const auto scene = p.paint(p.reader);
+  ASSERT_NE(scene.find_text("> quoted"), nullptr);
+  EXPECT_EQ(scene.find_text("> quoted")->text.color, p.theme.text_tertiary);
+  EXPECT_EQ(scene.find_text("  > not quoted")->text.color, p.theme.text_body);
+}
+
+}  // namespace
