@@ -334,8 +334,11 @@ TEST(AttachmentSaver, ARefusedAttachmentOpensNoPicker) {
 TEST(AttachmentAttacher, APickedFileIsStagedAndHandedToTheComposer) {
   test_support::TempDir dir;
   ASSERT_TRUE(base::write_file_atomically(dir / "notes.txt", "meeting notes"));
-  auto blobs = zelk_doc::BlobStore::open(dir / "blobs");
-  ASSERT_TRUE(blobs);
+  const mail::app::BlobStoreSource blobs = [&] { return zelk_doc::BlobStore::open(dir / "blobs"); };
+  const mail::app::BlobStoreSource no_store = [] {
+    return std::expected<zelk_doc::BlobStore, std::string>(std::unexpect,
+                                                           "no place for attachments");
+  };
   std::vector<mail::DraftAttachment> added;
   const mail::app::AddToComposer composer =
       [&](const mail::DraftAttachment& a) -> std::expected<void, std::string> {
@@ -350,21 +353,24 @@ TEST(AttachmentAttacher, APickedFileIsStagedAndHandedToTheComposer) {
     const char* name;
     std::optional<fs::path> pick;
     const mail::app::AddToComposer* add;
+    const mail::app::BlobStoreSource* store;
     std::string status;
     std::size_t added;
   };
   const mail::app::AddToComposer closed;
   const Case cases[] = {
-      {"composer open", dir / "notes.txt", &composer, "Attached notes.txt", 1},
-      {"composer closed meanwhile", dir / "notes.txt", &closed,
+      {"composer open", dir / "notes.txt", &composer, &blobs, "Attached notes.txt", 1},
+      {"composer closed meanwhile", dir / "notes.txt", &closed, &blobs,
        "Attachment selection cancelled because the composer was closed", 0},
-      {"the composer refuses it", dir / "notes.txt", &full,
+      {"the composer refuses it", dir / "notes.txt", &full, &blobs,
        "Couldn’t attach notes.txt: draft is full", 0},
-      {"a folder", dir / "blobs", &composer,
+      {"no blob store", dir / "notes.txt", &composer, &no_store,
+       "Couldn’t attach notes.txt: no place for attachments", 0},
+      {"a folder", dir / "blobs", &composer, &blobs,
        "Couldn’t open attachment picker: could not open " + (dir / "blobs").string() +
            ": not a regular file",
        0},
-      {"cancelled", std::nullopt, &composer, "Attachment selection cancelled", 0},
+      {"cancelled", std::nullopt, &composer, &blobs, "Attachment selection cancelled", 0},
   };
   for (const Case& c : cases) {
     added.clear();
@@ -377,7 +383,7 @@ TEST(AttachmentAttacher, APickedFileIsStagedAndHandedToTheComposer) {
     EXPECT_EQ(status_of(state), "Choose a file to attach") << c.name;
     attacher.open(state);
     EXPECT_EQ(status_of(state), "Attachment picker is already open") << c.name;
-    ASSERT_TRUE(poll_until_answered([&] { return attacher.poll(state, *blobs, *c.add); }))
+    ASSERT_TRUE(poll_until_answered([&] { return attacher.poll(state, *c.store, *c.add); }))
         << c.name;
     EXPECT_EQ(status_of(state), c.status) << c.name;
     ASSERT_EQ(added.size(), c.added) << c.name;

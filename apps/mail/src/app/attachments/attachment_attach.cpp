@@ -7,11 +7,13 @@
 namespace mail::app {
 namespace {
 
-std::string staged_status(zelk_ui::portal::OpenedFile file, const zelk_doc::BlobStore& blobs,
+std::string staged_status(zelk_ui::portal::OpenedFile file, const BlobStoreSource& blobs,
                           const AddToComposer& add) {
   if (!add) return "Attachment selection cancelled because the composer was closed";
   const std::string name = file.display_name();
-  auto staged = stage_attachment(blobs, std::move(file).into_file(), name);
+  auto store = blobs();
+  if (!store) return fmt::format("Couldn’t attach {}: {}", name, store.error());
+  auto staged = stage_attachment(*store, std::move(file).into_file(), name);
   if (!staged) return fmt::format("Couldn’t attach {}: {}", name, staged.error());
   if (auto added = add(*staged); !added) {
     return fmt::format("Couldn’t attach {}: {}", name, added.error());
@@ -33,7 +35,7 @@ void AttachmentAttacher::open(const SharedMailState& state) {
   state.write([](MailState& s) { s.status = "Choose a file to attach"; });
 }
 
-bool AttachmentAttacher::poll(const SharedMailState& state, const zelk_doc::BlobStore& blobs,
+bool AttachmentAttacher::poll(const SharedMailState& state, const BlobStoreSource& blobs,
                               const AddToComposer& add) {
   if (!picker_) return false;
   std::optional<zelk_ui::portal::PickAnswer<zelk_ui::portal::OpenedFile>> answer;

@@ -17,6 +17,8 @@ namespace mail::app {
 // The open composer's way of taking a staged attachment (its add_attachment); an empty function
 // while the composer is closed.
 using AddToComposer = std::function<std::expected<void, std::string>(const DraftAttachment&)>;
+// Where staged content goes; asked only when a file is to be staged.
+using BlobStoreSource = std::function<std::expected<zelk_doc::BlobStore, std::string>()>;
 
 class AttachmentAttacher {
  public:
@@ -25,8 +27,7 @@ class AttachmentAttacher {
 
   // Takes the picker's answer when one has arrived, stages the file and hands it to `add`; the
   // status line says how it went. True when an answer was taken.
-  bool poll(const SharedMailState& state, const zelk_doc::BlobStore& blobs,
-            const AddToComposer& add);
+  bool poll(const SharedMailState& state, const BlobStoreSource& blobs, const AddToComposer& add);
 
   bool picker_open() const { return picker_.has_value(); }
 
