@@ -45,6 +45,13 @@ class CancelOnDrop {
 
 enum class RunEnd { finished, timed_out, cancelled, lost };
 
+// The clock a bounded run reads its deadline from. Tests give one they move themselves, so that
+// what a run does at its deadline or at a cancel does not depend on how busy the machine is.
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+inline std::chrono::steady_clock::time_point steady_now() {
+  return std::chrono::steady_clock::now();
+}
+
 template <class T>
 struct BoundedRun {
   RunEnd end = RunEnd::lost;
@@ -52,16 +59,17 @@ struct BoundedRun {
 };
 
 // Runs `work` on a detached thread named `thread_name` and waits at most `limit` for its value,
-// reading `cancel` before the start and every `poll`. `lost` means the work thread could not
-// start or ended without a value. The work is network I/O, so its thread blocks SIGPIPE.
+// reading `cancel` before the start and every `poll`. `now` is read once for the deadline and
+// once per poll; the run ends at the first poll that sees the flag set or the deadline passed.
+// `lost` means the work thread could not start or ended without a value. The work is network
+// I/O, so its thread blocks SIGPIPE.
 template <class T>
 BoundedRun<T> run_bounded(std::string thread_name,
                           std::function<T(const std::atomic<bool>& abandoned)> work,
                           std::chrono::milliseconds limit, const std::atomic<bool>& cancel,
-                          std::chrono::milliseconds poll) {
-  using Clock = std::chrono::steady_clock;
+                          std::chrono::milliseconds poll, const SteadyNow& now = steady_now) {
   if (cancel.load()) return {RunEnd::cancelled, std::nullopt};
-  const auto deadline = Clock::now() + limit;
+  const auto deadline = now() + limit;
   auto abandoned = std::make_shared<std::atomic<bool>>(false);
   auto [sender, receiver] = oneshot<T>();
   try {
@@ -74,12 +82,12 @@ BoundedRun<T> run_bounded(std::string thread_name,
     return {RunEnd::lost, std::nullopt};
   }
   for (;;) {
-    const auto now = Clock::now();
-    if (now >= deadline) {
+    const auto at = now();
+    if (at >= deadline) {
       abandoned->store(true);
       return {RunEnd::timed_out, std::nullopt};
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - at);
     std::optional<T> value = receiver.recv_for(std::min(left, poll));
     if (value) return {RunEnd::finished, std::move(value)};
     std::optional<T> late;

@@ -284,19 +284,19 @@ TEST(Discovery, BudgetEndsAStalledRun) {
   EXPECT_LT(took, 1500ms);
 }
 
-TEST(Discovery, CancelEndsARunWithinAPoll) {
+TEST(Discovery, CancelEndsARunAtThePollThatSeesIt) {
   Mock mock({route(kAutoconfigPath, {{"kind", "stall"}, {"seconds", 30}})});
   std::atomic<bool> cancel{false};
-  Clock::time_point cancelled_at;
-  std::jthread canceller([&] {
-    std::this_thread::sleep_for(300ms);
-    cancelled_at = Clock::now();
-    cancel.store(true);
-  });
-  EXPECT_EQ(discover_provider_settings("alice@corp.test", cancel, mock.options()), std::nullopt);
-  const auto ended = Clock::now();
-  canceller.join();
-  EXPECT_LT(ended - cancelled_at, 100ms);
+  DiscoveryOptions options = mock.options();
+  // A clock that stands still, so only the cancel can end the run; it is set at the sixth
+  // reading, while the first request stalls. A run still waiting after that would read again.
+  int readings = 0;
+  options.now = [&] {
+    if (++readings == 6) cancel.store(true);
+    return Clock::time_point{};
+  };
+  EXPECT_EQ(discover_provider_settings("alice@corp.test", cancel, options), std::nullopt);
+  EXPECT_EQ(readings, 6);
 }
 
 TEST(Discovery, WorkerSendsOneResultAndDroppingTheTaskCancels) {

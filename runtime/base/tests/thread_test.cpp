@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "base/bounded_run.hpp"
 
@@ -53,6 +56,48 @@ TEST(BlockSigpipe, ClosedPeerFailsTheWriteInsteadOfEndingTheProcess) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.run_on_worker(), EPIPE) << c.name;
+  }
+}
+
+// The run's clock is the test's: it moves `step` at each reading and sets the cancel flag at
+// reading `cancel_at`, so where a run ends is counted in polls, never measured in time.
+TEST(BoundedRun, EndsAtThePollThatSeesTheCancelOrThePassedDeadline) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds step;
+    int cancel_at;  // 0: never
+    base::RunEnd end;
+    int readings;
+  };
+  const Case cases[] = {
+      {"cancel while the clock stands still", 0ms, 4, base::RunEnd::cancelled, 4},
+      {"cancel at the first poll", 0ms, 2, base::RunEnd::cancelled, 2},
+      // Readings at 0 (deadline 35), 10, 20, 30, 40.
+      {"deadline passed at the fifth reading", 10ms, 0, base::RunEnd::timed_out, 5},
+  };
+  for (const Case& c : cases) {
+    std::atomic<bool> cancel{false};
+    int readings = 0;
+    const base::SteadyNow now = [&] {
+      ++readings;
+      if (readings == c.cancel_at) cancel.store(true);
+      return std::chrono::steady_clock::time_point{} + c.step * (readings - 1);
+    };
+    // The work holds until the run abandons it and says so.
+    auto saw_abandoned = std::make_shared<std::promise<void>>();
+    auto abandoned_seen = saw_abandoned->get_future();
+    const auto run = base::run_bounded<int>(
+        "bounded-test",
+        [saw_abandoned](const std::atomic<bool>& abandoned) {
+          while (!abandoned.load()) std::this_thread::sleep_for(1ms);
+          saw_abandoned->set_value();
+          return 1;
+        },
+        35ms, cancel, 1ms, now);
+    EXPECT_EQ(run.end, c.end) << c.name;
+    EXPECT_EQ(readings, c.readings) << c.name;
+    EXPECT_FALSE(run.value.has_value()) << c.name;
+    EXPECT_EQ(abandoned_seen.wait_for(10s), std::future_status::ready) << c.name;
   }
 }
 

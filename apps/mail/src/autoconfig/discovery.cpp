@@ -98,7 +98,7 @@ DiscoveryResult discover_with_timeout(std::string email, const std::atomic<bool>
       [email = std::move(email), options, deadline](const std::atomic<bool>& abandoned) {
         return discover_provider(email, options, deadline, abandoned);
       },
-      options.budget, cancel, options.cancel_poll);
+      options.budget, cancel, options.cancel_poll, options.now);
   if (run.end != base::RunEnd::finished) return std::nullopt;
   return std::move(*run.value);
 }

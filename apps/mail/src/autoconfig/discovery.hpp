@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "autoconfig/discovered_settings.hpp"
+#include "base/bounded_run.hpp"
 #include "base/channel.hpp"
 #include "net/tls_config.hpp"
 
@@ -22,6 +23,8 @@ struct DiscoveryOptions {
   zelk_net::TlsConfig tls;  // system trust by default; tests add their CA and loopback map
   std::chrono::milliseconds budget{std::chrono::seconds(30)};
   std::chrono::milliseconds cancel_poll{std::chrono::milliseconds(50)};
+  // The clock the budget and the cancel poll are read from; tests move their own.
+  base::SteadyNow now = base::steady_now;
   // The public autoconfiguration database, as an https origin; none is configured by default.
   std::string autoconfig_database;
   // Tests only: the port every request goes to in place of https' own.
