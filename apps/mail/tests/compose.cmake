@@ -1,5 +1,5 @@
 mail_test(compose_test
-  SOURCES compose_window_test.cpp compose_layout_test.cpp
+  SOURCES compose_window_test.cpp compose_layout_test.cpp compose_events_test.cpp
   DEPS mail_compose mail_outgoing)
 if(TARGET compose_test)
   # Shaping text through fontconfig keeps its process-lifetime caches, as in the toolkit's suites.

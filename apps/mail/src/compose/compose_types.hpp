@@ -68,6 +68,21 @@ struct DragResizing {
 };
 using ComposeDrag = std::variant<std::monostate, DragMoving, DragResizing>;
 
+// What the application does after routing an event into the window.
+enum class ComposeRequest : std::uint8_t {
+  None,
+  Send,    // send the window's draft
+  Save,    // save the window's draft
+  Attach,  // open the attach-file picker
+  Closed,  // the window closed (Escape, Close or Discard) without saving
+};
+
+struct ComposeEventResult {
+  bool handled = false;
+  ComposeRequest request = ComposeRequest::None;
+  friend bool operator==(const ComposeEventResult&, const ComposeEventResult&) = default;
+};
+
 // The window's dimensions, measured at paint time from the theme and the catalogue texts; each
 // never below its initial value.
 struct ComposeMetrics {

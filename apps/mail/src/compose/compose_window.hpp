@@ -72,6 +72,12 @@ class ComposeWindow {
   // A wheel turn over the body scrolls the rich editor; answers whether it moved.
   bool scroll_body(zelk_ui::Point pointer, double dy);
 
+  // Routes one input event while the window is open: keys to the focused control, pointer
+  // moves, drags of the header and edges, and presses on the hit rectangles. What the
+  // application must do afterwards comes back in the result.
+  ComposeEventResult handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                                  zelk_document::Document& doc, double scale);
+
   // --- Geometry (logical pixels) ---
   void set_viewport(const zelk_ui::Rect& viewport);
   void clamp_geometry();
@@ -129,6 +135,15 @@ class ComposeWindow {
   };
 
   void set_body_text(std::string_view text);
+  ComposeEventResult handle_key(const zelk_ui::KeyEvent& key, const zelk_ui::Event& event,
+                                const zelk_ui::Modifiers& modifiers, zelk_document::Document& doc,
+                                double scale);
+  void handle_move(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                   zelk_document::Document& doc, double scale);
+  ComposeEventResult handle_primary_press(const zelk_ui::Event& event,
+                                          const zelk_ui::Modifiers& modifiers,
+                                          zelk_document::Document& doc, double scale);
+  std::optional<ResizeEdge> edge_at(zelk_ui::Point p) const;
   void paint_frame(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                    const zelk_ui::Theme& theme);
 
