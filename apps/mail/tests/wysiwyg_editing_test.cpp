@@ -235,6 +235,36 @@ TEST(WysiwygEditing, KeysTheEditorDoesNotUseAreLeftToTheWindow) {
   EXPECT_EQ(texts(e), "ab");
 }
 
+// A CR LF pair once made two breaks, leaving an empty line between every pasted line.
+TEST(WysiwygEditing, PastedLineBreaksEachEndOneLine) {
+  struct Case {
+    const char* name;
+    const char* pasted;
+    const char* blocks;
+  };
+  const Case cases[] = {
+      {"CR LF", "one\r\ntwo", "aone|twob|cd"},
+      {"CR", "one\rtwo", "aone|twob|cd"},
+      {"LF", "one\ntwo", "aone|twob|cd"},
+      {"blank line in CR LF", "one\r\n\r\ntwo", "aone||twob|cd"},
+      {"trailing CR LF", "one\r\n", "aone|b|cd"},
+      {"other controls dropped", "o\x01n\x7f\te", "aon\teb|cd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = editor_with("ab\ncd");
+    e.set_cursor({0, 1});
+    e.insert_text(c.pasted);
+    EXPECT_EQ(texts(e), c.blocks);
+  }
+  auto list = editor_with("x");
+  list.set_block_kind(BlockKind::bullet());
+  list.select({0, 0}, {0, 1});
+  list.insert_text("a\r\nb");
+  EXPECT_EQ(texts(list), "a|b");
+  EXPECT_EQ(list.blocks()[1].kind, BlockKind::bullet());
+}
+
 // A caret stored by a draft or left over from an earlier document is clamped, never trusted.
 TEST(WysiwygEditing, PositionsFromOutsideAreClampedToTheDocument) {
   auto e = editor_with("ab\ncd");

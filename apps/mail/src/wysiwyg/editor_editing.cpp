@@ -197,6 +197,26 @@ void WysiwygEditor::split_block() {
     cursor_moved();
     return;
   }
+  break_block();
+}
+
+void WysiwygEditor::insert_text(std::string_view text) {
+  delete_selection();
+  const std::u32string chars = base::utf8::decode(base::utf8::repair(text));
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    if (c == U'\r' || c == U'\n') {
+      if (c == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') ++i;
+      normalize_positions();
+      break_block();
+    } else if (c == U'\t' || !is_control_char(c)) {
+      insert_char(c);
+    }
+  }
+}
+
+void WysiwygEditor::break_block() {
+  EditorBlock& block = blocks_[cursor_.block];
   EditorBlock tail;
   tail.kind = block.kind.is_list() ? block.kind : BlockKind::paragraph();
   move_chars(block, cursor_.offset, block.chars.size(), tail);

@@ -73,6 +73,9 @@ class WysiwygEditor {
   void place_cursor_at(double x, double y);
   void move_cursor(int direction, bool extend);
   void insert_char(char32_t ch);
+  // Pasted text at the caret, replacing the selection: CR LF, CR and LF each end one line (a new
+  // block, as Enter makes); other control characters except tab are dropped.
+  void insert_text(std::string_view text);
   bool delete_selection();
   void split_block();  // Enter
   void backspace();
@@ -122,6 +125,7 @@ class WysiwygEditor {
   double text_left() const { return rect_.x0 + 12; }
   double content_origin_y() const { return rect_.y0 + 10 - scroll_; }
   void reveal_caret();
+  void break_block();
 
   std::vector<EditorBlock> blocks_;
   TextPosition cursor_;
