@@ -233,8 +233,28 @@ TEST_F(VerificationServers, SilentServerRunsOutOfTime) {
             ValidationOutcome::failed("SMTP handshake failed: Account verification timed out"));
 }
 
-TEST_F(VerificationServers, CancelEndsWithinAPoll) {
-  SmtpServer silent({.mode = "silent"});
+// Whether a socket on this machine is connected to `port` on loopback: the client's connection
+// to a server that never answers, seen without asking that server.
+bool connected_to(std::uint16_t port) {
+  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const auto colon = remote.rfind(':');
+      if (state == "01" && colon != std::string::npos &&
+          std::stoul(remote.substr(colon + 1), nullptr, 16) == port) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST_F(VerificationServers, CancelEndsTheCheckAtThePollThatSeesIt) {
   struct Case {
     std::string name;
     bool imap_silent;
@@ -245,20 +265,27 @@ TEST_F(VerificationServers, CancelEndsWithinAPoll) {
       {"during the SMTP check", false, "SMTP handshake failed: Account verification cancelled"},
   };
   for (const Case& c : cases) {
+    // One per case: the abandoned check of the case before still holds its connection.
+    SmtpServer silent({.mode = "silent"});
     StoredConfig config = account("alice", silent.port());
     if (c.imap_silent) config.imap_port = silent.port();
     std::atomic<bool> cancel{false};
-    Clock::time_point cancelled_at;
-    std::jthread canceller([&] {
-      std::this_thread::sleep_for(700ms);
-      cancelled_at = Clock::now();
-      cancel.store(true);
-    });
-    const ValidationOutcome outcome = verify_account_settings(config, cancel, options());
-    const auto ended = Clock::now();
-    canceller.join();
-    EXPECT_EQ(outcome, ValidationOutcome::failed(c.expected)) << c.name;
-    EXPECT_LT(ended - cancelled_at, 100ms) << c.name;
+    // The clock stands still, so no check runs out of time; the cancel is set at the first
+    // reading after the client has reached the silent server, where the check now waits.
+    int readings = 0;
+    int cancelled_at = 0;
+    VerificationOptions o = options();
+    o.now = [&] {
+      ++readings;
+      if (cancelled_at == 0 && connected_to(silent.port())) {
+        cancelled_at = readings;
+        cancel.store(true);
+      }
+      return Clock::time_point{};
+    };
+    EXPECT_EQ(verify_account_settings(config, cancel, o), ValidationOutcome::failed(c.expected))
+        << c.name;
+    EXPECT_EQ(readings, cancelled_at) << c.name << ": a poll after the one that saw the cancel";
   }
 }
 

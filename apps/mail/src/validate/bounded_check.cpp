@@ -8,7 +8,7 @@ CheckResult run_check_with_timeout(
     std::function<CheckResult(const std::atomic<bool>& abandoned)> check,
     const std::atomic<bool>& cancel, const VerificationOptions& options) {
   auto run = base::run_bounded<CheckResult>("mail-verify-io", std::move(check), options.check_limit,
-                                            cancel, options.cancel_poll);
+                                            cancel, options.cancel_poll, options.now);
   switch (run.end) {
     case base::RunEnd::finished:
       return std::move(*run.value);

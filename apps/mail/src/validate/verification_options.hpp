@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/bounded_run.hpp"
 #include "net/tls_config.hpp"
 
 namespace mail::validate {
@@ -17,6 +18,8 @@ struct VerificationOptions {
   // Each of the two checks (IMAP, then SMTP) has this long.
   std::chrono::milliseconds check_limit{std::chrono::seconds(30)};
   std::chrono::milliseconds cancel_poll{std::chrono::milliseconds(50)};
+  // The clock the check limit and the cancel poll are read from; tests move their own.
+  base::SteadyNow now = base::steady_now;
   // Tests only: the port the SMTP check connects to; the TLS mode still follows the account's.
   std::optional<std::uint16_t> smtp_connect_port;
 
