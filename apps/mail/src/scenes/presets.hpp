@@ -17,6 +17,10 @@ struct ScenePreset {
 
 void preset_narrow_detail(app::MailApp& app);
 void preset_narrow_drawer(app::MailApp& app);
+void preset_setup(app::MailApp& app);
+void preset_setup_add(app::MailApp& app);
+void preset_setup_oauth(app::MailApp& app);
+void preset_error(app::MailApp& app);
 void preset_empty(app::MailApp& app);
 void preset_loading(app::MailApp& app);
 void preset_offline(app::MailApp& app);

@@ -1,0 +1,126 @@
+// The window's frame: a whole-process headless launch of "wide" to its first painted frame (with
+// the child's peak resident memory), and an idle frame (sync, layout, paint with nothing changed)
+// over 10,000 loaded messages.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/mail_app.hpp"
+#include "document/document.hpp"
+#include "ui/cairo_scene.hpp"
+#include "ui/pango_text.hpp"
+#include "ui/theme.hpp"
+
+extern char** environ;
+
+namespace {
+
+// Runs the program to its first frame and back; the wall time and the child's peak memory.
+struct Launch {
+  double seconds = 0;
+  double peak_rss_mb = 0;
+  int status = -1;
+};
+
+Launch launch_wide(const std::filesystem::path& png) {
+  std::vector<std::string> args = {MAIL_EXECUTABLE, "--scene", "wide",
+                                   "--headless",    "--png",   png.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Launch out;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return out;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return out;
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+void BM_LaunchWideToFirstFrame(benchmark::State& state) {
+  const auto png = std::filesystem::temp_directory_path() / "bench_frame_wide.png";
+  double rss = 0;
+  for (auto _ : state) {
+    const Launch run = launch_wide(png);
+    if (run.status != 0) {
+      state.SkipWithError("the launch failed");
+      break;
+    }
+    state.SetIterationTime(run.seconds);
+    rss = std::max(rss, run.peak_rss_mb);
+  }
+  state.counters["peak_rss_mb"] = rss;
+  std::filesystem::remove(png);
+}
+BENCHMARK(BM_LaunchWideToFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// 10,000 messages over the folders, in threads of up to four.
+mail::MailState large_state(std::size_t count) {
+  mail::AccountList accounts;
+  mail::StoredConfig config;
+  config.email = "me@example.test";
+  config.display_name = "Me";
+  accounts.entries.push_back(mail::AccountEntry::make(config));
+  mail::MailStore store{mail::current_account_config(accounts)};
+  const mail::FolderRole folders[] = {mail::FolderRole::Inbox, mail::FolderRole::Inbox,
+                                      mail::FolderRole::Archive, mail::FolderRole::Sent};
+  for (std::size_t i = 0; i < count; ++i) {
+    mail::MailMessage m;
+    m.id = base::Uuid::new_v4();
+    m.date = 29'000'000 + static_cast<std::int64_t>(i) * 7;
+    m.folder = folders[i % 4];
+    m.subject = fmt::format("Status report {}", i / 4);
+    m.message_id = fmt::format("m{}@example.test", i);
+    if (i % 4 != 0) m.in_reply_to = fmt::format("m{}@example.test", i - 1);
+    m.from = mail::Contact::make(fmt::format("Sender {}", i % 97),
+                                 fmt::format("sender{}@example.test", i % 97));
+    m.text_body = "Hello,\nthe numbers for this week are in.\n";
+    m.read = i % 3 == 0;
+    store.upsert(std::move(m));
+  }
+  return mail::MailState(std::move(accounts), std::move(store), nullptr);
+}
+
+void BM_IdleFrame10k(benchmark::State& state) {
+  auto app = mail::app::MailApp::build(large_state(10'000).into_shared(), std::nullopt,
+                                       mail::app::SampleDirectory::without_directory());
+  zelk_document::Document doc;
+  const zelk_ui::Theme theme = zelk_ui::Theme::dark();
+  const zelk_ui::Size window{1280, 800};
+  zelk_ui::CairoScene scene(window, 1.0);
+  zelk_ui::PangoTextRenderer text;
+  zelk_ui::DrawContext cx;
+  zelk_ui::Instant now{std::chrono::hours(1)};
+  auto frame = [&] {
+    app->sync(doc, zelk_ui::SyncContext{now, 0});
+    zelk_ui::LayoutTree tree;
+    const zelk_ui::NodeId node = app->build_layout(tree, theme);
+    (void)tree.compute(node, window);
+    app->apply_layout(tree, node, 0, 0);
+    cx.now = now;
+    app->draw(scene, zelk_ui::Affine::identity(), text, theme, cx);
+    app->clear_dirty();
+    now += std::chrono::milliseconds(16);
+  };
+  for (int i = 0; i < 5; ++i) frame();  // the first frame seeds the document
+  for (auto _ : state) frame();
+  state.counters["document_applies"] = static_cast<double>(app->document_applies());
+}
+BENCHMARK(BM_IdleFrame10k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

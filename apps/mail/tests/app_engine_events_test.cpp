@@ -1,0 +1,213 @@
+// The interface side of the engine conversation: which events are applied, which are dropped,
+// what the user reads, and what is reported for which account.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "base/log.hpp"
+#include "identity/sync_reporter.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using app_fixture::make_app;
+using mail::CommandKind;
+using mail::EngineCommand;
+using mail::EngineEvent;
+using state_fixture::id;
+using state_fixture::Msg;
+using SyncStatus = zelk_identity::SyncStatus;
+
+constexpr const char* kMe = "me@example.test";
+
+mail::MailMessage fetched(std::uint8_t n, std::int64_t date) {
+  return Msg{n, date}.build();
+}
+
+class EngineEventsTest : public ::testing::Test {
+ protected:
+  test_support::TempDir root;
+  test_support::ScopedEnv env{"ZELK_CONFIG_ROOT", root.path().c_str()};
+  app_fixture::App a = started(make_app(state_fixture::state_of({}, kMe)));
+
+  // Past the first frame, whose connect and refresh are the pump's business.
+  static app_fixture::App started(app_fixture::App a) {
+    a.write([](mail::MailState& s) { s.flags_seeded = true; });
+    return a;
+  }
+
+  base::Uuid send(EngineCommand command) {
+    auto key = a->send_engine_command(std::move(command));
+    EXPECT_TRUE(key);
+    return key.value_or(base::Uuid{});
+  }
+  base::Uuid refresh() {
+    return send(EngineCommand::refresh(state_fixture::account(kMe), mail::FolderRole::Inbox));
+  }
+  std::optional<SyncStatus> reported(const std::string& account) {
+    return zelk_identity::AccountSyncReporter::last_status(root.path(), account);
+  }
+  std::size_t store_size() {
+    return a->state().read([](const mail::MailState& s) { return s.store().size(); });
+  }
+};
+
+TEST_F(EngineEventsTest, EventsMustMatchTheKeyAndKindTheyWereSentWith) {
+  base::log::Capture log;
+  const base::Uuid connect = send(EngineCommand::connect(state_fixture::account(kMe)));
+  // A Synced report for a key recorded as Connect, and one for a key nobody sent.
+  a.answer(EngineEvent::Synced{mail::FolderRole::Inbox, connect, kMe, {fetched(1, 100)}});
+  a.answer(EngineEvent::Connected{base::Uuid::new_v4(), kMe});
+  a.frame();
+  EXPECT_EQ(store_size(), 0u);
+  EXPECT_EQ(a.status(), std::nullopt);
+  EXPECT_TRUE(a->is_request_pending(connect, CommandKind::Connect));
+  EXPECT_TRUE(a->engine_busy());
+  EXPECT_TRUE(log.contains(base::log::Level::warn, "mail::app",
+                           "mail: ignoring unmatched or wrong-kind engine event"));
+
+  // Finished ends the request even though its report was ignored.
+  a.answer(EngineEvent::Finished{connect, CommandKind::Connect});
+  a.frame();
+  EXPECT_FALSE(a->is_request_pending(connect, CommandKind::Connect));
+  EXPECT_FALSE(a->engine_busy());
+}
+
+TEST_F(EngineEventsTest, SyncedMessagesLandAndTheNewestIsSelected) {
+  const base::Uuid key = refresh();
+  a.answer(EngineEvent::Synced{
+      mail::FolderRole::Inbox, key, kMe, {fetched(1, 100), fetched(2, 300), fetched(3, 200)}});
+  a.answer(EngineEvent::Finished{key, CommandKind::Refresh});
+  a.frame();
+  EXPECT_EQ(store_size(), 3u);
+  EXPECT_EQ(a.status(), "Synced 3 messages");
+  EXPECT_EQ(a->state().read([](const mail::MailState& s) { return s.selected; }), id(2));
+  EXPECT_EQ(reported(kMe), SyncStatus::Succeeded);
+  EXPECT_TRUE(mail::doc::is_message_present(a.doc, id(1).to_string()));
+}
+
+TEST_F(EngineEventsTest, AnEmptySyncSaysTheFolderIsUpToDate) {
+  const base::Uuid key = refresh();
+  a.answer(EngineEvent::Synced{mail::FolderRole::Inbox, key, kMe, {}});
+  a.frame();
+  EXPECT_EQ(a.status(), "Inbox up to date");
+  EXPECT_EQ(a->state().read([](const mail::MailState& s) { return s.selected; }), std::nullopt);
+}
+
+TEST_F(EngineEventsTest, FailuresShowTheirTextAndReportTheRightKind) {
+  struct Case {
+    const char* name;
+    const char* op;
+    const char* message;
+    SyncStatus expected;
+  };
+  const Case cases[] = {
+      {"oauth operation", "oauth", "the provider refused the token",
+       SyncStatus::NeedsAuthentication},
+      {"login in the text", "fetch", "LOGIN rejected", SyncStatus::NeedsAuthentication},
+      {"credential in the text", "smtp", "no Credential stored", SyncStatus::NeedsAuthentication},
+      {"plain network failure", "fetch", "connection failed: timed out", SyncStatus::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::Uuid key = refresh();
+    a.answer(EngineEvent::Failed{CommandKind::Refresh, key, c.op, c.message});
+    a.answer(EngineEvent::Finished{key, CommandKind::Refresh});
+    a.frame();
+    EXPECT_EQ(a.status(), std::string(c.op) + ": " + c.message);
+    EXPECT_EQ(reported(kMe), c.expected);
+    EXPECT_EQ(a->pending_request_count(), 0u);
+  }
+}
+
+TEST_F(EngineEventsTest, DeliveredWithoutItsPendingSendChangesNothing) {
+  const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
+  a.answer(EngineEvent::Delivered{1234, key});
+  a.frame();
+  EXPECT_EQ(store_size(), 0u);
+  EXPECT_EQ(a.status(), std::nullopt);
+}
+
+TEST_F(EngineEventsTest, DeliveredStoresTheSentMessageAndDropsTheDraftCopy) {
+  a.write([](mail::MailState& s) {
+    s.store().upsert(Msg{9, 50, mail::FolderRole::Drafts}.build());
+  });
+  const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
+  a->set_pending_send(
+      mail::app::PendingSend{Msg{7, 60, mail::FolderRole::Sent}.build(), key, id(9)});
+  a.answer(EngineEvent::Delivered{1234, key});
+  a.frame();
+  EXPECT_EQ(a.status(), "Delivered (1234 bytes)");
+  a->state().read([](const mail::MailState& s) {
+    EXPECT_EQ(s.store().get(id(9)), nullptr);
+    ASSERT_NE(s.store().get(id(7)), nullptr);
+    EXPECT_EQ(s.store().get(id(7))->folder, mail::FolderRole::Sent);
+  });
+  EXPECT_FALSE(a->pending_send());
+}
+
+// The store belongs to the current account: a report for the account the user left is dropped,
+// and its request still ends at Finished.
+TEST_F(EngineEventsTest, MessagesSyncedForAnotherAccountAreDropped) {
+  base::log::Capture log;
+  const base::Uuid key = refresh();
+  a.write([](mail::MailState& s) {
+    s.change_accounts([](mail::AccountList& accounts) {
+      accounts.upsert(mail::AccountEntry::make(state_fixture::account("other@example.test")));
+    });
+  });
+  a.answer(EngineEvent::Synced{mail::FolderRole::Inbox, key, kMe, {fetched(1, 100)}});
+  a.answer(EngineEvent::Finished{key, CommandKind::Refresh});
+  a.frame();
+  EXPECT_EQ(store_size(), 0u);
+  EXPECT_FALSE(mail::doc::is_message_present(a.doc, id(1).to_string()));
+  EXPECT_EQ(a->pending_request_count(), 0u);
+  EXPECT_TRUE(log.contains(base::log::Level::debug, "mail::app",
+                           "mail: dropping messages synced for another account"));
+}
+
+TEST_F(EngineEventsTest, AFailureIsReportedForTheAccountItsRequestWasFor) {
+  const base::Uuid key = refresh();
+  a.write([](mail::MailState& s) {
+    s.change_accounts([](mail::AccountList& accounts) {
+      accounts.upsert(mail::AccountEntry::make(state_fixture::account("other@example.test")));
+    });
+  });
+  a.answer(EngineEvent::Failed{CommandKind::Refresh, key, "fetch", "password rejected"});
+  a.frame();
+  EXPECT_EQ(reported(kMe), SyncStatus::NeedsAuthentication);
+  EXPECT_EQ(reported("other@example.test"), std::nullopt);
+}
+
+// Without the engine thread no Finished ever comes: the requests end at once, the window stops
+// being busy, and its wake-ups stop.
+TEST_F(EngineEventsTest, AClosedEventChannelEndsEveryRequest) {
+  const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
+  a->set_pending_send(mail::app::PendingSend{Msg{7, 60, mail::FolderRole::Sent}.build(), key, {}});
+  refresh();
+  a.engine->events.reset();
+  a.frame();
+  EXPECT_EQ(a->pending_request_count(), 0u);
+  EXPECT_FALSE(a->engine_busy());
+  EXPECT_FALSE(a->pending_send());
+  EXPECT_EQ(a.status(), "Mail worker is unavailable");
+
+  // The status expires like any other; after it nothing asks for frames.
+  a.frame();
+  a.frame(std::chrono::milliseconds(3600));
+  a.frame();
+  EXPECT_EQ(a.status(), std::nullopt);
+  EXPECT_FALSE(a->needs_idle_sync());
+  EXPECT_EQ(a->next_wakeup(), std::nullopt);
+  // Later commands go nowhere and say so.
+  EXPECT_FALSE(a->send_engine_command(EngineCommand::connect(state_fixture::account(kMe))));
+  EXPECT_EQ(a.status(), "Mail worker is unavailable");
+}
+
+TEST(EngineCommands, WithoutAnEngineCommandsAreDroppedSilently) {
+  auto a = make_app(state_fixture::state_of({}, kMe), false);
+  EXPECT_FALSE(a->send_engine_command(EngineCommand::connect(state_fixture::account(kMe))));
+  EXPECT_EQ(a.status(), std::nullopt);
+  EXPECT_EQ(a->pending_request_count(), 0u);
+}
+
+}  // namespace

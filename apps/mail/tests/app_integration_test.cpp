@@ -1,0 +1,98 @@
+// The whole application against a loopback Dovecot: one account written through the project's
+// own identity code into a temporary configuration root, the server trusted through
+// SSL_CERT_FILE, frames driven until the first sync lands, then the server taken away.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "accounts/account_persistence.hpp"
+#include "app/mail_app.hpp"
+#include "document/document.hpp"
+#include "dovecot_fixture.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_ca.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kSeeded = 60;
+constexpr std::size_t kNewest = 50;
+
+struct Driver {
+  mail::app::MailApp& app;
+  zelk_document::Document doc;
+  zelk_ui::Instant now = zelk_ui::Clock::now();
+
+  void frame() {
+    app.sync(doc, zelk_ui::SyncContext{now, 0});
+    now = zelk_ui::Clock::now();
+  }
+  std::optional<std::string> status() {
+    return app.state().read([](const mail::MailState& s) { return s.status; });
+  }
+  // Frames until `done` holds or the limit passes; polls, never sleeps past a frame.
+  template <class F>
+  bool frames_until(F&& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(16ms);
+    }
+    return false;
+  }
+};
+
+TEST(AppIntegration, TheFirstFramesSyncTheInboxAndALostServerEndsInAStatus) {
+  std::optional<mail_test::Dovecot> server(std::in_place);
+  std::vector<mail_test::SeedMessage> seed;
+  for (std::uint32_t uid = 1; uid <= kSeeded; ++uid) {
+    seed.push_back({uid,
+                    mail_test::sample_message(
+                        fmt::format("m{}@a.test", uid), fmt::format("Message {}", uid),
+                        fmt::format("Mon, 02 Mar 2026 {:02}:{:02}:00 +0000", uid / 60, uid % 60)),
+                    ""});
+  }
+  server->seed("alice", "INBOX", seed);
+  server->start();
+
+  test_support::TempDir root;
+  test_support::ScopedEnv config_root{"ZELK_CONFIG_ROOT", root.path().c_str()};
+  test_support::ScopedEnv trust{"SSL_CERT_FILE", test_support::test_certificates().ca_cert.c_str()};
+  mail::AccountList accounts;
+  accounts.upsert(mail::AccountEntry::make(server->account("alice")));
+  ASSERT_TRUE(mail::persist_account_change(accounts, root.path()));
+
+  auto app = mail::app::MailApp::create();
+  ASSERT_TRUE(app->has_engine());
+  Driver d{*app, {}};
+  d.frame();
+  EXPECT_EQ(d.status(), "Syncing…");
+  EXPECT_EQ(app->pending_request_count(), 2u);  // Connect, then Refresh of the Inbox
+  EXPECT_TRUE(app->engine_busy());
+
+  ASSERT_TRUE(d.frames_until([&] { return !app->engine_busy(); }, 60s)) << d.status().value_or("");
+  EXPECT_EQ(d.status(), fmt::format("Synced {} messages", kNewest));
+  app->state().read([](const mail::MailState& s) {
+    EXPECT_EQ(s.store().size(), kNewest);
+    for (const auto& id : s.store().order()) {
+      const mail::MailMessage* m = s.store().get(id);
+      ASSERT_NE(m, nullptr);
+      // The newest fifty: uids 11 to 60.
+      EXPECT_GE(std::stoi(m->subject.substr(std::string("Message ").size())), 11) << m->subject;
+    }
+  });
+  const std::string log = server->client_log("alice");
+  EXPECT_NE(log.find("SELECT"), std::string::npos) << log;
+
+  // The server goes away; the next refresh ends in a status line, not a hang.
+  server.reset();
+  ASSERT_TRUE(app->sync_current_account());
+  ASSERT_TRUE(d.frames_until([&] { return !app->engine_busy(); }, 60s));
+  const std::string failure = d.status().value_or("");
+  EXPECT_TRUE(failure.starts_with("fetch: ")) << failure;
+}
+
+}  // namespace

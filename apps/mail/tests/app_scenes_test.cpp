@@ -1,0 +1,156 @@
+// The launch scenes run headless as a user would start them: every name paints a window of its
+// size, and the scenes with presets show what they promise.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "app/mail_app.hpp"
+#include "scenes/launch_scenes.hpp"
+#include "scenes/mail_launch_spec.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/hosts/headless_host.hpp"
+#include "ui/launch/run.hpp"
+#include "ui/launch/session.hpp"
+
+namespace {
+
+using zelk_ui::AccessNode;
+using zelk_ui::AccessRole;
+
+struct PngSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PngSize&) const = default;
+};
+
+PngSize png_size(const std::filesystem::path& path) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  PngSize out;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    out = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+  }
+  cairo_surface_destroy(s);
+  return out;
+}
+
+struct SceneRun {
+  std::unique_ptr<zelk_ui::launch::Session> session;
+  std::unique_ptr<zelk_ui::hosts::HeadlessHost> host;
+
+  explicit SceneRun(const std::string& name) {
+    zelk_ui::launch::LaunchOptions options;
+    options.scene = name;
+    options.headless = true;
+    auto built = zelk_ui::launch::build_session(mail::scenes::mail_launch_spec(), options);
+    if (!built) throw std::runtime_error(built.error());
+    session = std::move(*built);
+    host = std::make_unique<zelk_ui::hosts::HeadlessHost>(*session);
+    host->draw_frame();
+  }
+  AccessNode tree() const { return *zelk_ui::accessibility_tree(session->loop->root()); }
+  mail::app::MailApp& app() { return dynamic_cast<mail::app::MailApp&>(session->loop->root()); }
+};
+
+const AccessNode* child_with_role(const AccessNode& node, AccessRole role) {
+  for (const AccessNode& c : node.children()) {
+    if (c.role() == role) return &c;
+  }
+  return nullptr;
+}
+
+TEST(LaunchScenes, EveryNamePaintsItsWindowSizeAndAnUnknownOneTheDefault) {
+  test_support::TempDir dir;
+  std::vector<std::pair<std::string, PngSize>> expected;
+  for (const auto& scene : mail::scenes::kLaunchScenes) {
+    expected.emplace_back(std::string(scene.name), PngSize{static_cast<int>(scene.size.width),
+                                                           static_cast<int>(scene.size.height)});
+  }
+  expected.emplace_back("no-such-scene", PngSize{1280, 800});
+  for (const auto& [name, size] : expected) {
+    SCOPED_TRACE(name);
+    const auto png = dir / (name + ".png");
+    const int status = zelk_ui::launch::run(mail::scenes::mail_launch_spec(),
+                                            {"--scene", name, "--headless", "--png", png.string()});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(png_size(png), size);
+  }
+}
+
+TEST(LaunchScenes, FirstRunWelcomesAndItsButtonReachesTheWelcomeScreen) {
+  SceneRun run("firstrun");
+  const AccessNode tree = run.tree();
+  EXPECT_EQ(tree.role(), AccessRole::Application);
+  EXPECT_EQ(tree.label(), "Mail");
+  const AccessNode* welcome = child_with_role(tree, AccessRole::Group);
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->label(), "Welcome to Mail");
+  EXPECT_EQ(welcome->description(), "Add your email account to start reading and sending mail.");
+  const AccessNode* button = tree.find("mail.add-account");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->role(), AccessRole::Button);
+  EXPECT_EQ(button->label(), "Add account");
+
+  EXPECT_TRUE(
+      run.session->loop->perform_semantic_action({"mail.add-account", {}}, run.host->now()));
+  EXPECT_TRUE(run.app().welcome().activated());
+  EXPECT_FALSE(run.app().has_engine());
+  EXPECT_TRUE(run.app().state().read([](const mail::MailState& s) { return s.store().size(); }) ==
+              0);
+}
+
+TEST(LaunchScenes, LoadingShowsProgressUntilTheStatusExpires) {
+  SceneRun run("loading");
+  AccessNode tree = run.tree();
+  ASSERT_NE(child_with_role(tree, AccessRole::ProgressIndicator), nullptr);
+  EXPECT_EQ(child_with_role(tree, AccessRole::ProgressIndicator)->label(), "Syncing mail");
+  ASSERT_NE(child_with_role(tree, AccessRole::Status), nullptr);
+  EXPECT_EQ(child_with_role(tree, AccessRole::Status)->label(), "Syncing Inbox…");
+
+  run.host->wait(std::chrono::milliseconds(3600));
+  tree = run.tree();
+  EXPECT_EQ(child_with_role(tree, AccessRole::Status), nullptr);
+  EXPECT_NE(child_with_role(tree, AccessRole::ProgressIndicator), nullptr);
+}
+
+TEST(LaunchScenes, OfflineAndEmptyShowTheirTexts) {
+  SceneRun offline("offline");
+  const AccessNode offline_tree = offline.tree();
+  const AccessNode* status = child_with_role(offline_tree, AccessRole::Status);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->label(), "You’re offline · Showing downloaded mail");
+
+  SceneRun empty("empty");
+  EXPECT_EQ(empty.app().state().read([](const mail::MailState& s) { return s.store().size(); }),
+            0u);
+  const AccessNode tree = empty.tree();
+  const AccessNode* list = child_with_role(tree, AccessRole::List);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->description(), "No messages in Inbox");
+}
+
+TEST(LaunchScenes, NarrowPresetsShowOnePane) {
+  struct Case {
+    const char* scene;
+    const char* view;
+  };
+  for (const Case& c : {Case{"narrow", "message list"}, Case{"narrow_detail", "reading pane"},
+                        Case{"narrow_drawer", "folder drawer"},
+                        Case{"wide", "folders, message list, and reading pane"}}) {
+    SCOPED_TRACE(c.scene);
+    SceneRun run(c.scene);
+    EXPECT_EQ(run.tree().description(), std::string("Current view: ") + c.view);
+  }
+}
+
+TEST(LaunchScenes, TheSampleFolderGoesWithTheApplication) {
+  std::filesystem::path dir;
+  {
+    auto app = mail::scenes::build_scene_app("wide");
+    ASSERT_TRUE(app->sample_directory() && app->sample_directory()->path());
+    dir = *app->sample_directory()->path();
+    EXPECT_TRUE(dir.filename().string().starts_with("zelk-mail-sample-"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+}  // namespace
