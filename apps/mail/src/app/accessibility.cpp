@@ -26,6 +26,7 @@ std::optional<zelk_ui::AccessNode> MailApp::accessibility() const {
 
 std::optional<zelk_ui::AccessNode> MailApp::modal_access_node() const {
   // Dialogs, sheets, menus and the composer answer here, first open first, once they exist.
+  if (setup_.is_open()) return setup_.accessibility();
   return std::nullopt;
 }
 

@@ -77,7 +77,8 @@ MailApp::MailApp(SharedMailState state, std::optional<engine::EngineHandle> engi
       theme_(zelk_ui::Theme::dark()),
       layout_theme_(zelk_ui::Theme::dark()),
       engine_(std::move(engine)),
-      sample_dir_(std::move(sample_dir)) {
+      sample_dir_(std::move(sample_dir)),
+      setup_(setup_services()) {
   active_account_id_ = state_.read([](const MailState& s) { return active_id(s); });
   if (auto path = local_preferences_path()) {
     if (auto text = base::read_file(*path, kMaxPreferencesBytes)) {
@@ -168,6 +169,7 @@ void MailApp::store_compose_format(bool plain_text) {
 
 bool MailApp::shows_welcome() const {
   // The setup sheet, once open, takes the welcome screen's place.
+  if (setup_.is_open()) return false;
   return state_.read([](const MailState& s) { return s.accounts().entries.empty(); });
 }
 

@@ -59,6 +59,7 @@ void MailApp::apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node
   shell_.mark_for_layout();
   publish_layout_flags();
   lay_out_shell(tree.scale());
+  setup_.set_viewport(bounds_, std::nullopt);
 }
 
 void MailApp::lay_out_shell(double scale) {

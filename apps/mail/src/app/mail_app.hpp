@@ -19,6 +19,7 @@
 
 #include "accounts/account_persistence.hpp"
 #include "app/sample_directory.hpp"
+#include "app/setup/setup_sheet.hpp"
 #include "base/uuid.hpp"
 #include "doc/blob_store.hpp"
 #include "document/document.hpp"
@@ -95,6 +96,8 @@ class MailApp final : public zelk_ui::Widget {
   std::optional<zelk_ui::CursorShape> hit_child(zelk_ui::Point point) const override;
   std::optional<std::string> tooltip() const override;
   std::optional<zelk_ui::AccessNode> accessibility() const override;
+  bool perform_semantic_action(const zelk_ui::SemanticAction& action,
+                               zelk_document::Document& doc) override;
   bool exposes_child_widgets() const override { return true; }
   bool needs_idle_sync() const override;
   bool needs_animation_frame() const override;
@@ -149,6 +152,11 @@ class MailApp final : public zelk_ui::Widget {
   std::size_t document_applies() const { return document_applies_; }
   void mark_for_relayout() { needs_relayout_ = true; }
 
+  // The account setup sheet: `edit` names the account index to edit; none adds an account.
+  void open_setup(std::optional<std::size_t> edit);
+  SetupSheet& setup() { return setup_; }
+  const SetupSheet& setup() const { return setup_; }
+
  private:
   MailApp(SharedMailState state, std::optional<engine::EngineHandle> engine,
           std::optional<SampleDirectory> sample_dir);
@@ -176,6 +184,8 @@ class MailApp final : public zelk_ui::Widget {
   enum class Route : std::uint8_t { Continue, Done };
   Route route_welcome(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                       zelk_document::Document& doc, bool& handled, double scale);
+  Route route_setup(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                    zelk_document::Document& doc, bool& handled, double scale);
   Route route_shell(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                     zelk_document::Document& doc, bool& handled, double scale);
 
@@ -189,6 +199,9 @@ class MailApp final : public zelk_ui::Widget {
   void paint_welcome(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                      const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
                      const zelk_ui::PermissionContext& presence);
+  void paint_setup(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                   const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
+                   const zelk_ui::PermissionContext& presence);
   void paint_status_toast(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                           zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                           zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
@@ -237,6 +250,10 @@ class MailApp final : public zelk_ui::Widget {
   std::optional<zelk_ui::NodeId> root_node_;
   bool snap_shell_ = true;
   bool needs_relayout_ = true;
+
+  // Built last: it reaches the engine and the sample directory through this object.
+  SetupSheet setup_;
+  SetupServices setup_services();
 };
 
 // The status toast's kind for a status text: errors, warnings, progress, else information.

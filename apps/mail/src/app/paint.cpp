@@ -44,10 +44,8 @@ void MailApp::draw_with_presence(zelk_ui::Scene& scene, const zelk_ui::Affine& t
                                   const zelk_ui::PermissionContext&);
   // Bottom to top. A floating surface paints between the welcome screen and the status toast.
   static constexpr Layer kPaintLayers[] = {
-      &MailApp::paint_background,
-      &MailApp::paint_shell,
-      &MailApp::paint_welcome,
-      &MailApp::paint_status_toast,
+      &MailApp::paint_background, &MailApp::paint_shell,        &MailApp::paint_welcome,
+      &MailApp::paint_setup,      &MailApp::paint_status_toast,
   };
   for (Layer layer : kPaintLayers) (this->*layer)(scene, t, text, theme, cx, presence);
 }

@@ -15,6 +15,8 @@ void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx)
   wake_tick_.reset();
   take_welcome_activation();
   drain_engine_events(doc);
+  setup_.take_verification_result();
+  setup_.take_discovery_result();
   expire_status(cx.now);
   sync_document(doc);
   tick_clock_and_auto_refresh();
@@ -24,8 +26,7 @@ void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx)
 }
 
 void MailApp::take_welcome_activation() {
-  // The account setup sheet opens from here once it exists; until then the press is only seen.
-  if (welcome_.take_activated()) needs_relayout_ = true;
+  if (welcome_.take_activated()) open_setup(std::nullopt);
 }
 
 void MailApp::expire_status(zelk_ui::Instant now) {
@@ -150,7 +151,7 @@ bool MailApp::needs_animation_frame() const {
 
 std::optional<zelk_ui::Instant> MailApp::next_wakeup() const {
   std::optional<zelk_ui::Instant> tick;
-  if (engine_busy_) {
+  if (engine_busy_ || setup_.verification_running() || setup_.discovery_running()) {
     if (!wake_tick_) wake_tick_ = frame_now_ + kWakeTick;
     tick = wake_tick_;
   }

@@ -17,6 +17,8 @@ void MailApp::apply_queued_operations() {
             shell_.show_list();
           } else if constexpr (std::is_same_v<R, AppRequest::CloseDrawer>) {
             if (shell_.has_sidebar()) shell_.close_drawer();
+          } else if constexpr (std::is_same_v<R, AppRequest::OpenSetup>) {
+            open_setup(r.account);
           } else if constexpr (std::is_same_v<R, AppRequest::Engine>) {
             send_engine_command(std::move(r.command));
           } else {

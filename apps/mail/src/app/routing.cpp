@@ -18,6 +18,7 @@ void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers
   // other; the application's own shortcuts come after the shell.
   static constexpr Stage kRouteStages[] = {
       &MailApp::route_welcome,
+      &MailApp::route_setup,
       &MailApp::route_shell,
   };
   for (Stage stage : kRouteStages) {
@@ -58,12 +59,13 @@ std::optional<std::string> MailApp::tooltip() const {
 }
 
 std::optional<zelk_ui::Rect> MailApp::focus_rect() const {
+  if (setup_.is_open()) return setup_.card_rect();
   if (shows_welcome()) return bounds_;
   return std::nullopt;
 }
 
 bool MailApp::is_dirty() const {
-  if (needs_relayout_ || shell_.is_dirty()) return true;
+  if (needs_relayout_ || shell_.is_dirty() || setup_.is_dirty()) return true;
   // A picture that landed since the last paint (an avatar) needs a frame of its own.
   const auto images = state_.read([](const MailState& s) { return s.images; });
   if (images && images->revision() != painted_image_revision_) return true;
@@ -77,6 +79,7 @@ void MailApp::clear_dirty() {
     if (s.images) painted_image_revision_ = s.images->revision();
   });
   shell_.clear_dirty();
+  setup_.clear_dirty();
 }
 
 }  // namespace mail::app

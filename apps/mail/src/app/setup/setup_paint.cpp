@@ -124,10 +124,19 @@ void SetupSheet::paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui:
                              zelk_ui::ButtonFace::tonal(1), kButtonRadius, kButtonLabelSize,
                              sign_in->contains(pointer));
       const bool available = oauth_provider_ && oauth::provider_client_id(*oauth_provider_);
-      text.draw_text(scene, t,
-                     catalog_.t(available ? "mail-setup-oauth-note-available"
-                                          : "mail-setup-oauth-note-unavailable"),
-                     {sign_in->x0, sign_in->y1 + theme.line_gap}, 10.5, theme.text_tertiary);
+      const std::string note = catalog_.t(available ? "mail-setup-oauth-note-available"
+                                                    : "mail-setup-oauth-note-unavailable");
+      // Beside the button, wrapped, where there is room: below it the note would run into the
+      // server rows' labels.
+      const double beside = card.x1 - 26 - (sign_in->x1 + 12);
+      if (beside >= 160) {
+        const double height = text.measure(note, 10.5, beside).height;
+        text.draw_text(scene, t, note, {sign_in->x1 + 12, sign_in->center().y - height / 2}, 10.5,
+                       theme.text_tertiary, beside);
+      } else {
+        text.draw_text(scene, t, note, {sign_in->x0, sign_in->y1 + theme.line_gap}, 10.5,
+                       theme.text_tertiary, std::max(card.x1 - 26 - sign_in->x0, 1.0));
+      }
     }
 
     for (const SetupRow& row : layout_.rows) {

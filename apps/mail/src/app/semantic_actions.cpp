@@ -1,0 +1,20 @@
+// Semantic actions: the addresses that the accessibility tree gives the window's controls come
+// back here. Each surface answers for its own prefix; the rest goes to the child widgets (the
+// welcome screen's "mail.add-account").
+#include "app/mail_app.hpp"
+
+namespace mail::app {
+
+bool MailApp::perform_semantic_action(const zelk_ui::SemanticAction& action,
+                                      zelk_document::Document& doc) {
+  const std::string_view address = action.address;
+  constexpr std::string_view kSetup = "mail.setup:";
+  if (address.starts_with(kSetup)) {
+    if (!setup_.perform_action(address.substr(kSetup.size()), action.kind)) return false;
+    needs_relayout_ = true;
+    return true;
+  }
+  return Widget::perform_semantic_action(action, doc);
+}
+
+}  // namespace mail::app
