@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
 
 #include "base/atomic_file.hpp"
 #include "support/temp_dir.hpp"
@@ -19,12 +25,31 @@ TEST(AtomicFile, ReplacesWholeFileWithTheRequestedMode) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(AtomicFile, FailureLeavesTheOldFileIntact) {
+// The write of `path` fails part of the way in a child whose files may not grow past 4 KiB
+// (SIGXFSZ ignored, so the write sees EFBIG); gives whether the child saw the failure.
+bool write_fails_in_limited_child(const std::filesystem::path& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const bool written = base::write_file_atomically(path, std::string(1 << 20, 'n')).has_value();
+    ::_exit(written ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST(AtomicFile, AFailedWriteLeavesThatFileAsItWas) {
   test_support::TempDir dir;
   const auto path = dir / "a.txt";
   ASSERT_TRUE(base::write_file_atomically(path, "old"));
-  EXPECT_FALSE(base::write_file_atomically(dir / "missing-dir" / "a.txt", "new"));
+  ASSERT_TRUE(write_fails_in_limited_child(path));
   EXPECT_EQ(base::read_file(path).value(), "old");
+  // Nor is its temporary file left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_FALSE(base::write_file_atomically(dir / "missing-dir" / "a.txt", "new"));
   EXPECT_EQ(base::read_file(dir / "none").error(), "not found");
 }
 
