@@ -127,7 +127,8 @@ void Pane::paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
           t, zelk_ui::icon::Clear,
           {field.x1 - 24 * sc, field.y0 + 8 * sc, field.x1 - 8 * sc, field.y0 + 24 * sc},
           theme.text_tertiary);
-    } else if (!s.search_focused) {
+    } else if (!s.search_focused && (!search_ || search_->placeholder().empty())) {
+      // The field paints its own placeholder; painting it twice would blur it.
       text.draw_text(scene, t, "Search", {field.x0 + 30 * sc, field.y0 + 9 * sc}, 13,
                      theme.text_tertiary);
     }
