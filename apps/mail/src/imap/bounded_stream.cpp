@@ -12,6 +12,7 @@ namespace {
 struct Wrapped {
   mailstream_low* inner;
   std::shared_ptr<ReceiveBudget> budget;
+  bool ended = false;  // the transport reported the end of the stream
 };
 
 Wrapped* wrapped(mailstream_low* low) {
@@ -42,8 +43,12 @@ ssize_t bounded_read(mailstream_low* low, void* buffer, size_t count) {
   if (low->timeout != 0) w->inner->timeout = low->timeout;
   const size_t room = std::min(budget.limits.max_received_bytes - budget.received,
                                budget.command_max_bytes - budget.command_received);
+  // libetpan reads a literal in a loop that takes an end of stream for "nothing yet" and asks
+  // again for ever: the end is said once, then every later read fails.
+  if (w->ended) return -1;
   const ssize_t n =
       w->inner->driver->mailstream_read(w->inner, buffer, count < room ? count : room);
+  if (n == 0) w->ended = true;
   if (n <= 0) return n;
   budget.received += static_cast<std::size_t>(n);
   budget.command_received += static_cast<std::size_t>(n);
@@ -121,7 +126,7 @@ std::shared_ptr<ReceiveBudget> bound_stream_reads(mailstream* stream, const Imap
   budget->deadline = std::chrono::steady_clock::now() + limits.session;
   budget->start_command(ResponseSize::Short);
   mailstream_low* inner = mailstream_get_low(stream);
-  auto* data = new Wrapped{inner, budget};
+  auto* data = new Wrapped{inner, budget, false};
   mailstream_low* outer = mailstream_low_new(data, &bounded_driver);
   if (outer == nullptr) base::fatal("mailstream_low_new");
   mailstream_low_set_timeout(outer, mailstream_low_get_timeout(inner));

@@ -188,6 +188,15 @@ std::string imap_code_text(int code) {
   }
 }
 
+void drop_imap_session(mailimap* session) {
+  // A session that logged out has no stream left; any other is dropped as it stands.
+  if (session->imap_stream != nullptr) {
+    mailstream_close(session->imap_stream);
+    session->imap_stream = nullptr;
+  }
+  mailimap_free(session);
+}
+
 void ImapSession::begin(ResponseSize size) const {
   started_ms_ = now_ms();
   if (budget_) budget_->start_command(size);

@@ -18,6 +18,11 @@
 
 namespace mail::imap {
 
+// Frees a session without a word to the server. mailimap_free would send LOGOUT on a stream
+// still open and parse whatever comes back: another full wait on a server already found silent,
+// and libetpan leaks what it parsed from a broken answer.
+void drop_imap_session(mailimap* session);
+
 class ImapSession {
  public:
   ImapSession(ImapSession&&) noexcept = default;
@@ -48,7 +53,7 @@ class ImapSession {
   ImapSession(mailimap* session, ImapLimits limits, std::shared_ptr<ReceiveBudget> budget)
       : session_(session), limits_(limits), budget_(std::move(budget)) {}
 
-  base::CHandle<mailimap, mailimap_free> session_;
+  base::CHandle<mailimap, drop_imap_session> session_;
   ImapLimits limits_;
   std::shared_ptr<ReceiveBudget> budget_;
   mutable std::int64_t started_ms_ = 0;
