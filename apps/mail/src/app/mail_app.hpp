@@ -18,14 +18,19 @@
 #include <unordered_map>
 
 #include "accounts/account_persistence.hpp"
+#include "app/attachments/attachment_attach.hpp"
+#include "app/attachments/attachment_save.hpp"
+#include "app/context_menu/context_menu.hpp"
 #include "app/sample_directory.hpp"
 #include "app/setup/setup_sheet.hpp"
+#include "app/shortcuts/global_shortcuts.hpp"
 #include "base/uuid.hpp"
 #include "doc/blob_store.hpp"
 #include "document/document.hpp"
 #include "engine/commands.hpp"
 #include "engine/engine_handle.hpp"
 #include "search_provider/mail_search_index.hpp"
+#include "shortcut_overlay/shortcut_overlay.hpp"
 #include "state/mail_state.hpp"
 #include "ui/empty_state.hpp"
 #include "ui/painters/toast.hpp"
@@ -157,6 +162,20 @@ class MailApp final : public zelk_ui::Widget {
   SetupSheet& setup() { return setup_; }
   const SetupSheet& setup() const { return setup_; }
 
+  // The message context menu and the permanent-deletion confirmation
+  // (context_menu_surface.cpp). Running an entry closes the menu; false when nothing ran.
+  bool activate_context_entry(std::size_t index, zelk_document::Document& doc);
+  void purge_confirmed(zelk_document::Document& doc);
+  const std::optional<ContextMenu>& context_menu() const { return context_menu_; }
+  const std::optional<PurgeConfirmation>& purge_confirmation() const {
+    return purge_confirmation_;
+  }
+  // The shortcut reference card (shortcut_overlay_surface.cpp).
+  const shortcut_overlay::ShortcutOverlay& shortcut_overlay() const { return shortcut_overlay_; }
+  // The file pickers (attachment_pickers.cpp): why a save cannot start, or none.
+  std::optional<std::string> save_attachment(const base::Uuid& message, std::size_t index);
+  void attach_file();
+
  private:
   MailApp(SharedMailState state, std::optional<engine::EngineHandle> engine,
           std::optional<SampleDirectory> sample_dir);
@@ -210,6 +229,46 @@ class MailApp final : public zelk_ui::Widget {
   std::optional<zelk_ui::AccessNode> modal_access_node() const;
   zelk_ui::AccessNode main_access_tree() const;
 
+  // The context menu, the purge confirmation, the shortcut card, the shortcuts and the file
+  // pickers: one function per stage they take part in (context_menu_surface.cpp,
+  // shortcut_overlay_surface.cpp, shortcut_stage.cpp, attachment_pickers.cpp).
+  void open_context_menu(const AppRequest::OpenContextMenu& request);
+  void ask_purge_confirmation();
+  Route route_shortcut_overlay(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                               zelk_document::Document& doc, bool& handled, double scale);
+  Route route_purge_confirmation(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                                 zelk_document::Document& doc, bool& handled, double scale);
+  Route route_context_menu_keys(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                                zelk_document::Document& doc, bool& handled, double scale);
+  Route route_context_menu_buttons(const zelk_ui::Event& event,
+                                   const zelk_ui::Modifiers& modifiers,
+                                   zelk_document::Document& doc, bool& handled, double scale);
+  Route route_shortcuts(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                        zelk_document::Document& doc, bool& handled, double scale);
+  ShortcutContext shortcut_context() const;
+  bool run_shortcut(ShortcutCommand command, zelk_document::Document& doc);
+  void lay_out_shortcut_overlay();
+  void paint_context_menu(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                          zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
+  void paint_purge_dialog(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                          zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
+  void paint_shortcut_overlay(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                              zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
+  std::optional<zelk_ui::AccessNode> context_menu_access_node() const;
+  std::optional<zelk_ui::AccessNode> purge_dialog_access_node() const;
+  std::optional<zelk_ui::AccessNode> shortcut_overlay_access_node() const;
+  // None when the address is not theirs; otherwise whether it was handled.
+  std::optional<bool> perform_context_menu_action(const zelk_ui::SemanticAction& action,
+                                                  zelk_document::Document& doc);
+  std::optional<bool> perform_save_attachment_action(const zelk_ui::SemanticAction& action);
+  void take_attachment_picker_answers();
+  bool attachment_picker_open() const;
+  // Where a staged attachment goes: the open composer, or nowhere while there is none.
+  AddToComposer attachment_sink();
+
   SharedMailState state_;
   search_provider::MailSearchIndex search_;
   zelk_ui::NavShell shell_;
@@ -250,6 +309,12 @@ class MailApp final : public zelk_ui::Widget {
   std::optional<zelk_ui::NodeId> root_node_;
   bool snap_shell_ = true;
   bool needs_relayout_ = true;
+
+  std::optional<ContextMenu> context_menu_;
+  std::optional<PurgeConfirmation> purge_confirmation_;
+  shortcut_overlay::ShortcutOverlay shortcut_overlay_;
+  AttachmentSaver attachment_saver_;
+  AttachmentAttacher attachment_attacher_;
 
   // Built last: it reaches the engine and the sample directory through this object.
   SetupSheet setup_;

@@ -17,6 +17,7 @@ void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx)
   drain_engine_events(doc);
   setup_.take_verification_result();
   setup_.take_discovery_result();
+  take_attachment_picker_answers();
   expire_status(cx.now);
   sync_document(doc);
   tick_clock_and_auto_refresh();
@@ -151,7 +152,8 @@ bool MailApp::needs_animation_frame() const {
 
 std::optional<zelk_ui::Instant> MailApp::next_wakeup() const {
   std::optional<zelk_ui::Instant> tick;
-  if (engine_busy_ || setup_.verification_running() || setup_.discovery_running()) {
+  if (engine_busy_ || setup_.verification_running() || setup_.discovery_running() ||
+      attachment_picker_open()) {
     if (!wake_tick_) wake_tick_ = frame_now_ + kWakeTick;
     tick = wake_tick_;
   }

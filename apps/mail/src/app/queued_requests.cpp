@@ -19,6 +19,14 @@ void MailApp::apply_queued_operations() {
             if (shell_.has_sidebar()) shell_.close_drawer();
           } else if constexpr (std::is_same_v<R, AppRequest::OpenSetup>) {
             open_setup(r.account);
+          } else if constexpr (std::is_same_v<R, AppRequest::OpenContextMenu>) {
+            open_context_menu(r);
+          } else if constexpr (std::is_same_v<R, AppRequest::ConfirmPurge>) {
+            ask_purge_confirmation();
+          } else if constexpr (std::is_same_v<R, AppRequest::SaveAttachment>) {
+            if (auto refused = save_attachment(r.id, r.index)) {
+              state_.write([&](MailState& s) { s.status = std::move(*refused); });
+            }
           } else if constexpr (std::is_same_v<R, AppRequest::Engine>) {
             send_engine_command(std::move(r.command));
           } else {

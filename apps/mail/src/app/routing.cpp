@@ -1,5 +1,6 @@
 // Event routing: the pointer is recorded, then the surfaces are offered the event in a fixed
 // order until one is done with it; the panes come last through the shell.
+#include "app/context_menu/context_menu_geometry.hpp"
 #include "app/mail_app.hpp"
 #include "ui/services/image_store.hpp"
 
@@ -7,6 +8,8 @@ namespace mail::app {
 
 void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                            zelk_document::Document& doc, bool& handled, double scale) {
+  // A host that reports no usable scale must not turn positions into infinities.
+  if (!(scale > 0)) scale = 1.0;
   if (const auto* move = std::get_if<zelk_ui::PointerMove>(&event)) {
     const zelk_ui::Point p = move->logical(scale);
     state_.write([&](MailState& s) { s.pointer = p; });
@@ -17,9 +20,14 @@ void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers
   // Modal and floating surfaces come before the welcome screen, in the order they cover each
   // other; the application's own shortcuts come after the shell.
   static constexpr Stage kRouteStages[] = {
+      &MailApp::route_shortcut_overlay,
+      &MailApp::route_purge_confirmation,
+      &MailApp::route_context_menu_keys,
       &MailApp::route_welcome,
+      &MailApp::route_context_menu_buttons,
       &MailApp::route_setup,
       &MailApp::route_shell,
+      &MailApp::route_shortcuts,
   };
   for (Stage stage : kRouteStages) {
     if ((this->*stage)(event, modifiers, doc, handled, scale) == Route::Done) return;
@@ -59,13 +67,20 @@ std::optional<std::string> MailApp::tooltip() const {
 }
 
 std::optional<zelk_ui::Rect> MailApp::focus_rect() const {
+  if (shortcut_overlay_.open) {
+    if (!shortcut_overlay_.geometry) return std::nullopt;
+    return shortcut_overlay_.geometry->frame.panel;
+  }
+  if (purge_confirmation_) return app::centered_dialog_rect(bounds_);
   if (setup_.is_open()) return setup_.card_rect();
   if (shows_welcome()) return bounds_;
   return std::nullopt;
 }
 
 bool MailApp::is_dirty() const {
-  if (needs_relayout_ || shell_.is_dirty() || setup_.is_dirty()) return true;
+  if (needs_relayout_ || shell_.is_dirty() || setup_.is_dirty() || shortcut_overlay_.dirty) {
+    return true;
+  }
   // A picture that landed since the last paint (an avatar) needs a frame of its own.
   const auto images = state_.read([](const MailState& s) { return s.images; });
   if (images && images->revision() != painted_image_revision_) return true;
@@ -80,6 +95,7 @@ void MailApp::clear_dirty() {
   });
   shell_.clear_dirty();
   setup_.clear_dirty();
+  shortcut_overlay_.dirty = false;
 }
 
 }  // namespace mail::app
