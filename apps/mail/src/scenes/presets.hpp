@@ -24,6 +24,11 @@ void preset_error(app::MailApp& app);
 void preset_empty(app::MailApp& app);
 void preset_loading(app::MailApp& app);
 void preset_offline(app::MailApp& app);
+// The panes' scenes (pane_presets.cpp).
+void preset_html_mail(app::MailApp& app);
+void preset_search(app::MailApp& app);
+void preset_preview(app::MailApp& app);
+void preset_bulk(app::MailApp& app);
 
 // Compared with a scene's name in this order; the first match wins. A surface adds its scenes'
 // rows here.
