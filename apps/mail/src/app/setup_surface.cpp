@@ -22,6 +22,7 @@ SetupServices MailApp::setup_services() {
 
 void MailApp::open_setup(std::optional<std::size_t> edit) {
   setup_.open(edit);
+  context_menu_.reset();
   needs_relayout_ = true;
 }
 
