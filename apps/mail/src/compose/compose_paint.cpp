@@ -92,7 +92,6 @@ void ComposeWindow::paint_frame(Scene& scene, const Affine& t, TextRenderer& tex
   zelk_ui::fill_round(scene, t, f, 14, theme.panel_background);
   zelk_ui::stroke_round(scene, t, f, 14, 1, zelk_ui::chrome::shell::panel_border(theme));
   zelk_ui::stroke_round(scene, t, f.inset(-0.5), 14.5, 1, theme.border.multiply_alpha(0.5f));
-  zelk_ui::SceneLayer clip(scene, t, f, 14);
 
   // Header band with rounded top corners only.
   const double header_bottom = f.y0 + m.header_height;
@@ -186,6 +185,7 @@ void ComposeWindow::paint_frame(Scene& scene, const Affine& t, TextRenderer& tex
       const std::string name = text.elide_to_width(a.filename, 11.5f, 220);
       const double name_w = text.measure(name, 11.5f).width;
       const Rect chip{x, chip_top, x + 7 + clip_w + 4 + name_w + 7, chip_top + chip_height};
+      if (chip.x1 > chips_rect_.x1) break;  // chips never spill out of the window
       zelk_ui::paint_card(scene, t, chip, 7, theme.control_fill);
       const double label_h = text.line_height(11.5f);
       text.draw_text(scene, t, "📎", {x + 7, chip_top + (chip_height - text.line_height(12)) / 2},
@@ -193,7 +193,6 @@ void ComposeWindow::paint_frame(Scene& scene, const Affine& t, TextRenderer& tex
       text.draw_text(scene, t, name, {x + 7 + clip_w + 4, chip_top + (chip_height - label_h) / 2},
                      11.5f, theme.text_primary);
       x = chip.x1 + 8;
-      if (x > chips_rect_.x1) break;
     }
   }
 
@@ -229,7 +228,6 @@ void ComposeWindow::paint_frame(Scene& scene, const Affine& t, TextRenderer& tex
 void ComposeWindow::draw_fields(Scene& scene, const Affine& t, TextRenderer& text,
                                 const Theme& theme, zelk_ui::DrawContext& cx) {
   if (!open_) return;
-  zelk_ui::SceneLayer clip(scene, t, frame_, 14);
   to_.draw(scene, t, text, theme, cx);
   if (show_cc_bcc_) {
     cc_.draw(scene, t, text, theme, cx);
