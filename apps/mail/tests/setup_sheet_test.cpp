@@ -375,6 +375,13 @@ TEST(SetupDiscovery, LeavingTheEmailFieldForcesALookUpThatTypingDoesNot) {
   EXPECT_EQ(f.sheet.field_text(kImapHost), "imap.corp.test");
   EXPECT_EQ(f.sheet.field_text(kSmtpHost), "smtp.corp.test");
   EXPECT_EQ(f.sheet.field_text(kUser), "a@corp.test");
+
+  f.sheet.open(std::nullopt);
+  for (const char* ch : {"b", "@", "f", "a", "s", "t", "m", "a", "i", "l", ".", "c", "o", "m"}) {
+    f.press(text_key(ch));
+  }
+  EXPECT_EQ(f.sheet.focus(), kEmail);
+  EXPECT_NE(f.sheet.field_text(kImapHost), "") << "a known provider fills in while typing";
 }
 
 TEST(SetupDiscovery, ALateResultFillsOnlyAnUnchangedForm) {
@@ -569,6 +576,8 @@ TEST(SetupInput, KeysScrollAndClicksActOnTheLaidOutRows) {
   f.press(zelk_ui::Scroll{zelk_ui::LineDelta{0, -100}});
   EXPECT_EQ(f.last_input, SetupInput::Consumed);
   EXPECT_DOUBLE_EQ(f.sheet.scroll(), 104) << "scrolling clamps to the largest offset";
+  f.press(zelk_ui::Scroll{zelk_ui::PixelDelta{0, 30}});
+  EXPECT_DOUBLE_EQ(f.sheet.scroll(), 74);
 
   const SetupRow* tls = f.row(SetupRowKind::ImapTls);
   ASSERT_NE(tls, nullptr);
@@ -580,6 +589,11 @@ TEST(SetupInput, KeysScrollAndClicksActOnTheLaidOutRows) {
   f.sheet.set_field_text(kEmail, "no-at-sign");
   f.press(key(zelk_ui::NamedKey::Enter));
   EXPECT_EQ(f.sheet.status(), "Enter a valid email address") << "Enter on the last field saves";
+
+  f.sheet.set_viewport(kWindow, std::nullopt);
+  f.press(zelk_ui::Scroll{zelk_ui::LineDelta{0, 3}});
+  EXPECT_EQ(f.last_input, SetupInput::Consumed) << "the panes behind never scroll";
+  EXPECT_DOUBLE_EQ(f.sheet.scroll(), 0);
 
   const Rect card = f.sheet.card_rect();
   f.click_at({card.x0 + 5, card.y0 + 5});
@@ -693,6 +707,8 @@ TEST(SetupPaint, ProblemsPaintInDangerAndThePasswordAsBullets) {
   EXPECT_NE(scene.find_text("Add a mail account"), nullptr);
   EXPECT_NE(scene.find_text("Save & verify"), nullptr);
   EXPECT_EQ(scene.find_text("Remove"), nullptr);
+  const auto texts = scene.texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Port"), 1) << "only the IMAP port is labelled";
   for (const std::string& t : scene.texts()) {
     EXPECT_EQ(t.find("hunter2"), std::string::npos) << t;
   }
