@@ -35,12 +35,30 @@ void FrameLoop::layout() {
 }
 
 void FrameLoop::frame(Scene& scene, TextRenderer& text, Instant now) {
+  // Asked before the sync, which may move it: a wake-up that came due is a frame to paint.
+  const std::optional<Instant> wake = root_->next_wakeup();
+  const bool wake_due = wake && now >= *wake;
   root_->sync(document_.document(), SyncContext{now, frames_});
   document_.commit();
+  bool laid_out = false;
   if (needs_layout_ || root_->is_dirty()) {
     layout();
     needs_layout_ = false;
+    laid_out = true;
   }
+  const bool tooltip_due = tooltips_ && pointer_rest_since_ &&
+                           now - *pointer_rest_since_ >= kTooltipDelay &&
+                           tooltip_asked_for_ != pointer_rest_since_;
+  // The surface keeps the last frame: when nothing changed, painting it again would only cost.
+  const bool repaint = laid_out || &scene != painted_scene_ || pointer_moved_ || tooltip_dirty_ ||
+                       tooltip_due || wake_due || root_->needs_animation_frame();
+  if (repaint) paint(scene, text, now);
+  root_->clear_dirty();
+  ++frames_;
+  document_.maybe_save(now);
+}
+
+void FrameLoop::paint(Scene& scene, TextRenderer& text, Instant now) {
   cx_.now = now;
   cx_.frame = frames_;
   text.set_text_scale(theme_.text_scale);
@@ -57,9 +75,9 @@ void FrameLoop::frame(Scene& scene, TextRenderer& text, Instant now) {
                      Rect{0, 0, window_.width, window_.height}, cx_.pointer, *tooltip_);
     }
   }
-  root_->clear_dirty();
-  ++frames_;
-  document_.maybe_save(now);
+  painted_scene_ = &scene;
+  pointer_moved_ = false;
+  ++paints_;
 }
 
 bool FrameLoop::dispatch(const Event& event, const Modifiers& modifiers, Instant now) {
@@ -67,6 +85,7 @@ bool FrameLoop::dispatch(const Event& event, const Modifiers& modifiers, Instant
     cx_.pointer = move->logical(scale_);
     cx_.pointer_inside = true;
     pointer_rest_since_ = now;
+    pointer_moved_ = true;
   } else {
     // Any other input hides the tooltip until the pointer rests again.
     pointer_rest_since_.reset();

@@ -21,7 +21,10 @@ class FrameLoop {
   FrameLoop(std::unique_ptr<Widget> root, DocumentSlot document, Theme theme, Size window,
             double scale);
 
-  // One frame at `now`: sync, layout when needed, draw into `scene`, clear the dirty flags.
+  // One frame at `now`: sync, layout when needed, clear the dirty flags. `scene` is painted only
+  // when something may look different: a layout, a pointer move, a tooltip, an animation, a
+  // wake-up the widget asked for, or a scene other than the last one; otherwise it keeps the last
+  // frame.
   void frame(Scene& scene, TextRenderer& text, Instant now);
   // Hands one input event to the widget; pointer moves also update the drawing context.
   bool dispatch(const Event& event, const Modifiers& modifiers, Instant now);
@@ -43,11 +46,13 @@ class FrameLoop {
   DocumentSlot& document() { return document_; }
   std::uint64_t frames() const { return frames_; }
   std::uint64_t layouts() const { return layouts_; }
+  std::uint64_t paints() const { return paints_; }
   // Saves a changed document unconditionally (used at exit).
   void finish(Instant now);
 
  private:
   void layout();
+  void paint(Scene& scene, TextRenderer& text, Instant now);
 
   std::unique_ptr<Widget> root_;
   DocumentSlot document_;
@@ -63,6 +68,9 @@ class FrameLoop {
   bool tooltips_ = true;
   std::uint64_t frames_ = 0;
   std::uint64_t layouts_ = 0;
+  std::uint64_t paints_ = 0;
+  const Scene* painted_scene_ = nullptr;  // identity only: the surface that holds the last frame
+  bool pointer_moved_ = false;
 };
 
 }  // namespace zelk_ui::launch

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "base/atomic_file.hpp"
@@ -38,8 +40,9 @@ TEST(HeadlessLaunch, WritesPngOfTheSceneSizeAndTheAccessibilityTree) {
   const auto size = testing::png_size(png);
   EXPECT_EQ(size.width, 640);
   EXPECT_EQ(size.height, 400);
-  EXPECT_EQ(log.draws, 3);
+  // Three frames ran; after the first nothing changed, so the surface kept that picture.
   EXPECT_EQ(log.syncs, 3);
+  EXPECT_EQ(log.draws, 1);
   auto text = base::read_file(a11y);
   ASSERT_TRUE(text);
   const auto tree = nlohmann::json::parse(*text);
@@ -166,6 +169,49 @@ TEST(FrameLoop, LaysOutOnlyWhenDirtyAndLendsTheDocument) {
   EXPECT_EQ(log.draws, draws);
   host.wait(std::chrono::milliseconds(450));
   EXPECT_EQ(log.draws, draws + 1);
+}
+
+TEST(FrameLoop, PaintsOnlyWhenSomethingMayLookDifferent) {
+  ProbeLog log;
+  launch::LaunchOptions options;
+  options.scene = "wide";
+  auto session = launch::build_session(testing::probe_spec(log), options);
+  ASSERT_TRUE(session);
+  hosts::HeadlessHost host(**session, std::make_unique<TestTextRenderer>());
+  auto& loop = host.loop();
+  host.draw_frame();
+  const auto painted = loop.paints();
+  host.draw_frame();
+  host.draw_frame();
+  EXPECT_EQ(loop.paints(), painted);
+  EXPECT_EQ(log.syncs, 3);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  auto& probe = static_cast<testing::ProbeWidget&>(loop.root());
+  const Case cases[] = {
+      {"pointer move",
+       [&] {
+         loop.dispatch(PointerMove{Point{5, 5}}, {}, host.now());
+       }},
+      {"requested wake-up", [&] { probe.set_wakeup(host.now()); }},
+      {"new surface size",
+       [&] {
+         loop.resize(Size{500, 300}, 1.0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.draw_frame();  // settles the previous case
+    probe.set_wakeup(std::nullopt);
+    host.draw_frame();
+    const auto before = loop.paints();
+    c.change();
+    host.draw_frame();
+    EXPECT_EQ(loop.paints(), before + 1);
+  }
 }
 
 TEST(FrameLoop, ShowsTheTooltipOfARestingPointerAndHidesItOnInput) {
