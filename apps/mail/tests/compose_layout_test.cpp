@@ -243,6 +243,18 @@ TEST(ComposeLayout, PaintsTheComposerToPng) {
   const auto path = std::filesystem::current_path() / "compose_window.png";
   ASSERT_TRUE(scene.write_png(path));
   EXPECT_GT(std::filesystem::file_size(path), 1000u);
+
+  // Docked, plain text, Cc and Bcc shown, the link prompt open.
+  ComposeWindow plain(true);
+  plain.toggle_dock();
+  plain.prefill_with_cc("ana@example.com", "bo@example.com", "Notes", "First line\n> quoted");
+  plain.open_link_prompt();
+  plain.set_viewport(kWide);
+  zelk_ui::CairoScene docked({1280, 800}, 1.0);
+  docked.clear(theme.list_background);
+  plain.draw_composer(docked, zelk_ui::Affine::identity(), text, theme, cx);
+  plain.draw_fields(docked, zelk_ui::Affine::identity(), text, theme, cx);
+  ASSERT_TRUE(docked.write_png(std::filesystem::current_path() / "compose_window_docked.png"));
 }
 
 }  // namespace

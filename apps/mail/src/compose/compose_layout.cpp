@@ -114,7 +114,10 @@ void ComposeWindow::layout() {
   const Rect body{left, body_top, right, std::max(body_top, chips_rect_.y0 - 14)};
   add(body, ComposeHit::Body);
   if (plain_text_mode_) {
-    plain_body_.apply_layout_external(body);
+    // The same text inset as the rich editor's, so switching formats keeps the text in place.
+    plain_body_.apply_layout_external({body.x0 + 12, body.y0 + 10,
+                                       std::max(body.x0 + 12, body.x1 - 12),
+                                       std::max(body.y0 + 10, body.y1 - 10)});
   } else {
     editor_.set_rect(body);
   }

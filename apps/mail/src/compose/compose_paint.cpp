@@ -216,7 +216,7 @@ void ComposeWindow::paint_frame(Scene& scene, const Affine& t, TextRenderer& tex
 
   const Rect send = hit_rect(ComposeHit::Send), save = hit_rect(ComposeHit::SaveDraft),
              discard = hit_rect(ComposeHit::Discard);
-  scene.fill_rect(t, {f.x0, send.y0 - 8.5, f.x1, send.y0 - 7.5}, edge);
+  scene.fill_rect(t, {f.x0, send.y0 - 4.5, f.x1, send.y0 - 3.5}, edge);
   zelk_ui::Button::paint(scene, t, text, theme, send, catalog_.t("mail-compose-send"),
                          zelk_ui::ButtonFace::primary(), 9, 13, hovered(send));
   zelk_ui::Button::paint(scene, t, text, theme, save, catalog_.t("mail-compose-save-draft"),
