@@ -14,6 +14,7 @@
 #include "app/mail_app.hpp"
 #include "document/document.hpp"
 #include "ui/cairo_scene.hpp"
+#include "ui/launch/frame_loop.hpp"
 #include "ui/pango_text.hpp"
 #include "ui/theme.hpp"
 
@@ -72,7 +73,6 @@ mail::MailState large_state(std::size_t count) {
   mail::AccountList accounts;
   mail::StoredConfig config;
   config.email = "me@example.test";
-  config.display_name = "Me";
   accounts.entries.push_back(mail::AccountEntry::make(config));
   mail::MailStore store{mail::current_account_config(accounts)};
   const mail::FolderRole folders[] = {mail::FolderRole::Inbox, mail::FolderRole::Inbox,
@@ -94,9 +94,35 @@ mail::MailState large_state(std::size_t count) {
   return mail::MailState(std::move(accounts), std::move(store), nullptr);
 }
 
-void BM_IdleFrame10k(benchmark::State& state) {
-  auto app = mail::app::MailApp::build(large_state(10'000).into_shared(), std::nullopt,
-                                       mail::app::SampleDirectory::without_directory());
+std::unique_ptr<mail::app::MailApp> large_app(std::size_t messages) {
+  return mail::app::MailApp::build(large_state(messages).into_shared(), std::nullopt,
+                                   mail::app::SampleDirectory::without_directory());
+}
+
+// The frame the toolkit runs when nothing changed: sync, and no layout or paint to do.
+void BM_IdleFrame(benchmark::State& state) {
+  const zelk_ui::Size window{1280, 800};
+  zelk_ui::launch::FrameLoop loop(large_app(static_cast<std::size_t>(state.range(0))),
+                                  zelk_ui::launch::DocumentSlot::in_memory(),
+                                  zelk_ui::Theme::dark(), window, 1.0);
+  zelk_ui::CairoScene scene(window, 1.0);
+  zelk_ui::PangoTextRenderer text;
+  zelk_ui::Instant now{std::chrono::hours(1)};
+  for (int i = 0; i < 5; ++i, now += std::chrono::milliseconds(16)) loop.frame(scene, text, now);
+  const auto paints = loop.paints();
+  const auto layouts = loop.layouts();
+  for (auto _ : state) {
+    loop.frame(scene, text, now);
+    now += std::chrono::milliseconds(16);
+  }
+  state.counters["paints"] = static_cast<double>(loop.paints() - paints);
+  state.counters["layouts"] = static_cast<double>(loop.layouts() - layouts);
+}
+BENCHMARK(BM_IdleFrame)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// Every step forced although nothing changed: sync, layout and a full paint of the window.
+void BM_ForcedFullFrame(benchmark::State& state) {
+  auto app = large_app(static_cast<std::size_t>(state.range(0)));
   zelk_document::Document doc;
   const zelk_ui::Theme theme = zelk_ui::Theme::dark();
   const zelk_ui::Size window{1280, 800};
@@ -104,22 +130,41 @@ void BM_IdleFrame10k(benchmark::State& state) {
   zelk_ui::PangoTextRenderer text;
   zelk_ui::DrawContext cx;
   zelk_ui::Instant now{std::chrono::hours(1)};
+  // Where the frame's time goes, summed over the measured frames.
+  using Clock = std::chrono::steady_clock;
+  std::chrono::duration<double, std::micro> in_sync{}, in_layout{}, in_paint{};
   auto frame = [&] {
+    const auto t0 = Clock::now();
     app->sync(doc, zelk_ui::SyncContext{now, 0});
+    const auto t1 = Clock::now();
     zelk_ui::LayoutTree tree;
     const zelk_ui::NodeId node = app->build_layout(tree, theme);
     (void)tree.compute(node, window);
     app->apply_layout(tree, node, 0, 0);
+    const auto t2 = Clock::now();
     cx.now = now;
     app->draw(scene, zelk_ui::Affine::identity(), text, theme, cx);
     app->clear_dirty();
+    const auto t3 = Clock::now();
+    in_sync += t1 - t0;
+    in_layout += t2 - t1;
+    in_paint += t3 - t2;
     now += std::chrono::milliseconds(16);
   };
   for (int i = 0; i < 5; ++i) frame();  // the first frame seeds the document
-  for (auto _ : state) frame();
+  in_sync = in_layout = in_paint = {};
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    frame();
+    ++frames;
+  }
+  const double n = static_cast<double>(std::max<std::size_t>(frames, 1));
+  state.counters["sync_us"] = in_sync.count() / n;
+  state.counters["layout_us"] = in_layout.count() / n;
+  state.counters["paint_us"] = in_paint.count() / n;
   state.counters["document_applies"] = static_cast<double>(app->document_applies());
 }
-BENCHMARK(BM_IdleFrame10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForcedFullFrame)->Arg(15)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
