@@ -23,6 +23,8 @@ MODE "search-flood-after-login": accepts any LOGIN and SELECT (an empty mailbox)
 UID SEARCH with one `* SEARCH` line of numbers without end.
 MODE "flag-flood-after-login": accepts any LOGIN, then answers the next command with one LIST
 line whose flag list has no end.
+MODE "literal-then-close-after-login": accepts any LOGIN, then answers the next command with a
+LIST line announcing a literal of 100 bytes, sends 10 of them and closes TLS cleanly.
 MODE "trickle-handshake": runs a real TLS handshake but forwards its own bytes one every 0.2
 seconds, as a slow relay would.
 MODE "tls11-only": speaks TLS 1.1 and nothing newer; otherwise as "silent-after-greeting".
@@ -87,6 +89,14 @@ def answer(conn, mode, line):
         chunk = b"x" * 65536
         while True:
             conn.sendall(chunk)
+    if mode == "literal-then-close-after-login":
+        conn.sendall(b'* LIST () "/" {100}\r\n' + b"x" * 10)
+        try:
+            conn.unwrap()  # a clean TLS close: the client reads an orderly end of stream
+        except (OSError, ssl.SSLError):
+            pass
+        conn.close()
+        return
     if mode == "exists-flood-after-login":
         flood(conn, b"* 1 EXISTS\r\n" * 4096)
     if mode == "flag-flood-after-login":

@@ -154,6 +154,17 @@ TEST(ImapHostile, EveryStallEndsWithinItsOwnLimit) {
   }
 }
 
+// libetpan asks again after an end of stream while it reads a literal; the end must stay an end.
+TEST(ImapHostile, AServerClosingInsideALiteralEndsTheOperationAtOnce) {
+  const auto server = hostile_server("literal-then-close-after-login");
+  const auto started = std::chrono::steady_clock::now();
+  auto listed = imap::list_server_folders(account_at(server->port()), alice(), test_trust(),
+                                          imap::ImapLimits{5s, 5s, 30s});
+  ASSERT_FALSE(listed.has_value());
+  EXPECT_EQ(listed.error(), "connection lost");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
 TEST(ImapHostile, ServerWithoutTls12IsRefusedBeforeAnyCommand) {
   const auto server = hostile_server("tls11-only");
   auto listed = imap::list_server_folders(account_at(server->port()), alice(), test_trust(),
