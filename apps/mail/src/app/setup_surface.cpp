@@ -30,13 +30,11 @@ MailApp::Route MailApp::route_setup(const zelk_ui::Event& event,
                                     const zelk_ui::Modifiers& modifiers,
                                     zelk_document::Document& doc, bool& handled, double scale) {
   if (!setup_.is_open()) return Route::Continue;
-  if (setup_.handle_escape(event) ||
-      setup_.handle_event(event, modifiers, doc, scale) == SetupInput::Consumed) {
-    handled = true;
-    needs_relayout_ = true;
-    return Route::Done;
-  }
-  return Route::Continue;
+  if (!setup_.handle_escape(event)) setup_.handle_event(event, modifiers, doc, scale);
+  // The sheet is modal: what it did not use still never reaches the panes beneath it.
+  handled = true;
+  needs_relayout_ = true;
+  return Route::Done;
 }
 
 void MailApp::paint_setup(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
