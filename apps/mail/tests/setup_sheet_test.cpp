@@ -572,6 +572,16 @@ TEST(SetupInput, KeysScrollAndClicksActOnTheLaidOutRows) {
   f.sheet.open(0);
   f.press(key(zelk_ui::NamedKey::Tab), {.shift = true});
   EXPECT_EQ(f.sheet.focus(), kName);
+  for (const auto named : {zelk_ui::NamedKey::F5, zelk_ui::NamedKey::ArrowDown}) {
+    f.press(key(named));
+    EXPECT_EQ(f.last_input, SetupInput::Consumed) << "keys never reach the list behind";
+  }
+  f.sheet.set_auth(AccountAuth::OAuth);
+  f.sheet.layout_setup(std::nullopt);
+  f.press(key(zelk_ui::NamedKey::Delete));
+  EXPECT_EQ(f.last_input, SetupInput::Consumed) << "not even without a focused field";
+  f.sheet.set_auth(AccountAuth::Password);
+  f.sheet.layout_setup(kName);
 
   f.press(zelk_ui::Scroll{zelk_ui::LineDelta{0, -100}});
   EXPECT_EQ(f.last_input, SetupInput::Consumed);

@@ -58,12 +58,14 @@ SetupInput SetupSheet::handle_event(const zelk_ui::Event& event,
     return SetupInput::Consumed;
   }
   if (std::holds_alternative<zelk_ui::KeyEvent>(event)) {
-    if (!focus_ || *focus_ >= fields_.size()) return SetupInput::PassedOn;
+    // Every key stays with the modal sheet: one its field ignores (an arrow, Delete with nothing
+    // focused, F5) must not reach the list hidden behind it.
+    if (!focus_ || *focus_ >= fields_.size()) return SetupInput::Consumed;
     bool handled = false;
     fields_[*focus_].handle_event(event, modifiers, doc, handled, scale);
     if (*focus_ == field_index(SetupField::Email)) discover_provider(false);
     needs_relayout_ = true;
-    return handled ? SetupInput::Consumed : SetupInput::PassedOn;
+    return SetupInput::Consumed;
   }
   if (const auto* button = std::get_if<zelk_ui::PointerButton>(&event)) {
     if (!button->primary_press()) return SetupInput::PassedOn;
