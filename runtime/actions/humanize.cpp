@@ -1,15 +1,13 @@
 #include "actions/humanize.hpp"
 
-#include <cctype>
+#include "base/ascii.hpp"
 
 namespace zelk_actions {
 namespace {
 
-bool is_upper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
+using base::ascii::is_upper;
 bool is_lower_or_digit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  return base::ascii::is_lower(c) || base::ascii::is_digit(c);
 }
 
 }  // namespace
@@ -29,12 +27,10 @@ std::string humanize_identifier(std::string_view id) {
         (is_lower_or_digit(id[i - 1]) ||
          (is_upper(id[i - 1]) && i + 1 < id.size() && is_lower_or_digit(id[i + 1])));
     if (boundary && !words.empty() && words.back() != ' ') words.push_back(' ');
-    words.push_back(is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c);
+    words.push_back(base::ascii::to_lower(c));
   }
   while (!words.empty() && words.back() == ' ') words.pop_back();
-  if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') {
-    words[0] = static_cast<char>(words[0] - 'a' + 'A');
-  }
+  if (!words.empty()) words[0] = base::ascii::to_upper(words[0]);
   return words;
 }
 

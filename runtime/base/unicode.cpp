@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace base::unicode {
@@ -39,15 +40,9 @@ std::string_view trim(std::string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
-  bool ascii = true;
-  for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
+  bool all_ascii = true;
+  for (char c : text) all_ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (all_ascii) return base::ascii::to_lower(text);
   UErrorCode status = U_ZERO_ERROR;
   int32_t utf16_len = 0;
   u_strFromUTF8(nullptr, 0, &utf16_len, text.data(), static_cast<int32_t>(text.size()), &status);

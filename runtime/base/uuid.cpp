@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/ascii.hpp"
+
 namespace base {
 
 Uuid Uuid::new_v4() {
@@ -25,15 +27,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     int value = 0;
     for (int k = 0; k < 2; ++k, ++i) {
       const char c = text[i];
-      int d;
-      if (c >= '0' && c <= '9')
-        d = c - '0';
-      else if (c >= 'a' && c <= 'f')
-        d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F')
-        d = c - 'A' + 10;
-      else
-        return std::nullopt;
+      const int d = ascii::hex_value(c);
+      if (d < 0) return std::nullopt;
       value = value * 16 + d;
     }
     id.bytes[byte++] = static_cast<std::uint8_t>(value);

@@ -1,18 +1,13 @@
 #include "net/form_encoding.hpp"
 
+#include "base/ascii.hpp"
+
 namespace zelk_net {
 namespace {
 
 bool is_unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return base::ascii::is_alnum(static_cast<char>(c)) || c == '-' || c == '.' || c == '_' ||
+         c == '~';
 }
 
 std::string decode_component(std::string_view text) {
@@ -22,9 +17,10 @@ std::string decode_component(std::string_view text) {
     const char c = text[i];
     if (c == '+') {
       out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-               hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    } else if (c == '%' && i + 2 < text.size() && base::ascii::hex_value(text[i + 1]) >= 0 &&
+               base::ascii::hex_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(base::ascii::hex_value(text[i + 1]) * 16 +
+                                      base::ascii::hex_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(c);

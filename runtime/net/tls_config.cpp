@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/c_handle.hpp"
 
 namespace zelk_net {
@@ -24,14 +25,6 @@ void deinit_trust_list(gnutls_x509_trust_list_t list) {
 
 using TrustList = base::CHandle<gnutls_x509_trust_list_st, deinit_trust_list>;
 using Certificate = base::CHandle<gnutls_x509_crt_int, gnutls_x509_crt_deinit>;
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-  });
-  return out;
-}
 
 std::expected<TrustList, std::string> load_trust(const TlsConfig& config) {
   gnutls_x509_trust_list_t raw = nullptr;
@@ -78,7 +71,7 @@ std::optional<std::filesystem::path> environment_trust_file() {
 
 std::expected<std::string, std::string> TlsConfig::connect_address(std::string_view host) const {
   if (host_map.empty()) return std::string(host);
-  const auto found = host_map.find(lower_ascii(host));
+  const auto found = host_map.find(base::ascii::to_lower(host));
   if (found == host_map.end()) {
     return std::unexpected(fmt::format("host not reachable in this configuration: {}", host));
   }

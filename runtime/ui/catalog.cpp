@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
-
+#include "base/ascii.hpp"
 #include "base/fatal.hpp"
 
 namespace zelk_ui {
@@ -19,9 +18,9 @@ std::string_view trim(std::string_view s) {
 }
 
 bool valid_key(std::string_view key) {
-  if (key.empty() || !std::isalpha(static_cast<unsigned char>(key.front()))) return false;
+  if (key.empty() || !base::ascii::is_alpha(key.front())) return false;
   for (char c : key) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    if (!base::ascii::is_alnum(c) && c != '-' && c != '_') return false;
   }
   return true;
 }

@@ -1,20 +1,10 @@
 #include "calendar/content_line.hpp"
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
 namespace mail::calendar {
-namespace {
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string decode_param_value(std::string_view text) {
   std::string out;
@@ -57,7 +47,7 @@ std::optional<ContentLine> parse_content_line(std::string_view line) {
     name = name.substr(dot + 1);
   }
   if (name.empty()) return std::nullopt;
-  out.name = ascii_upper(name);
+  out.name = base::ascii::to_upper(name);
 
   while (line[pos] == ';') {
     ++pos;
@@ -65,7 +55,7 @@ std::optional<ContentLine> parse_content_line(std::string_view line) {
     const std::size_t name_end = line.find_first_of(":;=", pos);
     if (name_end == std::string_view::npos) return std::nullopt;
     ContentLineParam param;
-    param.name = ascii_upper(base::unicode::trim(line.substr(pos, name_end - pos)));
+    param.name = base::ascii::to_upper(base::unicode::trim(line.substr(pos, name_end - pos)));
     pos = name_end;
     if (line[pos] == '=') {
       // RFC 5545 3.1: param = param-name "=" param-value *("," param-value)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "calendar/content_line.hpp"
 
@@ -11,11 +12,7 @@ namespace mail::calendar {
 namespace {
 
 std::string normalized(std::string_view value) {
-  std::string out(base::unicode::trim(value));
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+  return base::ascii::to_upper(base::unicode::trim(value));
 }
 
 }  // namespace

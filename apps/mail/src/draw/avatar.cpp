@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/codec.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -41,10 +42,7 @@ std::string md5_hex(std::string_view bytes) {
 }
 
 std::string avatar_url(std::string_view address) {
-  std::string key(base::unicode::trim(address));
-  std::ranges::transform(key, key.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  const std::string key = base::ascii::to_lower(base::unicode::trim(address));
   return "https://" + std::string(kAvatarHost) + "/avatar/" + md5_hex(key) + "?s=96&d=404";
 }
 

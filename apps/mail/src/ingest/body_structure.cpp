@@ -1,5 +1,7 @@
 #include "ingest/body_structure.hpp"
 
+#include "base/ascii.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -10,11 +12,7 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 std::string lower(const char* text) {
-  std::string out = text != nullptr ? text : "";
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return base::ascii::to_lower(text != nullptr ? text : "");
 }
 
 struct PartKind {

@@ -4,21 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
+
 namespace mail::ingest {
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool all_digits(std::string_view text) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (!base::ascii::is_digit(c)) return false;
   }
   return true;
 }
@@ -49,7 +43,7 @@ std::optional<unsigned> month_number(std::string_view token) {
   constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                         "jul", "aug", "sep", "oct", "nov", "dec"};
   if (token.size() < 3) return std::nullopt;
-  const std::string lower = lower_ascii(token.substr(0, 3));
+  const std::string lower = base::ascii::to_lower(token.substr(0, 3));
   for (unsigned i = 0; i < kMonths.size(); ++i) {
     if (lower == kMonths[i]) return i + 1;
   }
@@ -64,7 +58,7 @@ std::optional<int> zone_minutes(std::string_view token) {
     const int minutes = (hhmm / 100) * 60 + hhmm % 100;
     return token[0] == '-' ? -minutes : minutes;
   }
-  const std::string zone = lower_ascii(token);
+  const std::string zone = base::ascii::to_lower(token);
   struct Named {
     std::string_view name;
     int minutes;

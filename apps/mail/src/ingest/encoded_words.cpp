@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/ascii.hpp"
 #include "base/c_handle.hpp"
 #include "base/utf8.hpp"
 #include "ingest/content_bytes.hpp"
@@ -18,21 +19,15 @@ struct EncodedWord {
   std::size_t length;  // of the whole word in the source
 };
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // RFC 2047 4.2: "_" is a space, "=XX" an octet.
 void append_q(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '_') {
       out += ' ';
-    } else if (text[i] == '=' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-               hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    } else if (text[i] == '=' && i + 2 < text.size() && base::ascii::hex_value(text[i + 1]) >= 0 &&
+               base::ascii::hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(base::ascii::hex_value(text[i + 1]) * 16 +
+                               base::ascii::hex_value(text[i + 2]));
       i += 2;
     } else {
       out += text[i];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace mail::ingest {
@@ -11,10 +12,6 @@ namespace {
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Elements that start a new line of text.
@@ -130,7 +127,7 @@ class Converter {
     if (closing) ++i;
     std::string name;
     while (i < end && !is_space(html_[i]) && html_[i] != '/' && name.size() < 16)
-      name += lower(html_[i++]);
+      name += base::ascii::to_lower(html_[i++]);
     pos_ = end + 1;
     if (!closing && (name == "script" || name == "style" || name == "title")) {
       skip_raw_text(name);
@@ -146,7 +143,7 @@ class Converter {
       if (open == std::string_view::npos) break;
       std::size_t k = 0;
       while (k < name.size() && open + 2 + k < html_.size() &&
-             lower(html_[open + 2 + k]) == name[k])
+             base::ascii::to_lower(html_[open + 2 + k]) == name[k])
         ++k;
       pos_ = open + 2;
       if (k == name.size()) {
@@ -193,9 +190,9 @@ class Converter {
     if (digits.empty()) return std::nullopt;
     std::uint32_t value = 0;
     for (char c : digits) {
-      int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      if (base == 16 && lower(c) >= 'a' && lower(c) <= 'f') d = lower(c) - 'a' + 10;
+      const int d = base == 16                   ? ::base::ascii::hex_value(c)
+                    : ::base::ascii::is_digit(c) ? c - '0'
+                                                 : -1;
       if (d < 0) return std::nullopt;
       value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
       if (value > 0x10FFFF) return U'\uFFFD';

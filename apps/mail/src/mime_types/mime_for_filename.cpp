@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii.hpp"
+
 namespace mail::mime_types {
 namespace {
 
@@ -41,10 +43,7 @@ std::string mime_for_filename(std::string_view filename) {
   const std::size_t dot = filename.rfind('.');
   const std::string_view extension =
       dot == std::string_view::npos ? filename : filename.substr(dot + 1);
-  std::string lower(extension);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = base::ascii::to_lower(extension);
   for (const auto& [ext, mime] : kTable) {
     if (ext == lower) return std::string(mime);
   }

@@ -2,19 +2,15 @@
 
 #include <array>
 
+#include "base/ascii.hpp"
 #include "records/text_trim.hpp"
 
 namespace mail {
 namespace {
 
 bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         base::ascii::equal_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
