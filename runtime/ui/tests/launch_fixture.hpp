@@ -1,5 +1,5 @@
 #pragma once
-// A launch specification around the probe widget, shared by the launcher and host tests.
+// The LaunchSpec of the probe widget, shared by the launcher and host tests.
 #include <cairo.h>
 
 #include <filesystem>
