@@ -201,6 +201,7 @@ class Pane final : public zelk_ui::Widget {
   std::vector<PaneHit> hits_;
   std::vector<AttachmentHit> attachment_hits_;
   bool html_ready_ = false;
+  bool safe_text_shown_ = false;  // the last draw showed the safe text card in place of HTML
   std::optional<base::Uuid> shown_message_;
   bool remote_loaded_ = false;
   base::Uuid loaded_key_{};

@@ -234,6 +234,9 @@ AccessNode Pane::reader_access(const MailState& s) const {
     doc.push_child(AccessNode(AccessRole::Article, fmt::format("From {}", m->from.label()))
                        .with_value(html_reader::safe_text(*m)));
   }
+  if (safe_text_shown_) {
+    doc.push_child(AccessNode(AccessRole::Label, "Safe text version · Rich HTML unavailable"));
+  }
   for (std::size_t i = 0; i < message->attachments.size(); ++i) {
     const MailAttachment& a = message->attachments[i];
     AccessStates st = focusable();

@@ -73,6 +73,7 @@ void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                         zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme) {
   const Rect& b = bounds_;
   scene.fill_rect(t, b, theme.panel_background);
+  safe_text_shown_ = false;
   state_.read([&](const MailState& s) {
     if (s.bulk_mode) {
       const std::size_t n = s.bulk_selected_ids().size();
@@ -392,6 +393,7 @@ void Pane::show_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
     body_rect_ = area;
   } else {
     paint_safe_text_card(scene, t, text, theme, s, newest, area);
+    safe_text_shown_ = true;
   }
 
   // The banner below the body area.
