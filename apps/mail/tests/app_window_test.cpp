@@ -1,0 +1,85 @@
+// The window-wide pieces that every surface reads: the layout flags, the dialog rectangle and the
+// status toast's kind.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "ui/layout_tree.hpp"
+#include "ui/theme.hpp"
+
+namespace {
+
+using app_fixture::make_app;
+
+void lay_out(mail::app::MailApp& app, zelk_ui::Size window, float text_scale = 1.0f) {
+  zelk_ui::Theme theme = zelk_ui::Theme::dark();
+  theme.text_scale = text_scale;
+  zelk_ui::LayoutTree tree;
+  const zelk_ui::NodeId node = app.build_layout(tree, theme);
+  ASSERT_TRUE(tree.compute(node, window));
+  app.apply_layout(tree, node, 0, 0);
+}
+
+TEST(WindowLayout, NarrowBelowTheScaledCompactThreshold) {
+  struct Case {
+    const char* name;
+    double width;
+    float text_scale;
+    bool narrow;
+  };
+  const Case cases[] = {
+      {"one pixel below", 859, 1.0f, true},
+      {"at the threshold", 860, 1.0f, false},
+      {"scaled text raises it", 1074, 1.25f, true},
+      {"scaled threshold reached", 1075, 1.25f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = make_app(state_fixture::state_of({}), false);
+    lay_out(*a.app, {c.width, 700}, c.text_scale);
+    a->state().read([&](const mail::MailState& s) {
+      EXPECT_EQ(s.narrow_layout, c.narrow);
+      EXPECT_EQ(s.sidebar_shown, !c.narrow);
+      EXPECT_FALSE(s.detail_shown);
+      EXPECT_EQ(s.toggle_rect.has_value(), c.narrow);
+    });
+  }
+}
+
+TEST(WindowLayout, TheDialogIsCentredAndFitsSmallWindows) {
+  auto a = make_app(state_fixture::state_of({}), false);
+  lay_out(*a.app, {300, 200});
+  EXPECT_EQ(a->centered_dialog_rect(), (zelk_ui::Rect{20, 20, 280, 180}));
+  lay_out(*a.app, {1280, 800});
+  EXPECT_EQ(a->centered_dialog_rect(), (zelk_ui::Rect{430, 297, 850, 503}));
+}
+
+TEST(WindowLayout, OnlyTheFirstLayoutSnapsTheShell) {
+  auto a = make_app(state_fixture::state_of({}), false);
+  lay_out(*a.app, {560, 860});
+  a->shell().show_detail();
+  lay_out(*a.app, {560, 860});
+  // A later layout lets the detail pane slide in rather than jump.
+  EXPECT_LT(a->shell().detail_position(), 1.0);
+  EXPECT_TRUE(a->state().read([](const mail::MailState& s) { return s.detail_shown; }));
+}
+
+TEST(StatusToast, TheKindFollowsTheWordsOfTheText) {
+  struct Case {
+    const char* status;
+    zelk_ui::ToastKind kind;
+  };
+  const Case cases[] = {
+      {"Couldn’t remove account: locked", zelk_ui::ToastKind::Error},
+      {"fetch: connection FAILED", zelk_ui::ToastKind::Error},
+      {"Syncing…", zelk_ui::ToastKind::Progress},
+      {"You’re offline · Showing downloaded mail", zelk_ui::ToastKind::Warning},
+      {"Delivered (1234 bytes)", zelk_ui::ToastKind::Info},
+      {"Opening message", zelk_ui::ToastKind::Progress},
+      {"Sync error", zelk_ui::ToastKind::Error},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mail::app::status_toast_kind(c.status), c.kind) << c.status;
+  }
+}
+
+}  // namespace
