@@ -202,17 +202,34 @@ void WysiwygEditor::split_block() {
 
 void WysiwygEditor::insert_text(std::string_view text) {
   delete_selection();
+  normalize_positions();
   const std::u32string chars = base::utf8::decode(base::utf8::repair(text));
+  // Each line goes in with one insertion, so a long paste into a long block stays linear.
+  std::vector<StyledChar> line;
+  const auto flush = [&] {
+    auto& block = blocks_[cursor_.block].chars;
+    block.insert(block.begin() + static_cast<std::ptrdiff_t>(cursor_.offset), line.begin(),
+                 line.end());
+    cursor_.offset += line.size();
+    line.clear();
+  };
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const char32_t c = chars[i];
     if (c == U'\r' || c == U'\n') {
       if (c == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') ++i;
-      normalize_positions();
+      flush();
       break_block();
     } else if (c == U'\t' || !is_control_char(c)) {
-      insert_char(c);
+      StyledChar sc;
+      sc.ch = c;
+      sc.bold = pending_.bold;
+      sc.italic = pending_.italic;
+      sc.underline = pending_.underline;
+      line.push_back(sc);
     }
   }
+  flush();
+  cursor_moved();
 }
 
 void WysiwygEditor::break_block() {

@@ -62,10 +62,10 @@ bool WysiwygEditor::handle_key(const zelk_ui::KeyEvent& event,
     }
   }
   if (text.empty()) return false;
-  const std::u32string chars = base::utf8::decode(base::utf8::repair(text));
-  for (char32_t c : chars)
+  const std::string repaired = base::utf8::repair(text);
+  for (char32_t c : base::utf8::decode(repaired))
     if (is_control_char(c)) return false;
-  for (char32_t c : chars) insert_char(c);
+  insert_text(repaired);
   return true;
 }
 
