@@ -629,6 +629,7 @@ TEST(SetupInput, SemanticActionsCheckTheirInvocationAndTheForm) {
       {"field index that is no number", "field:x", Invocation::Focus, false},
       {"expand is no field invocation", "field:2", Invocation::Expand, false},
       {"set the username", "field:2", SetValue{"sam"}, true},
+      {"a text longer than any setting", "field:2", SetValue{std::string(4097, 'a')}, false},
       {"save only activates", "save", Invocation::Toggle, false},
       {"unknown operation", "frobnicate", Invocation::Activate, false},
       {"switch to OAuth", "auth-oauth", Invocation::Toggle, true},

@@ -28,6 +28,8 @@ enum class SetupField : std::uint8_t {
   SmtpPort = 7,
 };
 inline constexpr std::size_t kSetupFieldCount = 8;
+// The longest text a field accepts from automation.
+inline constexpr std::size_t kMaxSetupFieldBytes = 4096;
 constexpr std::size_t field_index(SetupField field) {
   return static_cast<std::size_t>(field);
 }

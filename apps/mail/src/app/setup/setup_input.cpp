@@ -142,6 +142,9 @@ bool SetupSheet::perform_action(std::string_view operation,
     if (!field || *field >= fields_.size()) return false;
     if (*field == field_index(SetupField::Password) && auth_ == AccountAuth::OAuth) return false;
     if (const auto* value = std::get_if<zelk_ui::SetValue>(&kind)) {
+      // Automation may hand over any amount of text; no account setting comes near this, and a
+      // field repaints its whole text every frame.
+      if (value->text.size() > kMaxSetupFieldBytes) return false;
       set_field_text(*field, value->text);
       if (*field == field_index(SetupField::Email)) rediscover_provider();
     } else {
