@@ -87,8 +87,14 @@ TEST(AppIntegration, TheFirstFramesSyncTheInboxAndALostServerEndsInAStatus) {
   const std::string log = server->client_log("alice");
   EXPECT_NE(log.find("SELECT"), std::string::npos) << log;
 
-  // The server goes away; the next refresh ends in a status line, not a hang.
+  // The server is killed while a refresh runs (connecting, fetching or just done): whatever
+  // the moment, the request ends and a status line says how.
+  ASSERT_TRUE(app->sync_current_account());
   server.reset();
+  ASSERT_TRUE(d.frames_until([&] { return !app->engine_busy(); }, 60s));
+  EXPECT_TRUE(d.status().has_value());
+
+  // With the server gone for good the next refresh fails in words, not in a hang.
   ASSERT_TRUE(app->sync_current_account());
   ASSERT_TRUE(d.frames_until([&] { return !app->engine_busy(); }, 60s));
   const std::string failure = d.status().value_or("");
