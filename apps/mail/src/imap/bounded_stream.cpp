@@ -53,8 +53,15 @@ ssize_t bounded_read(mailstream_low* low, void* buffer, size_t count) {
   budget.received += static_cast<std::size_t>(n);
   budget.command_received += static_cast<std::size_t>(n);
   budget.counter.feed(std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(n)));
-  // Refused before libetpan parses them: what was counted is what it would keep.
+  // Refused before libetpan parses them: what was counted is what it would keep. libetpan also
+  // allocates a literal's announced size at once, so a literal that cannot fit in what the
+  // bounds leave is refused when announced, not when its bytes have come.
   budget.reached = response_bound(budget);
+  const std::size_t literal = budget.counter.literal_left();
+  if (literal > budget.limits.max_received_bytes - budget.received)
+    budget.reached = BoundReached::SessionBytes;
+  else if (literal > budget.command_max_bytes - budget.command_received)
+    budget.reached = BoundReached::CommandBytes;
   if (budget.exhausted()) return -1;
   return n;
 }

@@ -20,6 +20,8 @@ class ResponseCounter {
  public:
   void feed(std::string_view bytes);
   const ResponseCounts& counts() const { return counts_; }
+  // The bytes of the current literal still to come (0 outside a literal).
+  std::size_t literal_left() const { return literal_left_; }
   // Starts the counts of a new command; where the stream is within a line or literal stays.
   void reset_counts() { counts_ = {}; }
 
