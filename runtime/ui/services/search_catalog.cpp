@@ -28,37 +28,89 @@ constexpr std::uint32_t kTitleInside = 20;
 constexpr std::uint32_t kTextWordStart = 10;
 constexpr std::uint32_t kTextInside = 5;
 
-// One query word and the forms it is looked for in.
-struct QueryWord {
-  std::string word;
-  std::string starts;  // " word": a word that begins with it
-  std::string whole;   // " word ": the word itself
+// A query word with the byte its search runs on: the one least common in text, so that memchr
+// stops at few places that are not a match.
+class QueryWord {
+ public:
+  explicit QueryWord(std::string_view word) : word_(word) {
+    constexpr std::string_view kLettersByFrequency = "zqjxkvbywgpfmucdlhrsnioate";
+    const auto commonness = [&](char c) {
+      const auto at = kLettersByFrequency.find(c);
+      return at == std::string_view::npos ? 0 : static_cast<int>(at);
+    };
+    for (std::size_t i = 1; i < word_.size(); ++i) {
+      if (commonness(word_[i]) < commonness(word_[anchor_])) anchor_ = i;
+    }
+  }
+
+  std::size_t size() const { return word_.size(); }
+
+  // The first occurrence at or after `from`, or npos.
+  std::size_t find_in(std::string_view text, std::size_t from) const {
+    const std::size_t n = word_.size();
+    if (text.size() < n || from > text.size() - n) return std::string_view::npos;
+    const char* at = text.data() + from + anchor_;
+    const char* const last = text.data() + (text.size() - n) + anchor_;
+    while (at <= last) {
+      const void* hit = std::memchr(at, word_[anchor_], static_cast<std::size_t>(last - at) + 1);
+      if (hit == nullptr) return std::string_view::npos;
+      const char* start = static_cast<const char*>(hit) - anchor_;
+      if (std::memcmp(start, word_.data(), n) == 0) {
+        return static_cast<std::size_t>(start - text.data());
+      }
+      at = static_cast<const char*>(hit) + 1;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  std::string_view word_;
+  std::size_t anchor_ = 0;
 };
 
-bool contains(std::string_view haystack, std::string_view needle, std::size_t from = 0) {
-  if (from >= haystack.size()) return false;
-  return ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size()) !=
-         nullptr;
+enum class Found : std::uint8_t { Nowhere, Inside, WordStart, WholeWord };
+
+// The best place the word has in a padded normalised text. The word holds no blank, so each
+// occurrence lies inside one word: it starts that word when a blank comes before it, and is the
+// whole word when a blank comes after it too. Looking for the word itself, rather than for its
+// forms with blanks, keeps the search on its own letters instead of stopping at every blank.
+Found best_place(std::string_view text, const QueryWord& word, Found enough) {
+  Found best = Found::Nowhere;
+  for (std::size_t at = word.find_in(text, 0); at != std::string_view::npos;
+       at = word.find_in(text, at + 1)) {
+    // A padded text begins and ends with a blank, so both neighbours exist.
+    Found here = Found::Inside;
+    if (text[at - 1] == ' ') {
+      here = text[at + word.size()] == ' ' ? Found::WholeWord : Found::WordStart;
+    }
+    best = std::max(best, here);
+    if (best >= enough) break;
+  }
+  return best;
 }
 
-std::size_t position_of(std::string_view haystack, std::string_view needle) {
-  const void* found = ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
-  return found == nullptr
-             ? std::string_view::npos
-             : static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
-}
-
-// A query word holds no blank, so it can only be found inside one word of a normalised text:
-// searching the distinct words finds it where searching the whole text would.
-std::uint32_t word_score(std::string_view title, std::string_view words, const QueryWord& w) {
-  if (contains(title, w.whole)) return kTitleWord;
-  if (contains(title, w.starts)) return kTitleWordStart;
-  if (contains(title, w.word)) return kTitleInside;
-  const std::size_t first = position_of(words, w.word);
-  if (first == std::string_view::npos) return 0;
-  // `words` begins with a blank and the word holds none, so `first` is at least 1.
-  if (words[first - 1] == ' ' || contains(words, w.starts, first)) return kTextWordStart;
-  return kTextInside;
+// Searching the distinct words of a text finds a word where searching the whole text would.
+std::uint32_t word_score(std::string_view title, std::string_view words, const QueryWord& word) {
+  switch (best_place(title, word, Found::WholeWord)) {
+    case Found::WholeWord:
+      return kTitleWord;
+    case Found::WordStart:
+      return kTitleWordStart;
+    case Found::Inside:
+      return kTitleInside;
+    case Found::Nowhere:
+      break;
+  }
+  switch (best_place(words, word, Found::WordStart)) {
+    case Found::WholeWord:
+    case Found::WordStart:
+      return kTextWordStart;
+    case Found::Inside:
+      return kTextInside;
+    case Found::Nowhere:
+      break;
+  }
+  return 0;
 }
 
 std::size_t word_count(std::string_view normalized) {
@@ -240,6 +292,12 @@ std::shared_ptr<const SearchCatalog::Generation> SearchCatalog::current() const 
 std::shared_ptr<const SearchCatalog::Indexed> SearchCatalog::index(SearchEntry entry) {
   auto item = std::make_shared<Indexed>();
   item->title = padded_normalized(entry.title);
+  // The eight bytes after the leading blank, big-endian, shorter titles filled with zero bytes:
+  // ordered as the titles are, since a title that ends sorts before any longer one.
+  for (std::size_t i = 1; i < 9; ++i) {
+    const auto byte = i < item->title.size() ? static_cast<unsigned char>(item->title[i]) : 0u;
+    item->title_order = (item->title_order << 8) | byte;
+  }
   const std::string text = normalize_search_text(entry.text);
   item->word_count = word_count(unpadded(item->title)) + word_count(text);
   item->bytes = entry.title.size() + entry.text.size();
@@ -286,6 +344,37 @@ std::expected<void, SearchCatalogError> SearchCatalog::check(
 
 void SearchCatalog::publish(std::shared_ptr<Generation> next) {
   next->stats.entry_count = next->entries.size();
+  const auto previous_generation = current();
+  const auto& after = next->entries;
+  next->chunks.clear();  // an update starts from a copy of the current generation
+  for (std::size_t start = 0; start < after.size(); start += kChunkEntries) {
+    const std::size_t end = std::min(after.size(), start + kChunkEntries);
+    const std::size_t chunk = start / kChunkEntries;
+    const auto& reusable = previous_generation->chunks;
+    const bool same = chunk < reusable.size() && reusable[chunk]->items.size() == end - start &&
+                      std::equal(after.begin() + static_cast<std::ptrdiff_t>(start),
+                                 after.begin() + static_cast<std::ptrdiff_t>(end),
+                                 reusable[chunk]->items.begin());
+    if (same) {
+      next->chunks.push_back(reusable[chunk]);
+      continue;
+    }
+    auto run = std::make_shared<Chunk>();
+    std::size_t bytes = 0;
+    for (std::size_t i = start; i < end; ++i)
+      bytes += after[i]->title.size() + after[i]->words.size();
+    run->haystack.reserve(bytes);
+    for (std::size_t i = start; i < end; ++i) {
+      Chunk::Span span{run->haystack.size(), 0, 0};
+      run->haystack += after[i]->title;
+      span.words = run->haystack.size();
+      run->haystack += after[i]->words;
+      span.end = run->haystack.size();
+      run->spans.push_back(span);
+      run->items.push_back(after[i]);
+    }
+    next->chunks.push_back(std::move(run));
+  }
   std::shared_ptr<const Generation> previous;
   {
     std::lock_guard lock(mutex_);
@@ -361,6 +450,17 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
     return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
   }
 
+  // Most updates of a mailbox change a flag, which no entry shows: nothing is copied for them.
+  const bool changes_something =
+      std::ranges::any_of(
+          removing, [&](std::string_view key) { return positions_.contains(std::string(key)); }) ||
+      std::ranges::any_of(entries, [&](const SearchEntry& e) {
+        const auto at = positions_.find(e.key);
+        return !removing.contains(e.key) &&
+               (at == positions_.end() || current->entries[at->second]->entry != e);
+      });
+  if (!changes_something) return {};
+
   auto next = std::make_shared<Generation>(*current);
   auto& list = next->entries;
   bool changed = false;
@@ -408,7 +508,6 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
   const std::vector<std::string> words = index_tokens(normalized);
   if (words.empty() || page_size == 0 || limit == 0) return page;
   const auto generation = current();
-  const auto& entries = generation->entries;
   const std::uint64_t hash = query_hash(normalized, limit);
   if (cursor &&
       (cursor->generation != generation->stats.generation || cursor->query_hash != hash)) {
@@ -417,38 +516,43 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
 
   // Every word must match; the longest are tried first, as they are the likeliest to rule an
   // entry out. The score is a sum, so the order does not change it.
-  std::vector<QueryWord> forms;
-  for (const std::string& word : words) {
-    forms.push_back({word, " " + word, " " + word + " "});
-  }
-  std::ranges::stable_sort(forms, std::ranges::greater{},
-                           [](const QueryWord& w) { return w.word.size(); });
+  std::vector<QueryWord> forms(words.begin(), words.end());
+  std::ranges::stable_sort(forms, std::ranges::greater{}, &QueryWord::size);
 
   struct Hit {
     std::uint32_t score;
-    std::size_t index;
+    std::uint64_t title_order;
+    const Indexed* entry;
   };
   std::vector<Hit> hits;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Indexed& e = *entries[i];
-    std::uint32_t score = 0;
-    for (const QueryWord& word : forms) {
-      const std::uint32_t s = word_score(e.title, e.words, word);
-      if (s == 0) {
-        score = 0;
-        break;
+  for (const auto& chunk : generation->chunks) {
+    const std::string_view haystack = chunk->haystack;
+    for (std::size_t j = 0; j < chunk->spans.size(); ++j) {
+      const Chunk::Span& span = chunk->spans[j];
+      const std::string_view title = haystack.substr(span.title, span.words - span.title);
+      const std::string_view words = haystack.substr(span.words, span.end - span.words);
+      std::uint32_t score = 0;
+      for (const QueryWord& word : forms) {
+        const std::uint32_t s = word_score(title, words, word);
+        if (s == 0) {
+          score = 0;
+          break;
+        }
+        score += s;
       }
-      score += s;
+      if (score > 0) {
+        const Indexed* entry = chunk->items[j].get();
+        hits.push_back({score, entry->title_order, entry});
+      }
     }
-    if (score > 0) hits.push_back({score, i});
   }
-  // Best first; equal scores by title, then key, so that pages never shuffle between calls.
-  const auto better = [&](const Hit& a, const Hit& b) {
+  // Best first; equal scores by title, then key, so that pages never shuffle between calls. The
+  // titles' first bytes decide most ties without leaving the list of hits.
+  const auto better = [](const Hit& a, const Hit& b) {
     if (a.score != b.score) return a.score > b.score;
-    const Indexed& x = *entries[a.index];
-    const Indexed& y = *entries[b.index];
-    if (x.title != y.title) return x.title < y.title;
-    return x.entry.key < y.entry.key;
+    if (a.title_order != b.title_order) return a.title_order < b.title_order;
+    if (a.entry->title != b.entry->title) return a.entry->title < b.entry->title;
+    return a.entry->entry.key < b.entry->entry.key;
   };
   const std::size_t total = std::min(limit, hits.size());
   const std::size_t offset = cursor ? cursor->offset : 0;
@@ -458,7 +562,7 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
   std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(end), hits.end(),
                     better);
   for (std::size_t i = offset; i < end; ++i) {
-    const SearchEntry& e = entries[hits[i].index]->entry;
+    const SearchEntry& e = hits[i].entry->entry;
     page.results.push_back(
         SearchResult{e.key, e.title, e.group, e.detail, e.icon, e.action, hits[i].score});
   }

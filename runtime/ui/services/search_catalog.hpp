@@ -121,7 +121,8 @@ class SearchCatalog {
  private:
   struct Indexed {
     SearchEntry entry;
-    std::string title;  // normalised, with a blank at each end
+    std::string title;              // normalised, with a blank at each end
+    std::uint64_t title_order = 0;  // the title's first bytes, for ranking ties
     // The distinct words of the normalised text, in order of first appearance, with a blank
     // between and at each end: a query word matches exactly where it would in the whole text.
     std::string words;
@@ -129,13 +130,30 @@ class SearchCatalog {
     std::size_t word_count = 0;  // of title and text, repeats included
   };
 
+  // A run of consecutive entries whose titles and words lie back to back in one string, so that
+  // a query reads memory in order. Generations share the runs whose entries they share.
+  struct Chunk {
+    struct Span {
+      std::size_t title;
+      std::size_t words;
+      std::size_t end;
+    };
+    std::vector<std::shared_ptr<const Indexed>> items;
+    std::vector<Span> spans;
+    std::string haystack;
+  };
+  static constexpr std::size_t kChunkEntries = 128;
+
   struct Generation {
     std::vector<std::shared_ptr<const Indexed>> entries;
+    std::vector<std::shared_ptr<const Chunk>> chunks;  // entries in runs of kChunkEntries
     SearchCatalogStats stats;
   };
   std::shared_ptr<const Generation> current() const;
   static std::shared_ptr<const Indexed> index(SearchEntry entry);
   std::expected<void, SearchCatalogError> check(std::span<const SearchEntry> entries) const;
+  // Lays the entries out in runs, reusing the current generation's runs that did not change,
+  // and makes `next` the current generation.
   void publish(std::shared_ptr<Generation> next);
 
   std::string name_;

@@ -230,6 +230,30 @@ TEST(SearchCatalog, AnUpdateLeavesWhatAReplacementWithTheSameEntriesWould) {
   }
 }
 
+TEST(SearchCatalog, UpdatesAcrossManyRunsOfEntriesMatchAReplacement) {
+  // Enough entries for several runs: a change in the first, a removal from the middle (the last
+  // entry moves into its place) and an addition at the end each touch a different run.
+  std::vector<SearchEntry> start;
+  for (int i = 0; i < 300; ++i) {
+    start.push_back(entry("k" + std::to_string(i), "note " + std::to_string(i),
+                          i % 3 == 0 ? "weekly budget plan" : "plan"));
+  }
+  SearchCatalog updated("Mail");
+  ASSERT_TRUE(updated.replace(start));
+  const std::string removed[] = {"k150"};
+  ASSERT_TRUE(
+      updated.update({entry("k5", "Budget note", "weekly"), entry("k300", "note 300")}, removed));
+  std::vector<SearchEntry> expected = start;
+  expected[5] = entry("k5", "Budget note", "weekly");
+  expected.erase(expected.begin() + 150);
+  expected.push_back(entry("k300", "note 300"));
+  SearchCatalog replaced("Mail");
+  ASSERT_TRUE(replaced.replace(expected));
+  EXPECT_EQ(answers(updated), answers(replaced));
+  EXPECT_EQ(updated.stats().entry_count, 300u);
+  EXPECT_EQ(updated.stats().word_count, replaced.stats().word_count);
+}
+
 TEST(SearchCatalog, AnUpdateThatChangesNothingOrIsRefusedKeepsTheGeneration) {
   using Kind = SearchCatalogError::Kind;
   SearchCatalog catalog("Mail");
