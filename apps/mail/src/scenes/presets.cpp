@@ -87,6 +87,8 @@ std::span<const ScenePreset> scene_presets() {
       ScenePreset{"search", &preset_search},
       ScenePreset{"preview", &preset_preview},
       ScenePreset{"bulk", &preset_bulk},
+      ScenePreset{"bulk_purge_confirmation", &preset_bulk_purge_confirmation},
+      ScenePreset{"context_menu", &preset_context_menu},
       ScenePreset{"empty", &preset_empty},
       ScenePreset{"loading", &preset_loading},
       ScenePreset{"offline", &preset_offline},
