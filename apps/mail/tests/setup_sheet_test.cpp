@@ -339,6 +339,22 @@ TEST(SetupForm, AccountLabelFallsBackFromNameToAddress) {
   EXPECT_EQ(account_label(c), "Ann");
 }
 
+TEST(SetupForm, FocusScrollsTheFieldIntoView) {
+  Sheet f(accounts_of({}));
+  f.sheet.set_viewport({0, 0, 1100, 448}, std::nullopt);
+  f.sheet.open(std::nullopt);
+  EXPECT_DOUBLE_EQ(f.sheet.scroll(), 0);
+  f.sheet.layout_setup(kSmtpPort);
+  const SetupLayout& layout = f.sheet.layout();
+  ASSERT_TRUE(layout.fields[kSmtpPort]);
+  EXPECT_DOUBLE_EQ(layout.fields[kSmtpPort]->y1, layout.viewport.y1) << "just brought into view";
+  EXPECT_TRUE(f.sheet.field_row_rect(kSmtpPort));
+  EXPECT_FALSE(f.sheet.field_row_rect(kName)) << "scrolled out, so neither hit nor described";
+  f.sheet.move_focus(1);
+  EXPECT_EQ(f.sheet.focus(), kName);
+  EXPECT_DOUBLE_EQ(f.sheet.scroll(), 0);
+}
+
 // ---- Provider look-up ----
 
 TEST(SetupDiscovery, KnownProvidersFillAtOnceAndGoogleSwitchesToOAuth) {
