@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <mutex>
+
+#include "draw/avatar.hpp"
 #include "html_reader/html_document.hpp"
 #include "pane_fixture.hpp"
 #include "records/folder_role.hpp"
 #include "state_fixture.hpp"
 #include "ui/icons.hpp"
+#include "ui/services/image_store.hpp"
 #include "ui/widgets/web_view_engine.hpp"
 
 namespace {
@@ -222,6 +226,40 @@ TEST(ReaderPaint, QuotedLinesAreDimmedOnlyWhenTheyStartWithTheMark) {
   ASSERT_NE(scene.find_text("> quoted"), nullptr);
   EXPECT_EQ(scene.find_text("> quoted")->text.color, p.theme.text_tertiary);
   EXPECT_EQ(scene.find_text("  > not quoted")->text.color, p.theme.text_body);
+}
+
+TEST(ReaderPaint, ShowingAnHtmlMessageFetchesNothingButAvatars) {
+  const auto a =
+      html_message("Pixels", "", R"(<img src="https://tracker.example/open.gif"><p>Hi</p>)");
+  MailState s = html_state({a});
+  s.selected = a.id;
+  auto urls = std::make_shared<std::vector<std::string>>();
+  auto mutex = std::make_shared<std::mutex>();
+  s.images = std::make_shared<zelk_ui::ImageStore>(
+      [urls, mutex](std::string_view url) -> std::optional<std::string> {
+        const std::lock_guard lock(*mutex);
+        urls->emplace_back(url);
+        return std::nullopt;
+      });
+  Panes p(std::move(s));
+  p.paint(p.reader);
+  p.paint(p.list);
+  ASSERT_TRUE(
+      p.read([](const MailState& st) { return st.images->wait_idle(std::chrono::seconds(5)); }));
+  const std::lock_guard lock(*mutex);
+  for (const std::string& url : *urls) {
+    EXPECT_TRUE(url.starts_with("https://" + std::string(mail::draw::kAvatarHost) + "/avatar/"))
+        << url;
+  }
+}
+
+TEST(ReaderPaint, TheLargeTextLayoutShowsEveryBodyAndNoChips) {
+  Panes p;
+  p.theme.text_scale = 1.3f;
+  const auto scene = p.paint(p.reader);
+  EXPECT_TRUE(p.reader.attachment_hits().empty());
+  EXPECT_TRUE(has_text(scene, "Mara Lindqvist"));
+  EXPECT_FALSE(has_text(scene, "1 attachment"));
 }
 
 }  // namespace
