@@ -1,0 +1,125 @@
+// What the UI thread pays for one interaction or one frame over generated mailboxes of 1,000,
+// 10,000 and 100,000 messages: the document overlay with nothing changed and after one flag
+// change, the search catalogue after one flag change, a two-word search, a selection step, the
+// reader's conversation and a folder's unread count.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "doc/local_store.hpp"
+#include "generated_mailbox.hpp"
+#include "search_provider/mail_search_index.hpp"
+#include "search_provider/mail_search_provider.hpp"
+#include "state/mail_state.hpp"
+
+namespace {
+
+using mail::FolderRole;
+
+const mail::MailStore& mailbox(std::int64_t count) {
+  static std::map<std::int64_t, std::unique_ptr<mail::MailStore>> cache;
+  auto& slot = cache[count];
+  if (!slot) {
+    slot = std::make_unique<mail::MailStore>(
+        mail::bench::MailboxGenerator(static_cast<std::uint64_t>(count))
+            .mailbox(static_cast<std::size_t>(count)));
+  }
+  return *slot;
+}
+
+// A document seeded from the mailbox as the first frame seeds it, and laid over once.
+struct SeededMailbox {
+  mail::MailStore store;
+  zelk_document::Document document;
+
+  explicit SeededMailbox(std::int64_t count) : store(mailbox(count)) {
+    for (const base::Uuid& id : store.order()) {
+      mail::doc::seed_message_flags(document, *store.get(id));
+    }
+    document.commit();
+    mail::doc::apply_local_flags(document, store);
+  }
+
+  // A message in the middle of the Inbox.
+  base::Uuid inbox_message() const {
+    const auto inbox = store.messages_in_folder(FolderRole::Inbox);
+    return inbox[inbox.size() / 2]->id;
+  }
+};
+
+void BM_OverlayNothingChanged(benchmark::State& state) {
+  SeededMailbox seeded(state.range(0));
+  for (auto _ : state) mail::doc::apply_local_flags(seeded.document, seeded.store);
+}
+
+// One read flag written into the document (as an action does), committed as the toolkit does
+// after the call, then the next frame's overlay.
+void BM_OverlayAfterOneFlagChange(benchmark::State& state) {
+  SeededMailbox seeded(state.range(0));
+  const std::string id = seeded.inbox_message().to_string();
+  bool read = false;
+  for (auto _ : state) {
+    mail::doc::set_message_read(seeded.document, id, read = !read);
+    seeded.document.commit();
+    mail::doc::apply_local_flags(seeded.document, seeded.store);
+  }
+}
+
+void BM_SearchCatalogAfterOneFlagChange(benchmark::State& state) {
+  mail::MailStore store = mailbox(state.range(0));
+  const mail::search_provider::MailSearchIndex index(store);
+  const base::Uuid id = store.messages_in_folder(FolderRole::Inbox).front()->id;
+  bool read = false;
+  for (auto _ : state) {
+    store.set_read(id, read = !read);
+    benchmark::DoNotOptimize(rebuild_search_catalog(index, store));
+  }
+}
+
+void BM_SearchQueryTwoWords(benchmark::State& state) {
+  const mail::search_provider::MailSearchIndex index(mailbox(state.range(0)));
+  const mail::search_provider::MailSearchProvider provider(index);
+  for (auto _ : state) benchmark::DoNotOptimize(provider.search("budget revi"));
+}
+
+mail::MailState state_over(std::int64_t count) {
+  mail::MailState state(mail::AccountList{}, mailbox(count), nullptr);
+  state.select_first_thread();
+  return state;
+}
+
+// ArrowDown then ArrowUp, alternately.
+void BM_MoveSelection(benchmark::State& bench) {
+  mail::MailState state = state_over(bench.range(0));
+  std::int32_t step = 1;
+  for (auto _ : bench) {
+    state.move_selection(step);
+    step = -step;
+    benchmark::DoNotOptimize(state.selected);
+  }
+}
+
+void BM_SelectedConversation(benchmark::State& bench) {
+  const mail::MailState state = state_over(bench.range(0));
+  for (auto _ : bench) benchmark::DoNotOptimize(state.selected_conversation());
+}
+
+void BM_UnreadCount(benchmark::State& state) {
+  const mail::MailStore& store = mailbox(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(store.unread_count(FolderRole::Inbox));
+}
+
+#define UI_SIZES ->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond)
+
+BENCHMARK(BM_OverlayNothingChanged) UI_SIZES;
+BENCHMARK(BM_OverlayAfterOneFlagChange) UI_SIZES;
+BENCHMARK(BM_SearchCatalogAfterOneFlagChange) UI_SIZES;
+BENCHMARK(BM_SearchQueryTwoWords) UI_SIZES;
+BENCHMARK(BM_MoveSelection) UI_SIZES;
+BENCHMARK(BM_SelectedConversation) UI_SIZES;
+BENCHMARK(BM_UnreadCount) UI_SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();
