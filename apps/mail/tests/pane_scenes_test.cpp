@@ -273,3 +273,14 @@ TEST(PaneScenes, BulkShowsTheToolbarWithTwoSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaneScenes, RefreshWithoutAnEngineClaimsNoSync) {
+  Scene scene("wide");
+  ASSERT_FALSE(scene.app().has_engine());
+  scene.click({596, 28});  // the refresh button
+  EXPECT_FALSE(scene.read([](const mail::MailState& s) { return s.status; }).has_value());
+}
+
+}  // namespace

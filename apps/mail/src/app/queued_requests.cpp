@@ -28,7 +28,13 @@ void MailApp::apply_queued_operations() {
               state_.write([&](MailState& s) { s.status = std::move(*refused); });
             }
           } else if constexpr (std::is_same_v<R, AppRequest::Engine>) {
-            send_engine_command(std::move(r.command));
+            const bool refresh = r.command.kind() == CommandKind::Refresh;
+            if (!send_engine_command(std::move(r.command)) && refresh && !has_engine()) {
+              // Without an engine nothing was sent, so the list's refresh may not claim to sync.
+              state_.write([](MailState& s) {
+                if (s.status && s.status->starts_with("Syncing ")) s.status.reset();
+              });
+            }
           } else {
             // Composer, menus, sheets and pickers carry out their own requests once they exist.
             base::log::debug("mail::app", "mail: request has no surface to carry it out");
