@@ -97,6 +97,12 @@ TEST(LaunchScenes, FirstRunWelcomesAndItsButtonReachesTheWelcomeScreen) {
               0);
 }
 
+TEST(LaunchScenes, TheStartHookNamesTheWindowAndRegistersTheMailActions) {
+  SceneRun run("wide");
+  EXPECT_EQ(run.session->app.window_title(), "Mail");
+  EXPECT_TRUE(run.session->app.action_registry().contains("mail.action"));
+}
+
 TEST(LaunchScenes, LoadingShowsProgressUntilTheStatusExpires) {
   SceneRun run("loading");
   AccessNode tree = run.tree();

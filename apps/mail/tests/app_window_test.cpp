@@ -4,6 +4,8 @@
 
 #include "app_fixture.hpp"
 #include "ui/layout_tree.hpp"
+#include "ui/services/image_store.hpp"
+#include "ui/services/tests/image_fixtures.hpp"
 #include "ui/theme.hpp"
 
 namespace {
@@ -80,6 +82,26 @@ TEST(StatusToast, TheKindFollowsTheWordsOfTheText) {
   for (const Case& c : cases) {
     EXPECT_EQ(mail::app::status_toast_kind(c.status), c.kind) << c.status;
   }
+}
+
+// An avatar that lands after the last paint must bring a frame of its own, or it would show only
+// at the next input.
+TEST(WindowFrames, APictureThatLandsAsksForAFrame) {
+  auto images =
+      std::make_shared<zelk_ui::ImageStore>([](std::string_view) -> std::optional<std::string> {
+        return zelk_ui::testing::png_bytes(2, 2);
+      });
+  mail::MailState state(state_fixture::accounts_for("me@example.test"), images);
+  auto a = make_app(std::move(state), false);
+  a.frame();
+  lay_out(*a.app, {1280, 800});
+  a->clear_dirty();
+  EXPECT_FALSE(a->is_dirty());
+  EXPECT_EQ(images->get("https://avatars.example.test/a.png"), nullptr);
+  ASSERT_TRUE(images->wait_idle(std::chrono::seconds(10)));
+  EXPECT_TRUE(a->is_dirty());
+  a->clear_dirty();
+  EXPECT_FALSE(a->is_dirty());
 }
 
 }  // namespace
