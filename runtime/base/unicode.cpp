@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/trim.hpp"
 #include "base/utf8.hpp"
 
 namespace base::unicode {
@@ -15,28 +16,15 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim_start(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto [c, n] = utf8::decode_at(text, i);
-    if (!is_white_space(c)) break;
-    i += n;
-  }
-  return text.substr(i);
+  return base::trim<InvalidBytes::kept>(text, TrimEnds::start);
 }
 
 std::string_view trim_end(std::string_view text) {
-  // Walks forward so that invalid bytes are read exactly as decode_at reads them.
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto [c, n] = utf8::decode_at(text, i);
-    i += n;
-    if (!is_white_space(c)) end = i;
-  }
-  return text.substr(0, end);
+  return base::trim<InvalidBytes::kept>(text, TrimEnds::end);
 }
 
 std::string_view trim(std::string_view text) {
-  return trim_end(trim_start(text));
+  return base::trim<InvalidBytes::kept>(text);
 }
 
 std::string to_lower(std::string_view text) {

@@ -7,8 +7,8 @@ namespace base::unicode {
 
 bool is_white_space(char32_t c);
 
-// Trims Unicode White_Space at both ends (or one end). Any bytes may be given: an invalid
-// sequence reads as U+FFFD, which is not white space, so trimming stops there.
+// base::trim keeping invalid bytes (see base/trim.hpp, where new code names its policy): any
+// bytes may be given, and an invalid sequence stops the trimming.
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
