@@ -44,7 +44,15 @@ std::vector<zelk_ui::TextSpan> spans_of(const EditorBlock& block, const zelk_ui:
     std::size_t j = i + 1;
     while (j < chars.size() && chars[j].same_format(chars[i])) ++j;
     zelk_ui::TextSpan span;
-    for (std::size_t k = i; k < j; ++k) base::utf8::append(span.text, chars[k].ch);
+    span.text.reserve(j - i);
+    for (std::size_t k = i; k < j; ++k) {
+      const char32_t c = chars[k].ch;
+      if (c < 0x80) {
+        span.text.push_back(static_cast<char>(c));
+      } else {
+        base::utf8::append(span.text, c);
+      }
+    }
     span.bold = chars[i].bold;
     span.italic = chars[i].italic;
     span.underline = chars[i].underline || chars[i].link.has_value();
