@@ -11,6 +11,7 @@
 #include "app_fixture.hpp"
 #include "base/atomic_file.hpp"
 #include "sample/sample_mailbox.hpp"
+#include "scenes/launch_scenes.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/launch/picker_answers.hpp"
 #include "ui/services/scripted_picker.hpp"
@@ -334,6 +335,22 @@ TEST(AttachmentSave, TheReaderSavesTheSampleSketchThroughAScriptedPick) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->size(), 46u);
   EXPECT_TRUE(bytes->starts_with("%PDF-1.4"));
+}
+
+TEST(Scenes, TheMenuAndPurgeScenesOpenTheirSurfaceWithoutSendingAnything) {
+  const auto menu_app = mail::scenes::build_scene_app("context_menu");
+  ASSERT_TRUE(menu_app->context_menu());
+  EXPECT_EQ(menu_app->context_menu()->anchor, (zelk_ui::Point{790, 206}));
+  EXPECT_EQ(menu_app->context_menu()->entries.size(), 8u) << "an Inbox message";
+
+  const auto purge_app = mail::scenes::build_scene_app("bulk_purge_confirmation");
+  ASSERT_TRUE(purge_app->purge_confirmation());
+  EXPECT_EQ(purge_app->purge_confirmation()->count, 2u);
+  EXPECT_FALSE(purge_app->has_engine());
+  EXPECT_TRUE(purge_app->state().read([](const MailState& s) { return s.requests.empty(); }))
+      << "nothing queued for the server";
+  const AccessNode tree = *purge_app->accessibility();
+  EXPECT_EQ(tree.label(), "Delete permanently?");
 }
 
 }  // namespace
