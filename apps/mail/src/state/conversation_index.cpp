@@ -1,7 +1,6 @@
 #include "state/conversation_index.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "records/subject.hpp"
 
@@ -20,7 +19,7 @@ void ConversationIndex::rebuild(const MailStore& store) {
   key_of_.clear();
   groups_.clear();
   key_of_.reserve(store.size());
-  for (const base::Uuid& id : store.order()) add(*store.get(id));
+  for (const base::Uuid& id : store.order()) add(*store.get(id), true);
   revision_ = store.revision();
 }
 
@@ -28,14 +27,16 @@ void ConversationIndex::forget(const base::Uuid& id) {
   const auto it = key_of_.find(id);
   if (it == key_of_.end()) return;
   const auto group = groups_.find(it->second);
-  std::erase(group->second, id);
-  if (group->second.empty()) groups_.erase(group);
+  std::erase(group->second.ids, id);
+  if (group->second.ids.empty()) groups_.erase(group);
   key_of_.erase(it);
 }
 
-void ConversationIndex::add(const MailMessage& message) {
+void ConversationIndex::add(const MailMessage& message, bool last_loaded) {
   std::string key = group_key(message);
-  groups_[key].push_back(message.id);
+  Group& group = groups_[key];
+  group.in_store_order = group.in_store_order && last_loaded;
+  group.ids.push_back(message.id);
   key_of_.insert_or_assign(message.id, std::move(key));
 }
 
@@ -51,10 +52,13 @@ void ConversationIndex::catch_up(const MailStore& store) {
     const MailMessage* message = store.get(id);
     const auto known = key_of_.find(id);
     if (message != nullptr && known != key_of_.end() && known->second == group_key(*message)) {
-      continue;  // a flag change keeps its place in its group
+      // A flag change keeps its place; a removal and a reinsertion since the last catch-up look
+      // the same here and may have moved it in the store's order.
+      groups_.at(known->second).in_store_order = false;
+      continue;
     }
     forget(id);
-    if (message != nullptr) add(*message);
+    if (message != nullptr) add(*message, store.order().back() == id);
   }
   revision_ = store.revision();
 }
@@ -63,26 +67,33 @@ std::vector<const MailMessage*> ConversationIndex::members_like(const MailStore&
                                                                 const MailMessage& message) {
   catch_up(store);
   std::vector<const MailMessage*> out;
-  const auto group = groups_.find(group_key(message));
-  if (group == groups_.end()) return out;
-  out.reserve(group->second.size());
-  for (const base::Uuid& id : group->second) out.push_back(store.get(id));
+  const auto found = groups_.find(group_key(message));
+  if (found == groups_.end()) return out;
+  Group& group = found->second;
+  out.reserve(group.ids.size());
+  for (const base::Uuid& id : group.ids) out.push_back(store.get(id));
   std::ranges::stable_sort(out, std::ranges::less{}, &MailMessage::date);
   const auto tied = std::ranges::adjacent_find(
       out, [](const MailMessage* a, const MailMessage* b) { return a->date == b->date; });
-  if (tied == out.end()) return out;
-  // Members that joined after the last rebuild may sit out of the store's order; equal dates
-  // are put back into it.
+  if (tied == out.end() || group.in_store_order) return out;
+  // Members that joined since the last rebuild may sit out of the store's order, which equal
+  // dates keep: the group is put back into it once, until the next such join.
   std::unordered_map<base::Uuid, std::size_t> position;
-  std::unordered_set<base::Uuid> wanted;
-  for (const MailMessage* m : out) wanted.insert(m->id);
-  for (std::size_t i = 0; i < store.order().size() && position.size() < wanted.size(); ++i) {
-    if (wanted.contains(store.order()[i])) position.emplace(store.order()[i], i);
+  position.reserve(group.ids.size());
+  for (const base::Uuid& id : group.ids) position.emplace(id, 0);
+  std::size_t placed = 0;
+  for (std::size_t i = 0; i < store.order().size() && placed < position.size(); ++i) {
+    if (const auto it = position.find(store.order()[i]); it != position.end()) {
+      it->second = i;
+      ++placed;
+    }
   }
-  std::ranges::sort(out, [&](const MailMessage* a, const MailMessage* b) {
-    if (a->date != b->date) return a->date < b->date;
-    return position.at(a->id) < position.at(b->id);
-  });
+  std::ranges::sort(group.ids, std::ranges::less{},
+                    [&](const base::Uuid& id) { return position.at(id); });
+  group.in_store_order = true;
+  out.clear();
+  for (const base::Uuid& id : group.ids) out.push_back(store.get(id));
+  std::ranges::stable_sort(out, std::ranges::less{}, &MailMessage::date);
   return out;
 }
 

@@ -24,12 +24,17 @@ class ConversationIndex {
   void catch_up(const MailStore& store);
   void rebuild(const MailStore& store);
   void forget(const base::Uuid& id);
-  void add(const MailMessage& message);
+  // `last_loaded`: the message is the last of the store's order, so appending keeps the order.
+  void add(const MailMessage& message, bool last_loaded);
+
+  struct Group {
+    std::vector<base::Uuid> ids;
+    bool in_store_order = true;  // else put back in order when equal dates need it
+  };
 
   std::optional<std::uint64_t> revision_;  // the store revision the groups reflect
   std::unordered_map<base::Uuid, std::string> key_of_;
-  // Per key, the ids in the order they joined (the store's order after a rebuild).
-  std::unordered_map<std::string, std::vector<base::Uuid>> groups_;
+  std::unordered_map<std::string, Group> groups_;
 };
 
 }  // namespace mail
