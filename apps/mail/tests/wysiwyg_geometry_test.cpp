@@ -77,6 +77,35 @@ TEST(WysiwygGeometry, MarkersNumberEachRunOfItemsFromOne) {
   EXPECT_EQ(e.block_rect(4).x0, 134);
 }
 
+TEST(WysiwygGeometry, BlocksAreShapedInTheirStylesWithLinksInTheLinkColour) {
+  Surface s;
+  WysiwygEditor e;
+  e.append_styled_block(BlockKind::heading(1), {{"Title"}});
+  e.append_styled_block(BlockKind::paragraph(), {{"a", true}, {"b", false, true}, {"cd"}});
+  e.append_styled_block(BlockKind::quote(), {{"q"}});
+  e.select({1, 2}, {1, 4});
+  e.insert_link("https://x.example/");
+  e.set_rect(kRect);
+  s.paint(e);
+  // A heading of level 1 is 22 px text (27.5 px lines) and keeps 10 px below it; quotes indent 16.
+  EXPECT_EQ(e.block_rect(0), (Rect{112, 60, 488, 87.5}));
+  EXPECT_EQ(e.block_rect(1).y0, 97.5);
+  EXPECT_EQ(e.block_rect(2).x0, 128);
+  const auto* paragraph = s.scene.find_text("abcd");
+  ASSERT_NE(paragraph, nullptr);
+  const auto& spans = paragraph->text.spans;
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_TRUE(spans[0].bold && !spans[0].italic && !spans[0].underline);
+  EXPECT_TRUE(spans[1].italic && !spans[1].bold);
+  EXPECT_EQ(spans[2].text, "cd");
+  EXPECT_TRUE(spans[2].underline);
+  EXPECT_EQ(spans[2].color, s.theme.link);
+  EXPECT_EQ(s.scene.find_text("Title")->text.size, 22);
+  EXPECT_EQ(s.scene.find_text("Title")->text.weight, 3);
+  // The quote's bar runs the block's height in the accent colour, at the text area's left.
+  EXPECT_EQ(s.fills_of(s.theme.accent), (std::vector<Rect>{{112, 121, 115, 138.5}}));
+}
+
 TEST(WysiwygGeometry, ClicksGoToTheVerticallyNearestBlock) {
   // Block tops 60, 83.5, 107; each 17.5 high, 6 px apart.
   struct Case {
