@@ -104,4 +104,14 @@ TEST(TextHelpers, PreviewIsTheFirstLineWithBlanksFolded) {
   EXPECT_EQ(mail::one_line_preview("bad \xff byte"), "bad \uFFFD byte");
 }
 
+TEST(TextHelpers, HugeTextIsCutBeforeItIsShaped) {
+  zelk_ui::TestTextRenderer text;
+  const std::string huge(1'000'000, 'x');
+  const std::string shown = elide_to_width(text, huge, 12, 100'000, 0);
+  EXPECT_LE(shown.size(), kMaxShownChars + 3);
+  EXPECT_TRUE(shown.ends_with("…"));
+  EXPECT_EQ(mail::one_line_preview("a  b c d", 3), "a b");
+  EXPECT_EQ(mail::one_line_preview(huge, 10).size(), 10u);
+}
+
 }  // namespace

@@ -253,6 +253,23 @@ TEST(ReaderPaint, ShowingAnHtmlMessageFetchesNothingButAvatars) {
   }
 }
 
+TEST(ReaderPaint, AMegabyteOnOneLineIsPaintedInBoundedPieces) {
+  mail::MailMessage m;
+  m.id = base::Uuid::new_v4();
+  m.from = mail::Contact::make("Flood", "flood@example.test");
+  m.subject = std::string(100'000, 's');
+  m.text_body = std::string(1'000'000, 'w');
+  MailState s = html_state({m});
+  s.selected = m.id;
+  Panes p(std::move(s));
+  for (Pane* pane : {&p.list, &p.reader}) {
+    const auto scene = p.paint(*pane);
+    for (const std::string& t : scene.texts()) {
+      EXPECT_LE(t.size(), mail::pane::BodyLines::kMaxPieceBytes + 3);
+    }
+  }
+}
+
 TEST(ReaderPaint, TheLargeTextLayoutShowsEveryBodyAndNoChips) {
   Panes p;
   p.theme.text_scale = 1.3f;

@@ -9,7 +9,12 @@ namespace mail::draw {
 std::string elide_to_width(zelk_ui::TextRenderer& text, std::string_view s, float size,
                            double max_width, int weight) {
   if (max_width <= 1.0) return {};
-  return text.elide_to_width_weighted(s, size, static_cast<float>(max_width), weight);
+  const std::string_view shown = base::utf8::take(s, kMaxShownChars);
+  std::string out =
+      text.elide_to_width_weighted(shown, size, static_cast<float>(max_width), weight);
+  // A cut the renderer did not see still gets its mark.
+  if (shown.size() < s.size() && out == shown) out += "…";
+  return out;
 }
 
 }  // namespace mail::draw
@@ -17,17 +22,28 @@ std::string elide_to_width(zelk_ui::TextRenderer& text, std::string_view s, floa
 namespace mail {
 
 std::string one_line_preview(std::string_view text_body) {
-  const std::string_view line = text_body.substr(0, text_body.find('\n'));
+  return one_line_preview(text_body, std::string_view::npos);
+}
+
+std::string one_line_preview(std::string_view text_body, std::size_t max_chars) {
+  // Only the first line counts; it ends at the first line feed, found as the loop meets it.
+  const std::string_view line = text_body;
   std::string out;
   bool pending_blank = false;
-  for (std::size_t pos = 0; pos < line.size();) {
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < line.size() && chars < max_chars;) {
     const auto [c, length] = base::utf8::decode_at(line, pos);
+    if (c == U'\n') break;
     if (base::unicode::is_white_space(c)) {
       pending_blank = !out.empty();
     } else {
-      if (pending_blank) out += ' ';
+      if (pending_blank) {
+        out += ' ';
+        ++chars;
+      }
       pending_blank = false;
       base::utf8::append(out, c);
+      ++chars;
     }
     pos += length;
   }

@@ -23,16 +23,26 @@ void BodyLines::prepare(zelk_ui::TextRenderer& text, std::string_view body, cons
     if (end == std::string_view::npos) end = body.size();
     std::string_view line = body.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    Line l{start, line.size(), 0, base::unicode::trim(line).empty(), false};
-    if (l.blank) {
-      l.height = st.blank_advance;
-      l.exact = true;
+    if (base::unicode::trim(line).empty()) {
+      lines_.push_back({start, line.size(), st.blank_advance, true, true});
     } else {
-      const double width = static_cast<double>(base::utf8::count(line)) * advance;
-      const double rows = std::max(1.0, std::ceil(width / std::max(st.wrap, 1.0)));
-      l.height = std::max(rows * line_h, st.min_height) + st.gap;
+      // A hostile line of megabytes is shown as pieces, so no frame shapes more than one piece
+      // per visible row.
+      std::size_t from = 0;
+      while (from < line.size()) {
+        std::size_t length = std::min(kMaxPieceBytes, line.size() - from);
+        while (from + length < line.size() && length > 1 &&
+               (static_cast<unsigned char>(line[from + length]) & 0xC0) == 0x80) {
+          --length;
+        }
+        const std::string_view piece = line.substr(from, length);
+        const double width = static_cast<double>(base::utf8::count(piece)) * advance;
+        const double rows = std::max(1.0, std::ceil(width / std::max(st.wrap, 1.0)));
+        lines_.push_back(
+            {start + from, length, std::max(rows * line_h, st.min_height) + st.gap, false, false});
+        from += length;
+      }
     }
-    lines_.push_back(l);
     if (end == body.size()) break;
     start = end + 1;
   }

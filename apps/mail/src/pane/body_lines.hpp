@@ -30,6 +30,8 @@ struct BodyLineStyle {
 
 class BodyLines {
  public:
+  static constexpr std::size_t kMaxPieceBytes = 2048;
+
   struct Key {
     base::Uuid message;
     std::size_t bytes = 0;

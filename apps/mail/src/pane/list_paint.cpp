@@ -282,9 +282,11 @@ void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
 
     const bool attachments = !message->attachments.empty();
     const double preview_width = (e - tx) - (attachments ? 64 * sc : 28 * sc);
-    text.draw_text(scene, t,
-                   draw::elide_to_width(text, one_line_preview(*message), 11.5f, preview_width, 0),
-                   {tx, y0 + m.line3_top}, 11.5f, theme.text_tertiary);
+    text.draw_text(
+        scene, t,
+        draw::elide_to_width(text, one_line_preview(message->text_body, draw::kMaxShownChars),
+                             11.5f, preview_width, 0),
+        {tx, y0 + m.line3_top}, 11.5f, theme.text_tertiary);
 
     const double star_y = y0 + m.star_centre_y;
     scene.draw_icon(t, message->starred ? zelk_ui::icon::StarFilled : zelk_ui::icon::Star,

@@ -327,9 +327,11 @@ Pane::ConversationExtent Pane::paint_conversation(
         y += 30;
       }
     } else {
-      text.draw_text(scene, t,
-                     draw::elide_to_width(text, one_line_preview(*message), 12, w - 56, 0),
-                     {b.x0 + 24, y}, 12, theme.text_tertiary);
+      text.draw_text(
+          scene, t,
+          draw::elide_to_width(text, one_line_preview(message->text_body, draw::kMaxShownChars), 12,
+                               w - 56, 0),
+          {b.x0 + 24, y}, 12, theme.text_tertiary);
       y += 18;
     }
     y += 14;
@@ -474,11 +476,18 @@ void Pane::paint_large_text_reader(zelk_ui::Scene& scene, const zelk_ui::Affine&
                    theme.text_tertiary);
     y += 28;
     const std::string& body = shown_text(*message);
-    const double h = text.measure(body, 13.5f, W).height;
-    if (y + h >= reader_clip_top_ && y <= b.y1) {
-      text.draw_text(scene, t, body, {b.x0 + 24, y}, 13.5f, theme.text_primary, W);
-    }
-    y += h + 24;
+    // Laid out line by line like the normal body, so a long one costs only what shows.
+    BodyLines lines;
+    lines.prepare(
+        text, body,
+        {message->id, body.size(), text.text_scale(), BodyLineStyle{13.5f, 0, W, 8, 0, 0}});
+    const double body_top = y;
+    lines.visit(
+        text, body, reader_clip_top_ - body_top, b.y1 - body_top,
+        [&](std::string_view line, double top) {
+          text.draw_text(scene, t, line, {b.x0 + 24, body_top + top}, 13.5f, theme.text_primary, W);
+        });
+    y += lines.total_height() + 24;
     scene.fill_rect(t, {b.x0 + 24, y - 12, b.x1 - 24, y - 11}, theme.border);
   }
   reader_max_scroll_ = std::max(0.0, y - off - b.y1);
