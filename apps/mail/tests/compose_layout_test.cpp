@@ -57,6 +57,19 @@ TEST(ComposeLayout, PlacementInTheViewport) {
   }
 }
 
+TEST(ComposeLayout, ANewCompositionKeepsTheEditorInTheBody) {
+  ComposeWindow w(false);
+  w.reset();
+  w.set_viewport(kWide);
+  const Rect body = w.hit_rect(ComposeHit::Body);
+  for (auto open :
+       {+[](ComposeWindow& c) { c.reset(); }, +[](ComposeWindow& c) { c.prefill("a@x", "s", "b"); },
+        +[](ComposeWindow& c) { c.fill_sample_draft("a@x"); }}) {
+    open(w);
+    EXPECT_EQ(w.editor().rect(), body);
+  }
+}
+
 TEST(ComposeLayout, ClampingKeepsADraggedFrameInsideTheViewport) {
   ComposeWindow w(false);
   w.reset();

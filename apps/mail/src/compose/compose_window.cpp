@@ -55,6 +55,7 @@ void ComposeWindow::reset() {
   drag_ = std::monostate{};
   ++composition_;
   focus_field(ComposeField::To);
+  layout();  // the fresh editor takes the body rectangle at once
   dirty_ = true;
 }
 
@@ -121,6 +122,7 @@ void ComposeWindow::fill_sample_draft(std::string_view to) {
   editor_.append_styled_block(BlockKind::quote(),
                               {{"Don't ship streaming before the policy is solid.", false, true}});
   focus_field(ComposeField::Body);
+  layout();
   dirty_ = true;
 }
 
