@@ -72,6 +72,15 @@ mailstream_low_driver memory_driver = {
 
 }  // namespace
 
+// libetpan 1.9.4 leaks the section it was building when a BODY[...] section in a server's
+// answer turns out malformed: the parser's own objects, never handed to us, so nothing on our
+// side can free them. Named here so that every other leak still fails the run.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:mailimap_section_spec_new\n"
+         "leak:mailimap_section_msgtext_new\n"
+         "leak:mailimap_section_part_new\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace imap = mail::imap;
   mailstream_low* low = mailstream_low_new(

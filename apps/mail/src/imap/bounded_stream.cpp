@@ -57,7 +57,8 @@ ssize_t bounded_read(mailstream_low* low, void* buffer, size_t count) {
   // allocates a literal's announced size at once, so a literal that cannot fit in what the
   // bounds leave is refused when announced, not when its bytes have come.
   budget.reached = response_bound(budget);
-  const std::size_t literal = budget.counter.literal_left();
+  const std::size_t literal =
+      std::max(budget.counter.literal_left(), budget.counter.take_largest_announcement());
   if (literal > budget.limits.max_received_bytes - budget.received)
     budget.reached = BoundReached::SessionBytes;
   else if (literal > budget.command_max_bytes - budget.command_received)

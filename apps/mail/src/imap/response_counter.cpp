@@ -1,5 +1,6 @@
 #include "imap/response_counter.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace mail::imap {
@@ -62,8 +63,11 @@ void ResponseCounter::feed_line_byte(char c) {
       if (c >= '0' && c <= '9') {
         const std::size_t digit = static_cast<std::size_t>(c - '0');
         announced_ = announced_ > (kMaxSize - digit) / 10 ? kMaxSize : announced_ * 10 + digit;
+      } else if (c == '}') {
+        brace_ = Brace::Closed;
+        largest_announcement_ = std::max(largest_announcement_, announced_);
       } else {
-        brace_ = c == '}' ? Brace::Closed : Brace::None;
+        brace_ = Brace::None;
       }
       break;
     case Brace::Closed:

@@ -7,6 +7,7 @@
 // session's bounded stream on the engine thread.
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 namespace mail::imap {
 
@@ -22,6 +23,9 @@ class ResponseCounter {
   const ResponseCounts& counts() const { return counts_; }
   // The bytes of the current literal still to come (0 outside a literal).
   std::size_t literal_left() const { return literal_left_; }
+  // The largest size announced as "{N}" since the last call, whatever follows it: libetpan may
+  // take it for a literal and allocate it before it checks the line end.
+  std::size_t take_largest_announcement() { return std::exchange(largest_announcement_, 0); }
   // Starts the counts of a new command; where the stream is within a line or literal stays.
   void reset_counts() { counts_ = {}; }
 
@@ -39,6 +43,7 @@ class ResponseCounter {
   enum class Brace { None, Digits, Closed, ClosedCr } brace_ = Brace::None;
   std::size_t announced_ = 0;
   std::size_t literal_left_ = 0;
+  std::size_t largest_announcement_ = 0;
 };
 
 }  // namespace mail::imap
