@@ -100,6 +100,20 @@ void BM_MoveSelection(benchmark::State& bench) {
   }
 }
 
+// ArrowDown right after the store changed (a message marked read), which renews the kept view.
+void BM_MoveSelectionAfterAFlagChange(benchmark::State& bench) {
+  mail::MailState state = state_over(bench.range(0));
+  const base::Uuid id = *state.selected;
+  bool read = false;
+  std::int32_t step = 1;
+  for (auto _ : bench) {
+    state.store().set_read(id, read = !read);
+    state.move_selection(step);
+    step = -step;
+    benchmark::DoNotOptimize(state.selected);
+  }
+}
+
 void BM_SelectedConversation(benchmark::State& bench) {
   const mail::MailState state = state_over(bench.range(0));
   for (auto _ : bench) benchmark::DoNotOptimize(state.selected_conversation());
@@ -117,6 +131,7 @@ BENCHMARK(BM_OverlayAfterOneFlagChange) UI_SIZES;
 BENCHMARK(BM_SearchCatalogAfterOneFlagChange) UI_SIZES;
 BENCHMARK(BM_SearchQueryTwoWords) UI_SIZES;
 BENCHMARK(BM_MoveSelection) UI_SIZES;
+BENCHMARK(BM_MoveSelectionAfterAFlagChange) UI_SIZES;
 BENCHMARK(BM_SelectedConversation) UI_SIZES;
 BENCHMARK(BM_UnreadCount) UI_SIZES;
 
