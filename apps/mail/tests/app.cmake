@@ -3,6 +3,7 @@ mail_test(app_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_engine_events_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app_pump_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app_window_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app_construction_test.cpp
   DEPS mail_app)
 if(TARGET app_test)
   set_property(TEST app_test APPEND PROPERTY ENVIRONMENT
