@@ -9,6 +9,7 @@
 #include "draw/text_helpers.hpp"
 #include "ui/recording_scene.hpp"
 #include "ui/services/image_store.hpp"
+#include "ui/services/tests/image_fixtures.hpp"
 #include "ui/test_text.hpp"
 #include "ui/theme.hpp"
 
@@ -61,6 +62,30 @@ TEST(Avatar, APictureCoversTheCircleAndAMissingOneFallsBackToInitials) {
   EXPECT_TRUE(scene.ops_of(zelk_ui::RecordedOp::Kind::Image).empty());
   EXPECT_NE(scene.find_text("ML"), nullptr);
   EXPECT_TRUE(images->wait_idle(std::chrono::seconds(5)));
+}
+
+TEST(Avatar, AWidePictureIsScaledToCoverTheCircleAndCentred) {
+  const zelk_ui::Theme theme = zelk_ui::Theme::dark();
+  zelk_ui::TestTextRenderer text;
+  const Contact contact = Contact::make("Mara Lindqvist", "mara@example.com");
+  auto images =
+      std::make_shared<zelk_ui::ImageStore>([](std::string_view) -> std::optional<std::string> {
+        return zelk_ui::testing::png_bytes(200, 100);
+      });
+  images->get(avatar_url(contact.address));
+  ASSERT_TRUE(images->wait_idle(std::chrono::seconds(5)));
+  zelk_ui::RecordingScene scene;
+  draw_avatar(scene, zelk_ui::Affine::identity(), text, theme, images, contact, 50, 50, 20, 0);
+  const auto pictures = scene.ops_of(zelk_ui::RecordedOp::Kind::Image);
+  ASSERT_EQ(pictures.size(), 1u);
+  // Scaled by 0.4 to 80 x 40, starting 20 left of the square: 20 cut off at each side.
+  EXPECT_EQ(pictures[0].rect, (zelk_ui::Rect{10, 30, 90, 70}));
+  const auto layers = scene.ops_of(zelk_ui::RecordedOp::Kind::PushLayer);
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0].rect, (zelk_ui::Rect{30, 30, 70, 70}));
+  EXPECT_EQ(layers[0].radius, 20);
+  EXPECT_EQ(scene.open_layers(), 0);
+  EXPECT_EQ(scene.find_text("ML"), nullptr);
 }
 
 struct DateCase {
