@@ -206,6 +206,13 @@ TEST(ShortcutOverlay, PaintsEveryRowInsideOneClipAndNothingWhileClosed) {
     EXPECT_NE(scene.find_text(std::string(row.keys)), nullptr) << row.keys;
   }
   EXPECT_EQ(scene.ops_of(zelk_ui::RecordedOp::Kind::PushLayer).size(), 1u);
+  // Every label wraps before its key cap begins.
+  for (const so::ShortcutRow& row : so::kShortcutRows) {
+    const zelk_ui::RecordedOp* label = scene.find_text(std::string(row.label));
+    const zelk_ui::RecordedOp* keys = scene.find_text(std::string(row.keys));
+    ASSERT_TRUE(label && keys && label->text.wrap_width) << row.label;
+    EXPECT_LE(label->text.origin.x + *label->text.wrap_width, keys->text.origin.x - 7) << row.label;
+  }
   EXPECT_EQ(scene.open_layers(), 0);
 
   overlay.open = false;

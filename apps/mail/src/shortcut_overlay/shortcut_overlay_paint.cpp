@@ -11,9 +11,12 @@ void paint_row(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRen
                zelk_ui::Point cell) {
   const double s = g.scale;
   const double cw = g.column_width;
-  text.draw_text(scene, t, row.label, cell, 12.0f, theme.text_primary, std::max(cw - 86 * s, 80.0));
   const double tw = text.measure_weighted(row.keys, 11.0f, 1).width;
   const zelk_ui::Rect cap{cell.x + cw - tw - 14 * s, cell.y - 3 * s, cell.x + cw, cell.y + 17 * s};
+  // The label wraps where the key cap begins, so that a label that would fit on its row is not
+  // broken into a second line over the row below.
+  text.draw_text(scene, t, row.label, cell, 12.0f, theme.text_primary,
+                 std::max(cap.x0 - 8 * s - cell.x, 80.0));
   zelk_ui::fill_round(scene, t, cap, 6 * s, zelk_ui::Colors::lift(theme.control_fill, 0.72));
   zelk_ui::stroke_round(scene, t, cap, 6 * s, 1.0, theme.border);
   text.draw_text_weighted(scene, t, row.keys, {cap.x0 + 7 * s, cell.y}, 11.0f, 1,
