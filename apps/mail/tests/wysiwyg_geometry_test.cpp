@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "ui/cairo_scene.hpp"
@@ -121,6 +122,8 @@ TEST(WysiwygGeometry, ClicksGoToTheVerticallyNearestBlock) {
       {"gap, nearer the upper block", 140, 79, {0, 1}},
       {"gap, nearer the lower block", 140, 82, {1, 4}},
       {"gap, equally near", 140, 80.5, {0, 1}},
+      {"not a number", NAN, NAN, {0, 0}},
+      {"far outside", -1e300, 1e6, {2, 0}},
   };
   Surface s;
   auto e = laid_out("b\npara\np3");
@@ -135,6 +138,7 @@ TEST(WysiwygGeometry, ClicksGoToTheVerticallyNearestBlock) {
     EXPECT_FALSE(e.anchor());
   }
   EXPECT_FALSE(e.press(kRect.x1 + 1, 100));
+  EXPECT_FALSE(e.press(NAN, 100));
   EXPECT_TRUE(e.press(112, 60));
 }
 
