@@ -73,8 +73,9 @@ class ComposeWindow {
   bool scroll_body(zelk_ui::Point pointer, double dy);
 
   // Routes one input event while the window is open: keys to the focused control, pointer
-  // moves, drags of the header and edges, and presses on the hit rectangles. What the
-  // application must do afterwards comes back in the result.
+  // moves, drags of the header and edges, presses on the hit rectangles, the wheel over the
+  // body. What the application must do afterwards comes back in the result; the format switch
+  // may have flipped `plain_text_mode`, which the caller stores when it changed.
   ComposeEventResult handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                                   zelk_document::Document& doc, double scale);
 
