@@ -2,6 +2,7 @@
 // out in a tree of its own, and the layout flags the panes read from the state.
 #include <algorithm>
 
+#include "app/context_menu/context_menu_geometry.hpp"
 #include "app/mail_app.hpp"
 #include "base/fatal.hpp"
 #include "base/log.hpp"
@@ -105,10 +106,8 @@ void MailApp::publish_layout_flags() {
 }
 
 zelk_ui::Rect MailApp::centered_dialog_rect() const {
-  const double w = std::min(bounds_.width() - 40, 420.0);
-  const double h = std::min(bounds_.height() - 40, 206.0);
-  const zelk_ui::Point c = bounds_.center();
-  return {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+  // The same rectangle the purge dialog paints, hit tests and describes.
+  return app::centered_dialog_rect(bounds_);
 }
 
 }  // namespace mail::app
