@@ -93,37 +93,63 @@ mail::StoredConfig Dovecot::account(const std::string& user) const {
   return config;
 }
 
+namespace {
+
+std::string read_whole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What the server log says of the user's sessions: how many logged in, how many ended, and the
+// bytes the ended ones read, which their protocol logs hold once complete (a log may hold a
+// little more: the end of the last line after LOGOUT is not counted).
+struct SessionTally {
+  std::size_t logins = 0;
+  std::size_t ended = 0;
+  std::uintmax_t bytes_in = 0;
+};
+
+SessionTally tally_sessions(const std::string& log, const std::string& user) {
+  SessionTally tally;
+  const std::string login = "Login: user=<" + user + ">";
+  const std::string session = "imap(" + user + ")<";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(login) != std::string::npos) ++tally.logins;
+    if (line.find(session) == std::string::npos) continue;
+    if (line.find(": Disconnected") == std::string::npos) continue;
+    ++tally.ended;
+    const auto in = line.find(" in=");
+    if (in != std::string::npos) tally.bytes_in += std::stoull(line.substr(in + 4));
+  }
+  return tally;
+}
+
+}  // namespace
+
 std::string Dovecot::client_log(const std::string& user, std::string_view expected) const {
   const fs::path dir = dir_.path() / "server/mail" / user / "dovecot.rawlog";
-  const auto read = [&dir] {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const SessionTally tally = tally_sessions(server_log(), user);
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
       if (it->path().extension() == ".in") files.push_back(it->path());
     std::sort(files.begin(), files.end());
     std::string all;
-    for (const auto& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
-    return all;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  std::string all = read();
-  while (all.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& file : files) all += read_whole(file);
+    const bool complete = tally.ended == tally.logins && all.size() >= tally.bytes_in &&
+                          all.find(expected) != std::string::npos;
+    if (complete || std::chrono::steady_clock::now() >= deadline) return all;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    all = read();
   }
-  return all;
 }
 
 std::string Dovecot::server_log() const {
-  std::ifstream in(dir_.path() / "server/dovecot.log", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return read_whole(dir_.path() / "server/dovecot.log");
 }
 
 }  // namespace mail_test

@@ -42,11 +42,12 @@ class Dovecot {
   int port() const { return server_->port(); }
   zelk_net::TlsConfig trust() const;  // trusts the test CA only
   mail::StoredConfig account(const std::string& user) const;
-  // Every command line the user's sessions sent after login, in file order, once `expected`
-  // (the last command the test knows its client sent) is among them: the server writes each
-  // session's log from its own process, which may lag behind the client. After a bounded wait
-  // it gives what is there, so the assertion that follows shows it.
-  std::string client_log(const std::string& user, std::string_view expected = "LOGOUT") const;
+  // Every command line the user's sessions sent after login, in file order. The server writes
+  // each session's log from its own process, which may finish it only after the client has
+  // gone; this waits until the server log shows every session of the user ended and the logs
+  // hold all the bytes those sessions received, and `expected` (what the test knows its client
+  // sent). After a bounded wait it gives what is there, so the assertion that follows shows it.
+  std::string client_log(const std::string& user, std::string_view expected = {}) const;
   std::string server_log() const;
 
  private:
