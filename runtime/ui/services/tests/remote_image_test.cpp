@@ -74,6 +74,23 @@ class RemoteImageTest : public ::testing::Test {
 
 test_support::ServerProcess* RemoteImageTest::server_ = nullptr;
 
+// SSL_CERT_FILE stands in for the system's trusted certificates: with it naming the test CA, a
+// client without any CA of its own trusts the server; without it, the system trust refuses it.
+TEST_F(RemoteImageTest, TheEnvironmentsTrustFileReplacesTheSystemTrust) {
+  RemoteImageOptions o = options();
+  o.tls.extra_ca_file.clear();
+  {
+    test_support::ScopedEnv env{"SSL_CERT_FILE", test_support::test_certificates().ca_cert.c_str()};
+    auto client = remote_image_client(o);
+    ASSERT_TRUE(client) << client.error();
+    EXPECT_TRUE(fetch_remote_image(*client, url("/avatar.png")));
+  }
+  test_support::ScopedEnv env{"SSL_CERT_FILE", nullptr};
+  auto client = remote_image_client(o);
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_FALSE(fetch_remote_image(*client, url("/avatar.png")));
+}
+
 TEST_F(RemoteImageTest, AcceptsOnlyNonEmptySuccessfulBodiesUpToTheCap) {
   auto client = remote_image_client(options());
   ASSERT_TRUE(client) << client.error();
