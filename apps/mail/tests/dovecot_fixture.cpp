@@ -141,8 +141,10 @@ std::string Dovecot::client_log(const std::string& user, std::string_view expect
     std::sort(files.begin(), files.end());
     std::string all;
     for (const auto& file : files) all += read_whole(file);
-    const bool complete = tally.ended == tally.logins && all.size() >= tally.bytes_in &&
-                          all.find(expected) != std::string::npos;
+    // A session's log exists from its login on, so a file without its login in the server
+    // log means that log has not caught up yet.
+    const bool complete = files.size() == tally.logins && tally.ended == tally.logins &&
+                          all.size() >= tally.bytes_in && all.find(expected) != std::string::npos;
     if (complete || std::chrono::steady_clock::now() >= deadline) return all;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
