@@ -90,7 +90,7 @@ void Pane::paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
   const std::string title =
       s.bulk_mode ? std::string("Selected") : std::string(folder_display_name(s.folder));
   const double right_limit = s.bulk_mode ? trailing.x0 - 12 * sc : field.x0 - 12 * sc;
-  const std::string shown = draw::elide_to_width(text, title, 18, right_limit - title_x, 3);
+  const std::string shown = memo_.elide(text, title, 18, right_limit - title_x, 3);
   const double title_h = text.line_height(18, 3);
   const double centre_y = toggle.center().y;
   text.draw_text_weighted(scene, t, shown, {title_x, centre_y - title_h / 2}, 18, 3,
@@ -250,28 +250,27 @@ void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
     const double e = x1 - 14;
 
     const std::string date = draw::format_list_date(message->date, s.now_minutes);
-    const auto date_size = text.measure(date, 11.5f);
+    const auto date_size = memo_.measure(text, date, 11.5f, 0);
     const double date_left = e - date_size.width;
     text.draw_text(scene, t, date, {date_left, y0 + m.pad + m.line1_height - date_size.height},
                    11.5f, theme.text_tertiary);
 
     const int sender_weight = message->read ? 1 : 3;
-    text.draw_text_weighted(scene, t,
-                            draw::elide_to_width(text, message->from.label(), 13.5f,
-                                                 date_left - m.pad - tx, sender_weight),
-                            {tx, y0 + m.pad}, 13.5f, sender_weight, theme.text_primary);
+    text.draw_text_weighted(
+        scene, t,
+        memo_.elide(text, message->from.label(), 13.5f, date_left - m.pad - tx, sender_weight),
+        {tx, y0 + m.pad}, 13.5f, sender_weight, theme.text_primary);
 
     const double subject_width = (e - tx) - (count >= 2 ? 48 * sc : 16 * sc);
     const int subject_weight = message->read ? 0 : 2;
     text.draw_text_weighted(
-        scene, t,
-        draw::elide_to_width(text, thread_subject(*message), 12.5f, subject_width, subject_weight),
+        scene, t, memo_.elide(text, thread_subject(*message), 12.5f, subject_width, subject_weight),
         {tx, y0 + m.line2_top}, 12.5f, subject_weight,
         message->read ? theme.text_secondary : theme.text_primary);
 
     if (count >= 2) {
       const std::string number = fmt::format("{}", count);
-      const auto size = text.measure_weighted(number, 10.5f, 2);
+      const auto size = memo_.measure(text, number, 10.5f, 2);
       const double ph = std::max(size.height + 2, 16.0);
       const double cy = y0 + m.line2_top + m.line2_height / 2;
       zelk_ui::fill_pill(scene, t, {e - size.width - 18, cy - ph / 2, e, cy + ph / 2}, ph / 2,
@@ -282,11 +281,10 @@ void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
 
     const bool attachments = !message->attachments.empty();
     const double preview_width = (e - tx) - (attachments ? 64 * sc : 28 * sc);
-    text.draw_text(
-        scene, t,
-        draw::elide_to_width(text, one_line_preview(message->text_body, draw::kMaxShownChars),
-                             11.5f, preview_width, 0),
-        {tx, y0 + m.line3_top}, 11.5f, theme.text_tertiary);
+    text.draw_text(scene, t,
+                   memo_.elide(text, one_line_preview(message->text_body, draw::kMaxShownChars),
+                               11.5f, preview_width, 0),
+                   {tx, y0 + m.line3_top}, 11.5f, theme.text_tertiary);
 
     const double star_y = y0 + m.star_centre_y;
     scene.draw_icon(t, message->starred ? zelk_ui::icon::StarFilled : zelk_ui::icon::Star,

@@ -18,6 +18,7 @@
 #include "pane/body_lines.hpp"
 #include "pane/list_metrics.hpp"
 #include "pane/pane_target.hpp"
+#include "pane/text_memo.hpp"
 #include "pane/view_cache.hpp"
 #include "state/mail_state.hpp"
 #include "ui/widget.hpp"
@@ -210,6 +211,7 @@ class Pane final : public zelk_ui::Widget {
 
   // Scrolling and the views it is measured against.
   mutable ViewCache views_;
+  TextMemo memo_;
   double list_scroll_ = 0;
   std::optional<base::Uuid> followed_selection_;
   std::optional<ViewKey> list_view_key_;

@@ -46,7 +46,7 @@ void Pane::paint_sidebar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
         if (compose_done) continue;
         compose_done = true;
         zelk_ui::fill_pill(scene, t, r, 10, hovered(r) ? theme.accent_hover : theme.accent);
-        const double tw = text.measure_weighted("Compose", 14, 2).width;
+        const double tw = memo_.measure(text, "Compose", 14, 2).width;
         const double left = (r.x0 + r.x1) / 2 - (tw + 26) / 2;
         scene.draw_icon(t, zelk_ui::icon::Compose, {left, r.y0 + 11, left + 18, r.y0 + 29}, white);
         text.draw_text_weighted(scene, t, "Compose", {left + 26, r.y0 + 11}, 14, 2, white);
@@ -64,10 +64,10 @@ void Pane::paint_sidebar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
         draw::draw_avatar(scene, t, text, theme, s.images, contact, r.x0 + 36, r.y0 + 22, 13,
                           entry.avatar_seed);
         const double width = r.width() - 108;
-        text.draw_text_weighted(
-            scene, t, draw::elide_to_width(text, account_label(entry.config), 13, width, 2),
-            {r.x0 + 54, r.y0 + 6}, 13, 2, theme.text_primary);
-        text.draw_text(scene, t, draw::elide_to_width(text, entry.config.email, 10.5f, width, 0),
+        text.draw_text_weighted(scene, t,
+                                memo_.elide(text, account_label(entry.config), 13, width, 2),
+                                {r.x0 + 54, r.y0 + 6}, 13, 2, theme.text_primary);
+        text.draw_text(scene, t, memo_.elide(text, entry.config.email, 10.5f, width, 0),
                        {r.x0 + 54, r.y0 + 24}, 10.5f, theme.text_tertiary);
         const Rect settings{r.x1 - 36, r.y0 + 7, r.x1 - 6, r.y0 + 37};
         const bool settings_hovered = hovered(settings);
@@ -89,7 +89,7 @@ void Pane::paint_sidebar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
         const std::size_t unread = active_account ? views_.unread_count(s, folder->role) : 0;
         if (unread > 0) {
           const std::string count = fmt::format("{}", unread);
-          const auto size = text.measure_weighted(count, 11, 2);
+          const auto size = memo_.measure(text, count, 11, 2);
           const double bw = std::max(size.width + 14, 20.0);
           const Rect badge{r.x1 - c_pad - bw, r.y0 + 8, r.x1 - c_pad, r.y0 + 28};
           zelk_ui::fill_pill(scene, t, badge, 10,
@@ -101,8 +101,8 @@ void Pane::paint_sidebar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
           label_right = badge.x0 - c_pad;
         }
         const int weight = is_active ? 2 : 0;
-        const std::string label = draw::elide_to_width(text, folder_display_name(folder->role), 13,
-                                                       label_right - (r.x0 + 40), weight);
+        const std::string label = memo_.elide(text, folder_display_name(folder->role), 13,
+                                              label_right - (r.x0 + 40), weight);
         const double h = text.line_height(13, weight);
         text.draw_text_weighted(scene, t, label, {r.x0 + 40, r.y0 + 18 - h / 2}, 13, weight,
                                 is_active ? theme.text_primary : theme.text_secondary);

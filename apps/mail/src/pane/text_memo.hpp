@@ -1,0 +1,47 @@
+#pragma once
+// Text measurements and cuts a pane repeats on every frame (row senders, subjects, previews,
+// dates, folder labels), remembered per renderer and text scale so that a repaint where nothing
+// changed does not shape the same strings again. Bounded: it starts over when full.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "ui/text_renderer.hpp"
+
+namespace mail::pane {
+
+class TextMemo {
+ public:
+  static constexpr std::size_t kMaxEntries = 4096;
+
+  // draw::elide_to_width, remembered.
+  std::string elide(zelk_ui::TextRenderer& text, std::string_view s, float size, double max_width,
+                    int weight);
+  zelk_ui::TextMetrics measure(zelk_ui::TextRenderer& text, std::string_view s, float size,
+                               int weight);
+
+ private:
+  struct Key {
+    const zelk_ui::TextRenderer* renderer = nullptr;
+    float text_scale = 1;
+    float size = 0;
+    double width = -1;  // -1: a measurement, not a cut
+    int weight = 0;
+    std::string text;  // at most the characters any pane can show
+    bool longer = false;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    std::string cut;
+    zelk_ui::TextMetrics metrics;
+  };
+  Entry& slot(Key key, bool& fresh);
+
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+};
+
+}  // namespace mail::pane
