@@ -181,4 +181,35 @@ TEST(ConcurrentUse, OpeningRemovesTemporariesOfKilledSavesAndFilesAreOwnerOnly) 
   EXPECT_TRUE(fs::exists(unrelated));
 }
 
+// Saves killed at random moments, as kill -9 in a loop would: the next opening leaves no copy
+// of the secrets file behind.
+TEST(ConcurrentUse, KilledSavesLeaveNoTemporaryOnceTheVaultOpens) {
+  test_support::TempDir dir;
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      count += entry.path().filename().string().starts_with(".secrets.json.tmp-") ? 1 : 0;
+    return count;
+  };
+  int left_by_kills = 0;  // counted after each kill, before anything opens the vault again
+  for (int round = 0; round < 40; ++round) {
+    const pid_t saver = spawn([&] {
+      for (int i = 0;; ++i) {
+        auto vault = SecretVault::open_in(dir.path());
+        vault.put("k" + std::to_string(i % 50), std::string(64 * 1024, 's'));
+        (void)vault.try_save();
+      }
+      return 0;
+    });
+    ::usleep(static_cast<useconds_t>(10000 + (round * 37) % 150 * 1000));
+    ::kill(saver, SIGKILL);
+    wait_status(saver);
+    left_by_kills += temporaries();
+  }
+  RecordProperty("temporaries_left_by_kills", left_by_kills);
+  auto vault = SecretVault::open_in(dir.path());
+  EXPECT_FALSE(vault.load_error()) << *vault.load_error();
+  EXPECT_EQ(temporaries(), 0);
+}
+
 }  // namespace
