@@ -74,8 +74,15 @@ SearchKeyPtr search_key(SearchKey key) {
       nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr)));
 }
 
-// Seconds since the epoch of an IMAP date-time; its zone is +HHMM as a signed number.
-std::int64_t unix_seconds(const mailimap_date_time& dt) {
+// Seconds since the epoch of an IMAP date-time; its zone is +HHMM as a signed number. libetpan
+// keeps whatever numbers the server wrote, so a field out of its range gives none.
+std::optional<std::int64_t> unix_seconds(const mailimap_date_time& dt) {
+  const bool in_range = dt.dt_year >= 1 && dt.dt_year <= 9999 && dt.dt_month >= 1 &&
+                        dt.dt_month <= 12 && dt.dt_day >= 1 && dt.dt_day <= 31 && dt.dt_hour >= 0 &&
+                        dt.dt_hour <= 23 && dt.dt_min >= 0 && dt.dt_min <= 59 && dt.dt_sec >= 0 &&
+                        dt.dt_sec <= 60 && dt.dt_zone >= -9959 && dt.dt_zone <= 9959 &&
+                        std::abs(dt.dt_zone) % 100 <= 59;
+  if (!in_range) return std::nullopt;
   // Days from civil, proleptic Gregorian calendar.
   const int y = dt.dt_year - (dt.dt_month <= 2 ? 1 : 0);
   const int era = (y >= 0 ? y : y - 399) / 400;
@@ -120,8 +127,10 @@ FetchedItem read_fetch_item(const mailimap_msg_att* att) {
         item.uid = field->att_data.att_uid;
         break;
       case MAILIMAP_MSG_ATT_INTERNALDATE:
-        if (field->att_data.att_internal_date != nullptr)
-          item.internal_minutes = unix_seconds(*field->att_data.att_internal_date) / 60;
+        if (field->att_data.att_internal_date != nullptr) {
+          if (const auto seconds = unix_seconds(*field->att_data.att_internal_date))
+            item.internal_minutes = *seconds / 60;
+        }
         break;
       case MAILIMAP_MSG_ATT_BODY_SECTION: {
         const mailimap_msg_att_body_section* section = field->att_data.att_body_section;
