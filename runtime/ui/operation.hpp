@@ -34,6 +34,7 @@ using StartResult =
 
 struct CompletionDone {
   std::uint64_t ticket = 0;
+  std::vector<std::string> changed_resources;  // addresses whose contents changed
   friend bool operator==(const CompletionDone&, const CompletionDone&) = default;
 };
 struct CompletionFailed {

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
+#include "ui/launch/script_queries.hpp"
 #include "ui/pango_text.hpp"
 #include "ui/services/scripted_picker.hpp"
 
@@ -82,7 +85,30 @@ std::expected<void, std::string> HeadlessHost::run_command(const launch::ScriptC
     session_.app.picker_answers().push(k->path);
   } else if (std::holds_alternative<ScriptQuit>(command)) {
     quit_ = true;
+  } else if (const auto* r = std::get_if<ScriptResults>(&command)) {
+    results_ = r->path;
+    if (auto started = base::write_file_atomically(*results_, ""); !started) return started;
+  } else if (const auto* q = std::get_if<ScriptQuery>(&command)) {
+    return answer(*q);
   }
+  return {};
+}
+
+std::expected<void, std::string> HeadlessHost::answer(const launch::ScriptQuery& query) {
+  auto& loop = *session_.loop;
+  const std::string line = launch::answer_query(loop.root(), loop.document().document(), query);
+  loop.document().commit();
+  loop.document().maybe_save(now_);
+  if (loop.wants_frame()) draw_frame();
+  answers_.push_back(line);
+  if (!results_) {
+    fmt::print("{}\n", line);
+    return {};
+  }
+  std::ofstream out(*results_, std::ios::app | std::ios::binary);
+  out << line << '\n';
+  out.flush();
+  if (!out) return std::unexpected(fmt::format("cannot append to {}", results_->string()));
   return {};
 }
 

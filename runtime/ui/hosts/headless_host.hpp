@@ -33,6 +33,9 @@ class HeadlessHost {
   std::expected<void, std::string> write_a11y(const std::filesystem::path& path);
   std::string accessibility_json();
 
+  // Every answer a script's query got, in order (also written to the results file or stdout).
+  const std::vector<std::string>& answers() const { return answers_; }
+
   Instant now() const { return now_; }
   bool quit_requested() const { return quit_; }
   CairoScene& scene() { return *scene_; }
@@ -40,12 +43,15 @@ class HeadlessHost {
 
  private:
   void ensure_scene();
+  std::expected<void, std::string> answer(const launch::ScriptQuery& query);
 
   launch::Session& session_;
   std::unique_ptr<TextRenderer> text_;
   std::unique_ptr<CairoScene> scene_;
   Instant now_;
   bool quit_ = false;
+  std::optional<std::filesystem::path> results_;
+  std::vector<std::string> answers_;
 };
 
 // The whole --headless run: script, then `options.frames` frames, then the outputs. Exit status.

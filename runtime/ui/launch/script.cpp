@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -60,6 +61,67 @@ std::expected<Invocation, std::string> invocation(std::string_view s) {
     if (invocation_name(static_cast<Invocation>(i)) == s) return static_cast<Invocation>(i);
   }
   return std::unexpected(fmt::format("unknown action kind {}", s));
+}
+
+std::expected<AccessLevel, std::string> access_level(std::string_view s) {
+  if (s == "0" || s == "none") return AccessLevel::None;
+  if (s == "1" || s == "portal") return AccessLevel::Portal;
+  if (s == "2" || s == "mutable") return AccessLevel::Mutable;
+  return std::unexpected(fmt::format("unknown access level {}", s));
+}
+
+std::expected<std::uint64_t, std::string> ticket(std::string_view s) {
+  std::uint64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size())
+    return std::unexpected(fmt::format("bad ticket: {}", s));
+  return v;
+}
+
+// The words up to `n` of `line`, and what follows them (the payload, kept byte for byte).
+std::string_view after_words(std::string_view line, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+  }
+  if (i < line.size()) ++i;
+  return line.substr(std::min(i, line.size()));
+}
+
+std::expected<ScriptQuery, std::string> operation_query(std::string_view line,
+                                                        const std::vector<std::string_view>& w) {
+  if (w.size() < 2) return std::unexpected("operation needs a verb");
+  const std::string_view verb = w[1];
+  if (verb == "take") {
+    if (w.size() < 3) return std::unexpected("operation take needs a ticket");
+    auto t = ticket(w[2]);
+    if (!t) return std::unexpected(t.error());
+    if (w.size() > 3 && w[3] != "cancel")
+      return std::unexpected(fmt::format("unknown flag {}", w[3]));
+    return ScriptQuery{QueryTake{*t, w.size() > 3}};
+  }
+  const bool ticketed = verb == "start" || verb == "resolve";
+  if (!ticketed && verb != "admit")
+    return std::unexpected(fmt::format("unknown operation verb {}", verb));
+  const std::size_t first = ticketed ? 3 : 2;  // the level's word
+  if (w.size() < first + 2)
+    return std::unexpected(fmt::format("operation {} needs its arguments", verb));
+  std::uint64_t t = 0;
+  if (ticketed) {
+    auto parsed = ticket(w[2]);
+    if (!parsed) return std::unexpected(parsed.error());
+    t = *parsed;
+  }
+  auto level = access_level(w[first]);
+  if (!level) return std::unexpected(level.error());
+  std::string kind(w[first + 1]);
+  std::string payload(after_words(line, first + 2));
+  if (verb == "admit") return ScriptQuery{QueryAdmit{*level, std::move(kind), std::move(payload)}};
+  if (verb == "start") {
+    return ScriptQuery{QueryStart{t, *level, std::move(kind), std::move(payload)}};
+  }
+  return ScriptQuery{QueryResolve{t, *level, std::move(kind), std::move(payload)}};
 }
 
 std::expected<std::vector<ScriptCommand>, std::string> parse_line(std::string_view line) {
@@ -160,6 +222,20 @@ std::expected<std::vector<ScriptCommand>, std::string> parse_line(std::string_vi
     out.push_back(ScriptPick{std::nullopt});
   } else if (cmd == "quit") {
     out.push_back(ScriptQuit{});
+  } else if (cmd == "results") {
+    if (auto ok = need(1); !ok) return std::unexpected(ok.error());
+    out.push_back(ScriptResults{std::filesystem::path(std::string(rest_after(line, cmd)))});
+  } else if (cmd == "operation") {
+    auto query = operation_query(line, w);
+    if (!query) return std::unexpected(query.error());
+    out.push_back(std::move(*query));
+  } else if (cmd == "resources") {
+    out.push_back(ScriptQuery{QueryResources{}});
+  } else if (cmd == "resource") {
+    if (auto ok = need(1); !ok) return std::unexpected(ok.error());
+    out.push_back(ScriptQuery{QueryResource{std::string(w[1])}});
+  } else if (cmd == "search") {
+    out.push_back(ScriptQuery{QuerySearch{std::string(rest_after(line, cmd))}});
   } else {
     return std::unexpected(fmt::format("unknown command {}", cmd));
   }

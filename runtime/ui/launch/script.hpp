@@ -12,6 +12,16 @@
 //   png FILE | a11y FILE     write the current frame or accessibility tree
 //   pick PATH | pick-cancel  queue an answer for the next file picker
 //   quit                     ask the window to close
+// What the toolkit's action framework and search would ask the application; each answer is one
+// JSON line, appended to the results file (stdout until one is named):
+//   results FILE             where the answers go from now on (the file is started afresh)
+//   operation admit LEVEL KIND PAYLOAD
+//   operation start TICKET LEVEL KIND PAYLOAD
+//   operation resolve TICKET LEVEL KIND PAYLOAD
+//                            LEVEL is 0|1|2 or none|portal|mutable; PAYLOAD is the rest of the
+//                            line, as bytes
+//   operation take TICKET [cancel]
+//   resources | resource ID | search TEXT
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -22,6 +32,7 @@
 #include <vector>
 
 #include "ui/event.hpp"
+#include "ui/operation.hpp"
 #include "ui/semantic_action.hpp"
 
 namespace zelk_ui::launch {
@@ -49,9 +60,47 @@ struct ScriptPick {
   std::optional<std::filesystem::path> path;  // none: the picker is cancelled
 };
 struct ScriptQuit {};
+struct ScriptResults {
+  std::filesystem::path path;
+};
+
+// The operation, resource and search calls a script can make.
+struct QueryAdmit {
+  AccessLevel level = AccessLevel::None;
+  std::string kind;
+  std::string payload;
+};
+struct QueryStart {
+  std::uint64_t ticket = 0;
+  AccessLevel level = AccessLevel::None;
+  std::string kind;
+  std::string payload;
+};
+struct QueryResolve {
+  std::uint64_t ticket = 0;
+  AccessLevel level = AccessLevel::None;
+  std::string kind;
+  std::string payload;
+};
+struct QueryTake {
+  std::uint64_t ticket = 0;
+  bool cancel = false;
+};
+struct QueryResources {};
+struct QueryResource {
+  std::string id;
+};
+struct QuerySearch {
+  std::string text;
+};
+struct ScriptQuery {
+  std::variant<QueryAdmit, QueryStart, QueryResolve, QueryTake, QueryResources, QueryResource,
+               QuerySearch>
+      query;
+};
 
 using ScriptCommand = std::variant<ScriptEvent, ScriptAction, ScriptWait, ScriptFrames, ScriptPng,
-                                   ScriptA11y, ScriptPick, ScriptQuit>;
+                                   ScriptA11y, ScriptPick, ScriptQuit, ScriptResults, ScriptQuery>;
 
 // Scripts larger than this are refused whole.
 inline constexpr std::size_t kMaxScriptBytes = 1024 * 1024;

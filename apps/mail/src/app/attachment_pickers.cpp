@@ -6,7 +6,10 @@
 namespace mail::app {
 
 std::optional<std::string> MailApp::save_attachment(const base::Uuid& message, std::size_t index) {
-  std::optional<std::string> refused = attachment_saver_.start(state_, message, index);
+  // An admitted save still waiting, or its completion not yet taken, counts as a save running.
+  const OtherSave other =
+      portal_operation_ || portal_slots_[1] ? OtherSave::Waiting : OtherSave::None;
+  std::optional<std::string> refused = attachment_saver_.start(state_, message, index, other);
   if (!refused) needs_relayout_ = true;
   return refused;
 }
@@ -17,7 +20,10 @@ void MailApp::attach_file() {
 }
 
 void MailApp::take_attachment_picker_answers() {
-  if (attachment_saver_.poll(state_)) needs_relayout_ = true;
+  if (auto finished = attachment_saver_.poll(state_)) {
+    complete_portal_save(*finished);
+    needs_relayout_ = true;
+  }
   const BlobStoreSource blobs = [this] { return blob_store(); };
   if (attachment_attacher_.poll(state_, blobs, attachment_sink())) needs_relayout_ = true;
 }

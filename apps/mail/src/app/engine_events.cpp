@@ -76,6 +76,9 @@ void MailApp::engine_gone() {
   // Without the engine thread no Finished will come: end every request now, or the window stays
   // busy and wakes every frame for ever.
   engine_closed_ = true;
+  // An admitted refresh would otherwise never complete and block every later operation.
+  if (running_operation_)
+    complete_running_refresh(running_operation_->request, std::string(kWorkerUnavailable));
   pending_requests_.clear();
   engine_busy_ = false;
   pending_send_.reset();  // the composer keeps its content
@@ -105,6 +108,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     base::log::info("mail::app", "mail: server folders listed",
                     {{"count", std::to_string(e->folders.size())}});
   } else if (const auto* e = std::get_if<EngineEvent::Synced>(&event.value)) {
+    complete_running_refresh(request, std::nullopt);
     if (!is_current_account(state, pending.account_key) || !is_current_account(state, e->email)) {
       base::log::debug("mail::app", "mail: dropping messages synced for another account",
                        {{"request_id", request.to_string()}});
@@ -146,6 +150,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
   } else if (const auto* e = std::get_if<EngineEvent::Failed>(&event.value)) {
     const std::string text = fmt::format("{}: {}", e->op, e->message);
     state.status = text;
+    complete_running_refresh(request, text);
     report_failure(pending, text);
     if (pending_send_ && pending_send_->request == request) pending_send_.reset();
   } else if (std::holds_alternative<EngineEvent::Finished>(event.value)) {

@@ -9,6 +9,7 @@
 // (the state's request queue), layout.cpp, paint.cpp, accessibility.cpp and routing.cpp. A new
 // surface joins by adding its member here and one call to each stage list it takes part in
 // (kRouteStages, kPaintLayers, modal_access_node, the pump's steps).
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "app/setup/setup_sheet.hpp"
 #include "app/shortcuts/global_shortcuts.hpp"
 #include "base/uuid.hpp"
+#include "catalog/mailbox_snapshot.hpp"
 #include "doc/blob_store.hpp"
 #include "document/document.hpp"
 #include "engine/commands.hpp"
@@ -111,6 +113,36 @@ class MailApp final : public zelk_ui::Widget {
   bool is_dirty() const override;
   void clear_dirty() override;
 
+  // Interface operations, payload kind "mail.operation" (operations.cpp).
+  std::vector<std::string> operation_kinds() const override;
+  zelk_ui::AdmitResult admit_operation(zelk_ui::AccessLevel level, std::string_view kind,
+                                       std::string_view payload,
+                                       zelk_document::Document& doc) override;
+  zelk_ui::StartResult start_operation(std::uint64_t ticket, zelk_ui::AccessLevel level,
+                                       std::string_view kind, std::string_view payload,
+                                       zelk_document::Document& doc) override;
+  zelk_ui::StartResult resolve_operation_message(std::uint64_t ticket, zelk_ui::AccessLevel level,
+                                                 std::string_view kind, std::string_view payload,
+                                                 zelk_document::Document& doc) override;
+  std::optional<zelk_ui::OperationCompletion> take_portal_completion(std::uint64_t ticket,
+                                                                     bool cancel) override;
+
+  // Action resources, search providers and the action host's baseline (resource_hooks.cpp).
+  std::vector<zelk_actions::Resource> resources(zelk_document::Document& doc) override;
+  zelk_ui::ResourcePage state_snapshot(zelk_document::Document& doc, std::size_t position,
+                                       std::size_t limit) override;
+  std::optional<zelk_actions::Resource> resource_by_id(zelk_document::Document& doc,
+                                                       std::string_view id) override;
+  std::vector<std::shared_ptr<zelk_ui::search::provider::SearchProvider>> create_search_provider()
+      override;
+  std::optional<zelk_document::Heads> take_pending_item() override;
+  catalog::MailboxSnapshot mailbox_snapshot(const zelk_document::Document& doc) const;
+
+  // What the operations need of the composer (operations_composer.cpp): whether it is open with
+  // anything typed or attached, and opening a draft in it.
+  bool composer_has_content() const;
+  void open_draft_in_composer(const DraftData& draft);
+
   // The engine conversation.
   // Sends and records the command; none without an engine or when the engine is gone.
   std::optional<base::Uuid> send_engine_command(EngineCommand command);
@@ -193,6 +225,10 @@ class MailApp final : public zelk_ui::Widget {
   void engine_gone();
   bool event_matches(const base::Uuid& request, CommandKind kind);
   void report_failure(const PendingRequest& request, const std::string& text);
+  // Stores the admitted refresh's completion when `request` is its engine request.
+  void complete_running_refresh(const base::Uuid& request, std::optional<std::string> failure);
+  // Hands a finished attachment save to the admitted save operation waiting for it, if any.
+  void complete_portal_save(const FinishedSave& finished);
 
   // Layout (layout.cpp).
   void refresh_theme_styles(const zelk_ui::Theme& theme);
@@ -309,6 +345,16 @@ class MailApp final : public zelk_ui::Widget {
   std::optional<zelk_ui::NodeId> root_node_;
   bool snap_shell_ = true;
   bool needs_relayout_ = true;
+
+  // Operations (operations.cpp): the one admitted refresh and the one admitted attachment save,
+  // and their finished completions (refresh first, save second) until the toolkit takes them.
+  struct RunningRefresh {
+    base::Uuid request;
+    std::uint64_t ticket = 0;
+  };
+  std::optional<RunningRefresh> running_operation_;
+  std::optional<std::uint64_t> portal_operation_;
+  std::array<std::optional<zelk_ui::OperationCompletion>, 2> portal_slots_;
 
   std::optional<ContextMenu> context_menu_;
   std::optional<PurgeConfirmation> purge_confirmation_;

@@ -65,6 +65,12 @@ class AttachmentSaver {
   std::optional<FinishedSave> poll(const SharedMailState& state,
                                    const AfterDestinationCheck& after_check = {});
 
+  // Drops the open picker and the pending save; a later answer of that picker is never read.
+  void cancel() {
+    picker_.reset();
+    pending_.reset();
+  }
+
   bool picker_open() const { return picker_.has_value(); }
   bool busy() const { return picker_.has_value() || pending_.has_value(); }
 
