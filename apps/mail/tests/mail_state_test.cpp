@@ -277,6 +277,18 @@ TEST(MailStateViews, KeptViewsFollowEveryChange) {
          (void)s.selected_conversation();
          s.store().reinsert(state_fixture::Msg{.n = 4, .date = 1, .subject = "Plan"}.build(), 0);
        }},
+      {"subject changed by a sync",
+       [](MailState& s, auto&) {
+         s.store().upsert(
+             state_fixture::Msg{.n = 1, .date = 1, .message_id = "<p@x>", .subject = "Renamed"}
+                 .build());
+       }},
+      {"reply link learned by a sync",
+       [](MailState& s, auto&) {
+         s.store().upsert(
+             state_fixture::Msg{.n = 3, .date = 3, .in_reply_to = "<p@x>", .subject = "Lunch"}
+                 .build());
+       }},
       {"folder change", [](MailState& s, auto&) { s.select_folder(FolderRole::Sent); }},
       {"search text", [](MailState& s, auto&) { s.search_query = "plan"; }},
       {"sync merge",

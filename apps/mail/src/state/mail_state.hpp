@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -150,18 +151,23 @@ class MailState {
                                           const std::vector<base::Uuid>& ids);
 
   struct ThreadsCache {
-    std::uint64_t revision = 0;
+    std::uint64_t revision = 0;  // the store revision the conversations are known to hold for
     FolderRole folder = FolderRole::Inbox;
     std::vector<MailThread> threads;
+    // Each member's share in the conversations, to tell whether a store change touched them.
+    std::unordered_map<base::Uuid, std::uint64_t> shapes;
+    std::uint64_t version = 0;  // counts the times the conversations were built
   };
   struct RowsCache {
-    std::uint64_t revision = 0;
+    std::uint64_t revision = 0;         // of the store, for search rows
+    std::uint64_t threads_version = 0;  // of the conversations, for conversation rows
     FolderRole folder = FolderRole::Inbox;
     std::string query;
     std::vector<MessageRow> rows;
     std::vector<std::string> subjects;  // each row's thread subject, filled when first needed
   };
   const RowsCache& rows_cache() const;
+  bool conversations_still_hold(const ThreadsCache& cache) const;
 
   MailStore store_;
   AccountList accounts_;

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/fnv.hpp"
 #include "records/subject.hpp"
 #include "records/text_trim.hpp"
 #include "state/mail_state.hpp"
@@ -10,27 +11,77 @@ std::vector<MailThread> MailState::thread_view() const {
   return folder_conversations();
 }
 
+namespace {
+
+// What a message gives its folder's conversations: its date, Message-ID, In-Reply-To and
+// subject. A change that leaves these and the view's members alone (a read flag; a star outside
+// the Starred view) leaves the conversations as they are.
+std::uint64_t thread_shape(const MailMessage& message) {
+  const auto optional_text = [](const std::optional<std::string>& text, std::uint64_t hash) {
+    // A marker byte keeps an absent value apart from an empty one.
+    return text ? base::fnv1a_64(*text, base::fnv1a_64(std::string_view("\1", 1), hash))
+                : base::fnv1a_64(std::string_view("\0", 1), hash);
+  };
+  std::uint64_t hash = base::fnv1a_64(
+      std::string_view(reinterpret_cast<const char*>(&message.date), sizeof(message.date)));
+  hash = optional_text(message.message_id, hash);
+  hash = optional_text(message.in_reply_to, hash);
+  return base::fnv1a_64(message.subject, hash);
+}
+
+}  // namespace
+
+bool MailState::conversations_still_hold(const ThreadsCache& cache) const {
+  const auto changed = store_.changed_since(cache.revision);
+  if (!changed) return false;
+  for (const base::Uuid& id : *changed) {
+    const MailMessage* message = store_.get(id);
+    const bool in_view = message != nullptr && in_folder_view(*message, cache.folder);
+    const auto shape = cache.shapes.find(id);
+    if (in_view != (shape != cache.shapes.end())) return false;
+    if (in_view && shape->second != thread_shape(*message)) return false;
+  }
+  return true;
+}
+
 const std::vector<MailThread>& MailState::folder_conversations() const {
+  if (threads_cache_ && threads_cache_->folder == folder &&
+      threads_cache_->revision != store_.revision() && conversations_still_hold(*threads_cache_)) {
+    threads_cache_->revision = store_.revision();
+  }
   if (!threads_cache_ || threads_cache_->revision != store_.revision() ||
       threads_cache_->folder != folder) {
-    threads_cache_ = ThreadsCache{store_.revision(), folder, store_.threads(folder)};
+    ThreadsCache cache{store_.revision(),
+                       folder,
+                       store_.threads(folder),
+                       {},
+                       threads_cache_ ? threads_cache_->version + 1 : 1};
+    for (const MailThread& thread : cache.threads) {
+      for (const base::Uuid& id : thread.ids)
+        cache.shapes.emplace(id, thread_shape(*store_.get(id)));
+    }
+    threads_cache_ = std::move(cache);
   }
   return threads_cache_->threads;
 }
 
 const MailState::RowsCache& MailState::rows_cache() const {
-  if (rows_cache_ && rows_cache_->revision == store_.revision() && rows_cache_->folder == folder &&
-      rows_cache_->query == search_query) {
+  const bool searching = !trim_text(search_query).empty();
+  // Conversation rows follow the kept conversations; search rows follow every store change.
+  const std::uint64_t source = searching ? store_.revision() : 0;
+  const std::uint64_t version = searching ? 0 : (folder_conversations(), threads_cache_->version);
+  if (rows_cache_ && rows_cache_->revision == source && rows_cache_->threads_version == version &&
+      rows_cache_->folder == folder && rows_cache_->query == search_query) {
     return *rows_cache_;
   }
-  RowsCache cache{store_.revision(), folder, search_query, {}, {}};
-  if (!trim_text(search_query).empty()) {
+  RowsCache cache{source, version, folder, search_query, {}, {}};
+  if (searching) {
     for (const MailMessage* message : store_.search(search_query, SearchFolder::any_but_trash(),
                                                     kSearchScanLimit, kSearchResultLimit)) {
       cache.rows.push_back({message->id, 1});
     }
   } else {
-    for (const MailThread& thread : folder_conversations()) {
+    for (const MailThread& thread : threads_cache_->threads) {
       if (!thread.ids.empty()) cache.rows.push_back({thread.ids.back(), thread.ids.size()});
     }
   }
