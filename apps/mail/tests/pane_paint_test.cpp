@@ -8,7 +8,9 @@
 #include <mutex>
 
 #include "draw/avatar.hpp"
+#include "draw/text_helpers.hpp"
 #include "html_reader/html_document.hpp"
+#include "pane/text_memo.hpp"
 #include "pane_fixture.hpp"
 #include "records/folder_role.hpp"
 #include "state_fixture.hpp"
@@ -267,6 +269,23 @@ TEST(ReaderPaint, AMegabyteOnOneLineIsPaintedInBoundedPieces) {
     for (const std::string& t : scene.texts()) {
       EXPECT_LE(t.size(), mail::pane::BodyLines::kMaxPieceBytes + 3);
     }
+  }
+}
+
+TEST(TextMemo, AnswersAsTheRendererDoesAndFollowsTheTextScale) {
+  zelk_ui::TestTextRenderer text;
+  mail::pane::TextMemo memo;
+  const std::string s = "A sender with a long name";
+  EXPECT_EQ(memo.elide(text, s, 12, 60, 2), mail::draw::elide_to_width(text, s, 12, 60, 2));
+  EXPECT_EQ(memo.elide(text, s, 12, 60, 2), mail::draw::elide_to_width(text, s, 12, 60, 2));
+  const double before = memo.measure(text, s, 12, 0).width;
+  text.set_text_scale(2.0f);
+  EXPECT_EQ(memo.measure(text, s, 12, 0).width, text.measure(s, 12).width);
+  EXPECT_GT(memo.measure(text, s, 12, 0).width, before);
+  // Far more distinct texts than it keeps: answers stay right after it starts over.
+  for (int i = 0; i < 10'000; ++i) {
+    const std::string t = "row " + std::to_string(i);
+    ASSERT_EQ(memo.measure(text, t, 12, 0), text.measure(t, 12)) << i;
   }
 }
 
