@@ -77,6 +77,19 @@ void BM_SearchCatalogAfterOneFlagChange(benchmark::State& state) {
   }
 }
 
+// A change the catalogue shows: the message leaves it for Trash, and comes back.
+void BM_SearchCatalogAfterAMoveToTrash(benchmark::State& state) {
+  mail::MailStore store = mailbox(state.range(0));
+  const mail::search_provider::MailSearchIndex index(store);
+  const base::Uuid id = store.messages_in_folder(FolderRole::Inbox).front()->id;
+  bool in_trash = false;
+  for (auto _ : state) {
+    in_trash = !in_trash;
+    store.set_folder(id, in_trash ? FolderRole::Trash : FolderRole::Inbox);
+    benchmark::DoNotOptimize(rebuild_search_catalog(index, store));
+  }
+}
+
 void BM_SearchQueryTwoWords(benchmark::State& state) {
   const mail::search_provider::MailSearchIndex index(mailbox(state.range(0)));
   const mail::search_provider::MailSearchProvider provider(index);
@@ -129,6 +142,7 @@ void BM_UnreadCount(benchmark::State& state) {
 BENCHMARK(BM_OverlayNothingChanged) UI_SIZES;
 BENCHMARK(BM_OverlayAfterOneFlagChange) UI_SIZES;
 BENCHMARK(BM_SearchCatalogAfterOneFlagChange) UI_SIZES;
+BENCHMARK(BM_SearchCatalogAfterAMoveToTrash) UI_SIZES;
 BENCHMARK(BM_SearchQueryTwoWords) UI_SIZES;
 BENCHMARK(BM_MoveSelection) UI_SIZES;
 BENCHMARK(BM_MoveSelectionAfterAFlagChange) UI_SIZES;
