@@ -1,6 +1,7 @@
 # Interface operations, resources and search hooks of the window.
 mail_test(app_operations_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_operations_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app_operations_resources_test.cpp
   DEPS mail_app)
 if(TARGET app_operations_test)
   set_property(TEST app_operations_test APPEND PROPERTY ENVIRONMENT
