@@ -303,4 +303,37 @@ TEST(PaneScroll, TheReaderScrollsALongBodyToItsLastLine) {
   EXPECT_EQ(p.reader.reader_scroll(), 80);
 }
 
+TEST(PaneScroll, OpeningALongConversationStartsAtItsNewestMessage) {
+  mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
+  mail::MailStore store{mail::current_account_config(accounts)};
+  base::Uuid newest;
+  for (int i = 0; i < 20; ++i) {
+    mail::MailMessage m;
+    m.id = base::Uuid::new_v4();
+    m.from = mail::Contact::make("Writer " + std::to_string(i), "w@example.test");
+    m.subject = i == 0 ? "Topic" : "Re: Topic";
+    m.text_body = "Body of message " + std::to_string(i);
+    m.date = 1'000 + i;
+    m.read = true;
+    newest = m.id;
+    store.upsert(std::move(m));
+  }
+  MailState s(std::move(accounts), std::move(store), nullptr);
+  s.selected = newest;
+  Panes p(std::move(s));
+  const auto scene = p.paint(p.reader);
+  EXPECT_GT(p.reader.reader_scroll(), 0);
+  EXPECT_NE(scene.find_text("Body of message 19"), nullptr);
+  const auto* header = scene.find_text("Writer 19");
+  ASSERT_NE(header, nullptr);
+  // As far down as the content goes: the newest message shows whole, the oldest not at all.
+  EXPECT_GT(header->text.origin.y, 52);
+  EXPECT_EQ(p.reader.reader_scroll(), p.reader.max_reader_scroll());
+  EXPECT_EQ(scene.find_text("Writer 0"), nullptr);
+  // Back to the top by the wheel: the title shows again.
+  p.wheel(p.reader, {900, 400}, 1000);
+  EXPECT_EQ(p.reader.reader_scroll(), 0);
+  EXPECT_NE(p.paint(p.reader).find_text("Topic"), nullptr);
+}
+
 }  // namespace

@@ -123,7 +123,7 @@ void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
       NullScene measure;
       const ConversationExtent extent =
           paint_conversation(measure, t, text, theme, s, conversation, 0, false);
-      const double max_scroll = std::max(0.0, extent.bottom - b.y1);
+      const double max_scroll = std::max(0.0, extent.bottom + 24 - b.y1);
       reader_scroll_ = std::clamp(extent.newest_top - reader_clip_top_, 0.0, max_scroll);
     }
     const zelk_ui::SceneLayer clip(scene, t, {b.x0, reader_clip_top_, b.x1, b.y1});
