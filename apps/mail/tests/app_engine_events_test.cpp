@@ -133,7 +133,7 @@ TEST_F(EngineEventsTest, DeliveredStoresTheSentMessageAndDropsTheDraftCopy) {
   });
   const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
   a->set_pending_send(
-      mail::app::PendingSend{Msg{7, 60, mail::FolderRole::Sent}.build(), key, id(9)});
+      mail::app::PendingSend{Msg{7, 60, mail::FolderRole::Sent}.build(), key, id(9), 0, {}});
   a.answer(EngineEvent::Delivered{1234, key});
   a.frame();
   EXPECT_EQ(a.status(), "Delivered (1234 bytes)");
@@ -182,7 +182,8 @@ TEST_F(EngineEventsTest, AFailureIsReportedForTheAccountItsRequestWasFor) {
 // being busy, and its wake-ups stop.
 TEST_F(EngineEventsTest, AClosedEventChannelEndsEveryRequest) {
   const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
-  a->set_pending_send(mail::app::PendingSend{Msg{7, 60, mail::FolderRole::Sent}.build(), key, {}});
+  a->set_pending_send(
+      mail::app::PendingSend{Msg{7, 60, mail::FolderRole::Sent}.build(), key, {}, 0, {}});
   refresh();
   a.engine->events.reset();
   a.frame();

@@ -28,6 +28,7 @@ std::optional<zelk_ui::AccessNode> MailApp::modal_access_node() const {
   // Dialogs, sheets, menus and the composer answer here, first open first, once they exist.
   if (auto overlay = shortcut_overlay_access_node()) return overlay;
   if (auto purge = purge_dialog_access_node()) return purge;
+  if (composer_.is_open()) return composer_.compose_accessibility();
   if (setup_.is_open()) return setup_.accessibility();
   if (auto menu = context_menu_access_node()) return menu;
   return std::nullopt;

@@ -29,8 +29,9 @@ void MailApp::take_attachment_picker_answers() {
 }
 
 AddToComposer MailApp::attachment_sink() {
-  // The composer is not part of the window yet: a picked file has nowhere to go.
-  return {};
+  // A file picked after the composer closed has nowhere to go.
+  if (!composer_.is_open()) return {};
+  return [this](const DraftAttachment& attachment) { return composer_.add_attachment(attachment); };
 }
 
 bool MailApp::attachment_picker_open() const {

@@ -66,6 +66,13 @@ std::expected<zelk_doc::BlobStore, std::string> open_blob_store(
   return zelk_doc::BlobStore::open_in_config_root(*root);
 }
 
+// The stored compose format; anything unreadable opens the rich composer.
+bool stored_plain_compose(const std::optional<std::filesystem::path>& path) {
+  if (!path) return false;
+  auto text = base::read_file(*path, kMaxPreferencesBytes);
+  return text && plain_compose_from_text(*text);
+}
+
 }  // namespace
 
 MailApp::MailApp(SharedMailState state, std::optional<engine::EngineHandle> engine,
@@ -78,13 +85,10 @@ MailApp::MailApp(SharedMailState state, std::optional<engine::EngineHandle> engi
       layout_theme_(zelk_ui::Theme::dark()),
       engine_(std::move(engine)),
       sample_dir_(std::move(sample_dir)),
+      composer_(stored_plain_compose(local_preferences_path())),
       setup_(setup_services()) {
   active_account_id_ = state_.read([](const MailState& s) { return active_id(s); });
-  if (auto path = local_preferences_path()) {
-    if (auto text = base::read_file(*path, kMaxPreferencesBytes)) {
-      plain_compose_ = plain_compose_from_text(*text);
-    }
-  }
+  plain_compose_ = composer_.plain_text_mode();
   if (auto blobs = open_blob_store(sample_dir_)) {
     blobs_ = std::move(*blobs);
   } else {

@@ -139,10 +139,9 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     }
     PendingSend sent = std::move(*pending_send_);
     pending_send_.reset();
-    if (sent.draft_message) state.store().remove(*sent.draft_message);
+    settle_delivered_draft(state, doc, sent);
     doc::seed_message_flags(doc, sent.sent);
     state.store().upsert(std::move(sent.sent));
-    draft_message_id_.reset();
     state.status = fmt::format("Delivered ({} bytes)", e->bytes);
   } else if (const auto* e = std::get_if<EngineEvent::SignedIn>(&event.value)) {
     state.status = fmt::format("Signed in as {}", e->email);

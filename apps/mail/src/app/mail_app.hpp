@@ -27,6 +27,7 @@
 #include "app/shortcuts/global_shortcuts.hpp"
 #include "base/uuid.hpp"
 #include "catalog/mailbox_snapshot.hpp"
+#include "compose/compose_window.hpp"
 #include "doc/blob_store.hpp"
 #include "document/document.hpp"
 #include "engine/commands.hpp"
@@ -62,6 +63,10 @@ struct PendingSend {
   MailMessage sent;  // the record that lands in Sent once delivered
   base::Uuid request;
   std::optional<base::Uuid> draft_message;  // the Drafts message to remove on delivery
+  // The composition sent and its draft as handed over: delivery closes the composer and discards
+  // the document's draft only while they still belong to it.
+  std::uint64_t composition = 0;
+  DraftData draft;
 };
 
 class MailApp final : public zelk_ui::Widget {
@@ -143,6 +148,16 @@ class MailApp final : public zelk_ui::Widget {
   bool composer_has_content() const;
   void open_draft_in_composer(const DraftData& draft);
 
+  // The composer (composer_surface.cpp, composer_requests.cpp) and sending and drafts
+  // (sending_drafts.cpp).
+  compose::ComposeWindow& composer() { return composer_; }
+  const compose::ComposeWindow& composer() const { return composer_; }
+  void send_message();
+  void save_draft(zelk_document::Document& doc);
+  // Keeps the Drafts message that mirrors `draft` and answers its id.
+  base::Uuid store_draft_message(zelk_document::Document& doc, const DraftData& draft);
+  const std::optional<base::Uuid>& draft_message_id() const { return draft_message_id_; }
+
   // The engine conversation.
   // Sends and records the command; none without an engine or when the engine is gone.
   std::optional<base::Uuid> send_engine_command(EngineCommand command);
@@ -199,9 +214,7 @@ class MailApp final : public zelk_ui::Widget {
   bool activate_context_entry(std::size_t index, zelk_document::Document& doc);
   void purge_confirmed(zelk_document::Document& doc);
   const std::optional<ContextMenu>& context_menu() const { return context_menu_; }
-  const std::optional<PurgeConfirmation>& purge_confirmation() const {
-    return purge_confirmation_;
-  }
+  const std::optional<PurgeConfirmation>& purge_confirmation() const { return purge_confirmation_; }
   // The shortcut reference card (shortcut_overlay_surface.cpp).
   const shortcut_overlay::ShortcutOverlay& shortcut_overlay() const { return shortcut_overlay_; }
   // The file pickers (attachment_pickers.cpp): why a save cannot start, or none.
@@ -244,6 +257,27 @@ class MailApp final : public zelk_ui::Widget {
   Route route_shell(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                     zelk_document::Document& doc, bool& handled, double scale);
 
+  // The composer's stages and requests (composer_surface.cpp, composer_requests.cpp,
+  // sending_drafts.cpp).
+  Route route_composer(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                       zelk_document::Document& doc, bool& handled, double scale);
+  void paint_composer(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                      const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
+                      const zelk_ui::PermissionContext& presence);
+  std::optional<bool> perform_compose_action(const zelk_ui::SemanticAction& action,
+                                             zelk_document::Document& doc);
+  // Runs what the composer asked for after an event or a command.
+  void carry_out_compose_request(compose::ComposeRequest request, zelk_document::Document& doc);
+  // Reply, reply all, forward, a new message, a Drafts message; true when the request was one.
+  bool apply_compose_request(const AppRequest::Variant& request);
+  void edit_draft_message(const base::Uuid& id);
+  // The document's draft as the last apply read it, and its mirror in Drafts.
+  void mirror_document_draft(zelk_document::Document& doc);
+  // After delivery: the document's draft and its mirror go when the sent composition wrote them,
+  // and the composer closes when it still holds what was sent.
+  void settle_delivered_draft(MailState& state, zelk_document::Document& doc,
+                              const PendingSend& sent);
+
   // Paint layers (paint.cpp), bottom to top; painting reads state and never changes it.
   void paint_background(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                         zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
@@ -276,8 +310,7 @@ class MailApp final : public zelk_ui::Widget {
                                  zelk_document::Document& doc, bool& handled, double scale);
   Route route_context_menu_keys(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                                 zelk_document::Document& doc, bool& handled, double scale);
-  Route route_context_menu_buttons(const zelk_ui::Event& event,
-                                   const zelk_ui::Modifiers& modifiers,
+  Route route_context_menu_buttons(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                                    zelk_document::Document& doc, bool& handled, double scale);
   Route route_shortcuts(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                         zelk_document::Document& doc, bool& handled, double scale);
@@ -361,6 +394,17 @@ class MailApp final : public zelk_ui::Widget {
   shortcut_overlay::ShortcutOverlay shortcut_overlay_;
   AttachmentSaver attachment_saver_;
   AttachmentAttacher attachment_attacher_;
+
+  // Opens in the format "mail-local.json" names (after `sample_dir_`, which locates it).
+  compose::ComposeWindow composer_;
+  // The document's draft as last read, the composition it came from or was saved by, and a
+  // Drafts message being edited whose content a save or a send of that composition replaces.
+  DraftData document_draft_;
+  std::optional<std::uint64_t> document_draft_composition_;
+  std::optional<std::pair<base::Uuid, std::uint64_t>> edited_message_;
+  // The last mirror stored: a mirror stored under another id replaces it, so Drafts never shows
+  // two copies of the one document draft.
+  std::optional<base::Uuid> mirror_id_;
 
   // Built last: it reaches the engine and the sample directory through this object.
   SetupSheet setup_;

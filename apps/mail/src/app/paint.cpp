@@ -44,10 +44,9 @@ void MailApp::draw_with_presence(zelk_ui::Scene& scene, const zelk_ui::Affine& t
                                   const zelk_ui::PermissionContext&);
   // Bottom to top. A floating surface paints between the welcome screen and the status toast.
   static constexpr Layer kPaintLayers[] = {
-      &MailApp::paint_background,   &MailApp::paint_shell,
-      &MailApp::paint_welcome,      &MailApp::paint_setup,
-      &MailApp::paint_context_menu, &MailApp::paint_purge_dialog,
-      &MailApp::paint_status_toast, &MailApp::paint_shortcut_overlay,
+      &MailApp::paint_background,   &MailApp::paint_shell,        &MailApp::paint_welcome,
+      &MailApp::paint_composer,     &MailApp::paint_setup,        &MailApp::paint_context_menu,
+      &MailApp::paint_purge_dialog, &MailApp::paint_status_toast, &MailApp::paint_shortcut_overlay,
   };
   for (Layer layer : kPaintLayers) (this->*layer)(scene, t, text, theme, cx, presence);
 }

@@ -84,6 +84,7 @@ void MailApp::apply_document_state(zelk_document::Document& doc) {
   });
   applied_heads_ = std::move(heads);
   ++document_applies_;
+  mirror_document_draft(doc);
 }
 
 void MailApp::tick_clock_and_auto_refresh() {

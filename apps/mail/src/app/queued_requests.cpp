@@ -8,6 +8,7 @@ void MailApp::apply_queued_operations() {
   std::vector<AppRequest> requests =
       state_.write([](MailState& s) { return std::exchange(s.requests, {}); });
   for (AppRequest& request : requests) {
+    if (apply_compose_request(request.value)) continue;
     std::visit(
         [&](auto& r) {
           using R = std::decay_t<decltype(r)>;

@@ -22,6 +22,7 @@ void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers
   static constexpr Stage kRouteStages[] = {
       &MailApp::route_shortcut_overlay,
       &MailApp::route_purge_confirmation,
+      &MailApp::route_composer,
       &MailApp::route_context_menu_keys,
       &MailApp::route_welcome,
       &MailApp::route_context_menu_buttons,
@@ -72,13 +73,15 @@ std::optional<zelk_ui::Rect> MailApp::focus_rect() const {
     return shortcut_overlay_.geometry->frame.panel;
   }
   if (purge_confirmation_) return app::centered_dialog_rect(bounds_);
+  if (composer_.is_open()) return composer_.frame();
   if (setup_.is_open()) return setup_.card_rect();
   if (shows_welcome()) return bounds_;
   return std::nullopt;
 }
 
 bool MailApp::is_dirty() const {
-  if (needs_relayout_ || shell_.is_dirty() || setup_.is_dirty() || shortcut_overlay_.dirty) {
+  if (needs_relayout_ || shell_.is_dirty() || setup_.is_dirty() || shortcut_overlay_.dirty ||
+      composer_.is_dirty()) {
     return true;
   }
   // A picture that landed since the last paint (an avatar) needs a frame of its own.
@@ -95,6 +98,7 @@ void MailApp::clear_dirty() {
   });
   shell_.clear_dirty();
   setup_.clear_dirty();
+  composer_.clear_dirty();
   shortcut_overlay_.dirty = false;
 }
 

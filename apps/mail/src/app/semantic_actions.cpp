@@ -9,6 +9,7 @@ bool MailApp::perform_semantic_action(const zelk_ui::SemanticAction& action,
                                       zelk_document::Document& doc) {
   const std::string_view address = action.address;
   if (auto handled = perform_context_menu_action(action, doc)) return *handled;
+  if (auto handled = perform_compose_action(action, doc)) return *handled;
   if (auto handled = perform_save_attachment_action(action)) return *handled;
   constexpr std::string_view kSetup = "mail.setup:";
   if (address.starts_with(kSetup)) {

@@ -20,6 +20,7 @@ ShortcutContext MailApp::shortcut_context() const {
   c.purge_pending = purge_confirmation_.has_value();
   c.menu_open = context_menu_.has_value();
   c.sheet_open = setup_.is_open();
+  c.composer_open = composer_.is_open();
   c.welcome_shown = shows_welcome();
   const bool detail = shell_.has_detail() && shell_.shows_detail();
   state_.read([&](const MailState& s) {

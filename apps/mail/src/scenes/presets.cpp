@@ -77,6 +77,8 @@ void preset_offline(app::MailApp& app) {
 
 std::span<const ScenePreset> scene_presets() {
   static constexpr std::array kPresets{
+      ScenePreset{"compose", &preset_compose},
+      ScenePreset{"compose_narrow", &preset_compose},
       ScenePreset{"narrow_detail", &preset_narrow_detail},
       ScenePreset{"narrow_drawer", &preset_narrow_drawer},
       ScenePreset{"setup", &preset_setup},
@@ -88,6 +90,7 @@ std::span<const ScenePreset> scene_presets() {
       ScenePreset{"preview", &preset_preview},
       ScenePreset{"bulk", &preset_bulk},
       ScenePreset{"bulk_purge_confirmation", &preset_bulk_purge_confirmation},
+      ScenePreset{"reply", &preset_reply},
       ScenePreset{"context_menu", &preset_context_menu},
       ScenePreset{"empty", &preset_empty},
       ScenePreset{"loading", &preset_loading},

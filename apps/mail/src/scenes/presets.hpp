@@ -32,6 +32,9 @@ void preset_bulk(app::MailApp& app);
 // The context menu and the permanent-deletion confirmation (menu_presets.cpp).
 void preset_bulk_purge_confirmation(app::MailApp& app);
 void preset_context_menu(app::MailApp& app);
+// The composer (compose_presets.cpp).
+void preset_compose(app::MailApp& app);
+void preset_reply(app::MailApp& app);
 
 // Compared with a scene's name in this order; the first match wins. A surface adds its scenes'
 // rows here.
