@@ -337,6 +337,19 @@ TEST(AttachmentSave, TheReaderSavesTheSampleSketchThroughAScriptedPick) {
   EXPECT_TRUE(bytes->starts_with("%PDF-1.4"));
 }
 
+TEST(Routing, APointerScaleOfZeroOrBelowCountsAsOne) {
+  for (const double scale : {0.0, -2.0}) {
+    Window w;
+    bool handled = false;
+    w.a->handle_event(zelk_ui::PointerMove{{300, 200}}, {}, w.a.doc, handled, scale);
+    EXPECT_EQ(w.read([](const MailState& s) { return s.pointer; }), (zelk_ui::Point{300, 200}))
+        << scale;
+    w.key("?");
+    w.a->handle_event(zelk_ui::PointerMove{{40, 30}}, {}, w.a.doc, handled, scale);
+    EXPECT_EQ(w.a->shortcut_overlay().pointer, (zelk_ui::Point{40, 30})) << scale;
+  }
+}
+
 TEST(Scenes, TheMenuAndPurgeScenesOpenTheirSurfaceWithoutSendingAnything) {
   const auto menu_app = mail::scenes::build_scene_app("context_menu");
   ASSERT_TRUE(menu_app->context_menu());
