@@ -1,0 +1,8 @@
+# Every launch scene headless with its preset: picture size and the facts of its dump.
+mail_test(app_all_scenes_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_all_scenes_test.cpp
+  DEPS mail_scenes mail_app PkgConfig::CAIRO)
+if(TARGET app_all_scenes_test)
+  set_property(TEST app_all_scenes_test APPEND PROPERTY ENVIRONMENT
+               "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/runtime/ui/tests/lsan.supp")
+endif()
