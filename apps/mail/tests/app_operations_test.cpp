@@ -443,3 +443,42 @@ TEST_F(OperationsTest, AnInvitationNeverReplacesADraftTheUserWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OperationsTest, TheDraftAndAnInvitationOpenInTheComposer) {
+  auto a = make_app(state_fixture::state_of({}, kMe), false);
+  mail::DraftData saved;
+  saved.to = "carol@example.test";
+  saved.subject = "Where we left off";
+  mail::doc::save_draft(a.doc, saved);
+  ASSERT_EQ(a->admit_operation(AccessLevel::Mutable, kKind, payload(op::RevealDraft{}), a.doc),
+            AdmitResult{true});
+  ASSERT_TRUE(a->composer().is_open());
+  EXPECT_EQ(a->composer().draft().subject, "Where we left off");
+
+  mail::doc::discard_draft(a.doc);
+  a->composer().close();
+  ASSERT_EQ(text_of(a->resolve_operation_message(
+                1, AccessLevel::Portal, kKind,
+                payload(op::PrepareCalendarInvitation{"bob@example.test", "Plan", "", kInvitation}),
+                a.doc)),
+            "done mail.draft");
+  ASSERT_TRUE(a->composer().is_open());
+  EXPECT_EQ(a->composer().draft().to, "bob@example.test");
+  EXPECT_EQ(a->composer().draft().subject, "Plan");
+}
+
+TEST_F(OperationsTest, AnInvitationNeverResetsAnOpenCompositionWithContent) {
+  auto a = make_app(state_fixture::state_of({}, kMe), false);
+  a->composer().prefill("dana@example.test", "Unsent thoughts", "");
+  EXPECT_EQ(text_of(a->resolve_operation_message(
+                1, AccessLevel::Portal, kKind,
+                payload(op::PrepareCalendarInvitation{"bob@example.test", "Plan", "", kInvitation}),
+                a.doc)),
+            "failed: " + std::string(mail::app::kInvitationWouldReplaceDraft));
+  EXPECT_EQ(a->composer().draft().subject, "Unsent thoughts");
+  EXPECT_EQ(mail::doc::load_draft(a.doc), mail::DraftData{});
+}
+
+}  // namespace
