@@ -1,6 +1,5 @@
 // The two file pickers of the window: saving an attachment of a loaded message and attaching a
 // file to the message being composed. Their answers are taken by the frame pump.
-#include "app/context_menu/context_menu_address.hpp"
 #include "app/mail_app.hpp"
 
 namespace mail::app {
@@ -36,35 +35,6 @@ AddToComposer MailApp::attachment_sink() {
 
 bool MailApp::attachment_picker_open() const {
   return attachment_saver_.picker_open() || attachment_attacher_.picker_open();
-}
-
-std::optional<bool> MailApp::perform_save_attachment_action(const zelk_ui::SemanticAction& action) {
-  constexpr std::string_view kReader = "mail.reader:";
-  constexpr std::string_view kSave = ":save-attachment:";
-  std::string_view address = action.address;
-  if (!address.starts_with(kReader)) return std::nullopt;
-  address.remove_prefix(kReader.size());
-  const std::size_t at = address.find(kSave);
-  if (at == std::string_view::npos) return std::nullopt;
-  const auto message = base::Uuid::parse(address.substr(0, at));
-  const auto index = parse_index(address.substr(at + kSave.size()));
-  const auto* kind = std::get_if<zelk_ui::Invocation>(&action.kind);
-  if (!message || !index || kind == nullptr || *kind != zelk_ui::Invocation::Activate) {
-    return false;
-  }
-  const bool saveable = state_.read([&](const MailState& s) {
-    if (s.selected != *message) return false;
-    const MailMessage* m = s.store().get(*message);
-    if (m == nullptr || *index >= m->attachments.size()) return false;
-    const MailAttachment& a = m->attachments[*index];
-    return a.downloaded && !a.content.empty();
-  });
-  if (!saveable) return false;
-  if (auto refused = save_attachment(*message, *index)) {
-    state_.write([&](MailState& s) { s.status = std::move(*refused); });
-  }
-  needs_relayout_ = true;
-  return true;
 }
 
 }  // namespace mail::app

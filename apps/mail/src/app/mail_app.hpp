@@ -332,7 +332,9 @@ class MailApp final : public zelk_ui::Widget {
   // None when the address is not theirs; otherwise whether it was handled.
   std::optional<bool> perform_context_menu_action(const zelk_ui::SemanticAction& action,
                                                   zelk_document::Document& doc);
-  std::optional<bool> perform_save_attachment_action(const zelk_ui::SemanticAction& action);
+  // The panes' controls: sidebar, list and reader (semantic_pane_actions.cpp).
+  std::optional<bool> perform_pane_action(const zelk_ui::SemanticAction& action,
+                                          zelk_document::Document& doc);
   void take_attachment_picker_answers();
   bool attachment_picker_open() const;
   // Where a staged attachment goes: the open composer, or nowhere while there is none.
