@@ -1,0 +1,394 @@
+// The composer inside the window: the texts replies start with, the requests that open it, its
+// scenes, the format preference, and sending and saving with the document's draft and its mirror
+// in Drafts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "app/composer_prefill.hpp"
+#include "app_fixture.hpp"
+#include "doc/draft_store.hpp"
+#include "outgoing/recipients.hpp"
+#include "scenes/launch_scenes.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using app_fixture::make_app;
+using mail::CommandKind;
+using mail::DraftData;
+using mail::EngineCommand;
+using mail::EngineEvent;
+using mail::FolderRole;
+using mail::MailMessage;
+
+constexpr const char* kMe = "me@example.test";
+const std::string kInvitation =
+    "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\nUID:42@example.org\r\n"
+    "END:VEVENT\r\nEND:VCALENDAR\r\n";
+
+MailMessage message(std::string subject, mail::Contact from, std::string body = "Body line") {
+  MailMessage m;
+  m.id = base::Uuid::new_v4();
+  m.from = std::move(from);
+  m.subject = std::move(subject);
+  m.text_body = std::move(body);
+  m.date = 29'000'000;
+  return m;
+}
+
+// --- The texts a reply, reply all and forward start with ---
+
+TEST(ComposePrefill, ReplySubjectsKeepAnExistingPrefixOnlyAtTheVeryStart) {
+  struct Case {
+    const char* name;
+    const char* subject;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain subject", "Plan", "Re: Plan"},
+      {"prefix in another case", "RE: Plan", "RE: Plan"},
+      {"blank before the prefix", " re: Plan", "Re:  re: Plan"},
+      {"empty subject", "", "Re: "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mail::app::reply_subject(message(c.subject, mail::Contact::from_address("a@x.test"))),
+              c.expected)
+        << c.name;
+  }
+  const MailMessage fwd = message("fwd: Re: Plan", mail::Contact::from_address("a@x.test"));
+  EXPECT_EQ(mail::app::forward_subject(fwd), "Fwd: Plan");
+}
+
+TEST(ComposePrefill, AQuoteOfABodyStartingWithAnEmptyLineQuotesNothing) {
+  const MailMessage m = message("S", mail::Contact::make("Ann", "ann@x.test"), "\nsecond line");
+  const std::string quote = mail::app::reply_quote(m);
+  EXPECT_TRUE(quote.starts_with("\n\nOn ")) << quote;
+  EXPECT_TRUE(quote.ends_with(", Ann wrote:\n> ")) << quote;
+}
+
+TEST(ComposePrefill, ReplyAllCopiesEveryOtherRecipientOnceAndNeverTheUser) {
+  MailMessage m = message("S", mail::Contact::make("Sender", "sender@x.test"));
+  m.to = {mail::Contact::make("Me", "ME@example.test"), mail::Contact::make("Ann", "ann@x.test"),
+          mail::Contact::make("Bo", "bo@x.test")};
+  m.cc = {mail::Contact::make("ANN", "ANN@x.test"), mail::Contact::make("Sender", "sender@x.test"),
+          mail::Contact::make("Nobody", "")};
+  EXPECT_EQ(mail::app::reply_all_cc(m, kMe), "Ann <ann@x.test>, Bo <bo@x.test>");
+}
+
+// A name holding a comma or quotes must not split into a second, invalid recipient.
+TEST(ComposePrefill, RecipientsReadBackToTheSameAddresses) {
+  const std::vector<mail::Contact> people = {mail::Contact::make("Doe, Jane", "jane@x.test"),
+                                             mail::Contact::make("\"Bob\" <b>", "bob@x.test"),
+                                             mail::Contact::make("", "plain@x.test")};
+  const auto parsed = mail::outgoing::parse_recipients(mail::app::contact_list_text(people));
+  ASSERT_EQ(parsed.size(), 3u);
+  EXPECT_EQ(parsed[0].address, "jane@x.test");
+  EXPECT_EQ(parsed[1].address, "bob@x.test");
+  EXPECT_EQ(parsed[2].address, "plain@x.test");
+}
+
+// --- The composer in the window, over an account with an engine ---
+
+class ComposeAppTest : public ::testing::Test {
+ public:
+  test_support::TempDir root;
+  test_support::ScopedEnv env{"ZELK_CONFIG_ROOT", root.path().c_str()};
+  app_fixture::App a = started(make_app(state_fixture::state_of({}, kMe), true, std::nullopt));
+
+  static app_fixture::App started(app_fixture::App a) {
+    a.write([](mail::MailState& s) { s.flags_seeded = true; });
+    return a;
+  }
+
+  void request(mail::AppRequest r) {
+    a.write([&](mail::MailState& s) { s.push_request(std::move(r)); });
+    a->apply_queued_operations();
+  }
+  void type(std::string_view field, std::string text) {
+    ASSERT_EQ(a->composer().compose_command(field, zelk_ui::SetValue{std::move(text)}),
+              mail::compose::ComposeOutcome::Handled);
+  }
+  void compose(std::string subject) {
+    request({mail::AppRequest::ComposeNew{}});
+    type("to", "Ann <ann@x.test>");
+    type("subject", std::move(subject));
+    type("body", "Hello");
+  }
+  // Sends what the composer holds and answers the engine's Send command.
+  base::Uuid send() {
+    a->send_message();
+    EXPECT_EQ(a.status(), "Sending…");
+    auto commands = a.sent();
+    EXPECT_EQ(commands.size(), 1u);
+    return commands.empty() ? base::Uuid{} : commands.back().request();
+  }
+  void deliver(const base::Uuid& key) {
+    a.answer(EngineEvent::Delivered{512, key});
+    a.answer(EngineEvent::Finished{key, CommandKind::Send});
+    a.frame();
+  }
+  std::vector<MailMessage> in(FolderRole role) {
+    return a->state().read([&](const mail::MailState& s) {
+      std::vector<MailMessage> out;
+      for (const base::Uuid& id : s.store().order()) {
+        const MailMessage* m = s.store().get(id);
+        if (m && m->folder == role) out.push_back(*m);
+      }
+      return out;
+    });
+  }
+};
+
+TEST_F(ComposeAppTest, SendingTheSavedDraftRetiresTheDraftAndItsMirror) {
+  compose("Plan");
+  a->save_draft(a.doc);
+  EXPECT_EQ(a.status(), "Draft saved to Drafts");
+  EXPECT_FALSE(a->composer().is_open());
+  ASSERT_EQ(in(FolderRole::Drafts).size(), 1u);
+  // Reopening the mirror opens the document's draft itself.
+  request({mail::AppRequest::EditDraftMessage{in(FolderRole::Drafts)[0].id}});
+  EXPECT_EQ(a->composer().draft().subject, "Plan");
+
+  deliver(send());
+  EXPECT_EQ(a.status(), "Delivered (512 bytes)");
+  EXPECT_FALSE(a->composer().is_open());
+  EXPECT_EQ(mail::doc::load_draft(a.doc), DraftData{});
+  a.frame();
+  EXPECT_TRUE(in(FolderRole::Drafts).empty());
+  ASSERT_EQ(in(FolderRole::Sent).size(), 1u);
+  EXPECT_EQ(in(FolderRole::Sent)[0].to[0].address, "ann@x.test");
+}
+
+TEST_F(ComposeAppTest, DeliveryKeepsWhatTheComposerGainedAfterSend) {
+  struct Case {
+    const char* name;
+    void (*after_send)(ComposeAppTest&);
+  };
+  const Case cases[] = {
+      {"edited after Send", [](ComposeAppTest& t) { t.type("body", "Hello again"); }},
+      {"new composition saved while sending",
+       [](ComposeAppTest& t) {
+         t.compose("Next");
+         t.a->save_draft(t.a.doc);
+         t.request({mail::AppRequest::ComposeNew{}});
+         t.type("subject", "Third");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    compose("First");
+    const base::Uuid key = send();
+    c.after_send(*this);
+    const DraftData held = a->composer().draft();
+    deliver(key);
+    EXPECT_TRUE(a->composer().is_open());
+    EXPECT_EQ(a->composer().draft(), held);
+  }
+  // The draft saved while sending is not the one sent: it stays, with its one mirror.
+  a.frame();
+  EXPECT_EQ(mail::doc::load_draft(a.doc).subject, "Next");
+  ASSERT_EQ(in(FolderRole::Drafts).size(), 1u);
+  EXPECT_EQ(in(FolderRole::Drafts)[0].subject, "Next");
+}
+
+TEST_F(ComposeAppTest, AFailedSendKeepsTheMessageAndAllowsAnother) {
+  compose("Plan");
+  const base::Uuid key = send();
+  a->send_message();
+  EXPECT_EQ(a.status(), "Message is still sending…");
+  a.answer(EngineEvent::Failed{CommandKind::Send, key, "smtp", "server said no"});
+  a.answer(EngineEvent::Finished{key, CommandKind::Send});
+  a.frame();
+  EXPECT_EQ(a.status(), "smtp: server said no");
+  EXPECT_TRUE(a->composer().is_open());
+  EXPECT_EQ(a->composer().draft().subject, "Plan");
+  EXPECT_TRUE(in(FolderRole::Sent).empty());
+  send();
+}
+
+TEST_F(ComposeAppTest, SendRefusals) {
+  compose("Plan");
+  // Content the blob store never held fails the test build before anything reaches the engine.
+  ASSERT_TRUE(a->composer().add_attachment(
+      {"mail-attachment:blake3:" + std::string(64, 'a'), "gone.txt", "text/plain", 3}));
+  a->send_message();
+  ASSERT_TRUE(a.status());
+  EXPECT_TRUE(a.status()->starts_with("Send failed: ")) << *a.status();
+  EXPECT_TRUE(a.sent().empty());
+  EXPECT_FALSE(a->pending_send());
+
+  app_fixture::App none =
+      make_app(mail::MailState(mail::AccountList{}, nullptr), true, std::nullopt);
+  none->composer().reset();
+  none->send_message();
+  EXPECT_EQ(none.status(), "Add a sending account before sending this message");
+}
+
+// An invitation opened from the document's draft goes out with the message and survives a save.
+TEST_F(ComposeAppTest, TheInvitationTravelsFromTheDraftToSendingAndSaving) {
+  DraftData draft;
+  draft.to = "ann@x.test";
+  draft.subject = "Planning";
+  draft.body = "Join us";
+  draft.calendar_ics = kInvitation;
+  a->open_draft_in_composer(draft);
+  a->save_draft(a.doc);
+  EXPECT_EQ(mail::doc::load_draft(a.doc).calendar_ics, kInvitation);
+  request({mail::AppRequest::EditDraftMessage{*a->draft_message_id()}});
+  a->send_message();
+  auto commands = a.sent();
+  ASSERT_EQ(commands.size(), 1u);
+  const auto* send = std::get_if<EngineCommand::Send>(&commands[0].value);
+  ASSERT_NE(send, nullptr);
+  EXPECT_EQ(send->draft.calendar_ics, kInvitation);
+}
+
+TEST_F(ComposeAppTest, OneDraftKeepsOneMirrorAcrossSavesAndCompositions) {
+  compose("First");
+  a->save_draft(a.doc);
+  const auto mirror = a->draft_message_id();
+  compose("First, revised");
+  a->save_draft(a.doc);
+  a.frame();
+  const auto drafts = in(FolderRole::Drafts);
+  ASSERT_EQ(drafts.size(), 1u);
+  EXPECT_EQ(drafts[0].id, mirror);
+  EXPECT_EQ(drafts[0].subject, "First, revised");
+
+  request({mail::AppRequest::ComposeNew{}});
+  a->save_draft(a.doc);
+  ASSERT_EQ(in(FolderRole::Drafts).size(), 1u);
+  EXPECT_EQ(in(FolderRole::Drafts)[0].subject, "(no subject)");
+}
+
+// A Drafts message from the server has no draft content ids: what it carries in full is staged
+// again, what it only declares cannot be sent and is left out.
+TEST_F(ComposeAppTest, EditingAServerDraftKeepsTheAttachmentsItCarries) {
+  MailMessage server = message("(no subject)", mail::Contact::from_address(kMe), "Notes");
+  server.folder = FolderRole::Drafts;
+  server.to = {mail::Contact::make("Doe, Jane", "jane@x.test")};
+  server.attachments = {mail::MailAttachment{"notes.txt", "text/plain", "abc", 3, true},
+                        mail::MailAttachment::declared("big.bin", "application/octet-stream", 9)};
+  a.write([&](mail::MailState& s) { s.store().upsert(server); });
+  request({mail::AppRequest::EditDraftMessage{server.id}});
+  const DraftData opened = a->composer().draft();
+  EXPECT_EQ(opened.subject, "");
+  EXPECT_EQ(mail::outgoing::parse_recipients(opened.to).at(0).address, "jane@x.test");
+  ASSERT_EQ(opened.attachments.size(), 1u);
+  EXPECT_EQ(opened.attachments[0].filename, "notes.txt");
+
+  // Saved, it lives on as the document's draft: Drafts still shows one message.
+  a->save_draft(a.doc);
+  a.frame();
+  ASSERT_EQ(in(FolderRole::Drafts).size(), 1u);
+  EXPECT_EQ(mail::doc::load_draft(a.doc).attachments.size(), 1u);
+}
+
+TEST_F(ComposeAppTest, AReplyToANameWithACommaReachesItsSender) {
+  MailMessage m = message("Budget", mail::Contact::make("Doe, Jane", "jane@x.test"));
+  a.write([&](mail::MailState& s) { s.store().upsert(m); });
+  request({mail::AppRequest::Reply{m.id}});
+  ASSERT_TRUE(a->composer().is_open());
+  const DraftData reply = a->composer().draft();
+  EXPECT_EQ(reply.subject, "Re: Budget");
+  const auto to = mail::outgoing::parse_recipients(reply.to);
+  ASSERT_EQ(to.size(), 1u);
+  EXPECT_EQ(to[0].address, "jane@x.test");
+  a->send_message();
+  EXPECT_EQ(a.status(), "Sending…");
+}
+
+TEST_F(ComposeAppTest, TheFormatSwitchIsStoredAndOpensTheNextLaunchInPlainText) {
+  request({mail::AppRequest::ComposeNew{}});
+  EXPECT_FALSE(a->composer().plain_text_mode());
+  ASSERT_TRUE(
+      a->perform_semantic_action({"mail.compose:format", zelk_ui::Invocation::Activate}, a.doc));
+  EXPECT_TRUE(a->plain_compose());
+  std::ifstream file(root.path() / "mail-local.json");
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_NE(text.find("\"text\""), std::string::npos) << text;
+
+  app_fixture::App next = make_app(state_fixture::state_of({}, kMe), true, std::nullopt);
+  EXPECT_TRUE(next->composer().plain_text_mode());
+  EXPECT_TRUE(next->plain_compose());
+}
+
+TEST_F(ComposeAppTest, ComposeAddressesNeedAnOpenComposer) {
+  EXPECT_FALSE(
+      a->perform_semantic_action({"mail.compose:send", zelk_ui::Invocation::Activate}, a.doc));
+  request({mail::AppRequest::ComposeNew{}});
+  EXPECT_FALSE(
+      a->perform_semantic_action({"mail.compose:send", zelk_ui::Invocation::Toggle}, a.doc));
+  EXPECT_TRUE(
+      a->perform_semantic_action({"mail.compose:discard", zelk_ui::Invocation::Activate}, a.doc));
+  EXPECT_FALSE(a->composer().is_open());
+}
+
+// --- The scenes ---
+
+TEST(ComposeScenes, TheSampleDraftOpensInItsFrameAndDescribesItself) {
+  auto app = mail::scenes::build_scene_app("compose");
+  mail::app::MailApp* mail_app = app.get();
+  ASSERT_NE(mail_app, nullptr);
+  mail_app->composer().set_viewport({0, 0, 1180, 820});
+  EXPECT_EQ(mail_app->composer().frame(), (zelk_ui::Rect{310, 180, 870, 640}));
+  const auto tree = mail_app->accessibility();
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->label(), "Compose email");
+  std::map<std::string, std::string> values;
+  for (const auto& node : tree->children()) values[node.label()] = node.value().value_or("");
+  EXPECT_EQ(values["To"], "Mara Lindqvist <mara.lindqvist@example.com>");
+  EXPECT_EQ(values["Subject"], "Re: Launch plan for the spatial shell");
+  EXPECT_TRUE(values["Message body"].starts_with("Launch sequencing")) << values["Message body"];
+}
+
+TEST(ComposeScenes, TheReplySceneAnswersTheNewestInboxMessage) {
+  auto app = mail::scenes::build_scene_app("reply");
+  mail::app::MailApp* mail_app = app.get();
+  ASSERT_NE(mail_app, nullptr);
+  ASSERT_TRUE(mail_app->composer().is_open());
+  const DraftData reply = mail_app->composer().draft();
+  EXPECT_TRUE(reply.subject.starts_with("Re: ")) << reply.subject;
+  EXPECT_EQ(mail::outgoing::parse_recipients(reply.to).size(), 1u);
+  EXPECT_NE(reply.body.find(" wrote:\n> "), std::string::npos) << reply.body;
+}
+
+// In a scene there is nothing to send with; saving twice still keeps one Drafts row.
+TEST(ComposeScenes, SendIsOfflineAndTwoSavesKeepOneDraftRow) {
+  auto app = mail::scenes::build_scene_app("compose");
+  mail::app::MailApp* mail_app = app.get();
+  ASSERT_NE(mail_app, nullptr);
+  zelk_document::Document doc;
+  const auto status = [&] {
+    return mail_app->state().read([](const mail::MailState& s) { return s.status; });
+  };
+  ASSERT_TRUE(
+      mail_app->perform_semantic_action({"mail.compose:send", zelk_ui::Invocation::Activate}, doc));
+  EXPECT_EQ(status(), "Sending is unavailable in this offline preview; save a draft instead");
+  ASSERT_TRUE(
+      mail_app->perform_semantic_action({"mail.compose:save", zelk_ui::Invocation::Activate}, doc));
+  EXPECT_EQ(status(), "Draft saved to Drafts");
+  mail_app->state().write(
+      [](mail::MailState& s) { s.push_request({mail::AppRequest::ComposeNew{}}); });
+  mail_app->apply_queued_operations();
+  ASSERT_TRUE(
+      mail_app->perform_semantic_action({"mail.compose:subject", zelk_ui::SetValue{"Again"}}, doc));
+  ASSERT_TRUE(
+      mail_app->perform_semantic_action({"mail.compose:save", zelk_ui::Invocation::Activate}, doc));
+  mail_app->sync(doc, zelk_ui::SyncContext{app_fixture::kT0, 0});
+  mail_app->state().write([](mail::MailState& s) { s.select_folder(FolderRole::Drafts); });
+  const auto tree = mail_app->accessibility();
+  ASSERT_TRUE(tree);
+  std::vector<std::string> draft_rows;
+  std::function<void(const zelk_ui::AccessNode&)> walk = [&](const zelk_ui::AccessNode& n) {
+    if (n.label().starts_with("Draft: ")) draft_rows.push_back(n.label());
+    for (const auto& c : n.children()) walk(c);
+  };
+  walk(*tree);
+  EXPECT_EQ(draft_rows, std::vector<std::string>{"Draft: Again"});
+}
+
+}  // namespace
