@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/icons.hpp"
+#include "ui/icon_numbers.hpp"
 
 namespace zelk_ui {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/fatal.hpp"
-#include "ui/icons.hpp"
+#include "ui/icon_numbers.hpp"
 #include "ui/scene.hpp"
 
 namespace zelk_ui {
