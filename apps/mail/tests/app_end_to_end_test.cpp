@@ -1,0 +1,257 @@
+// The whole client end to end against a loopback Dovecot and aiosmtpd, from first run to removing
+// the account, in a temporary configuration root. Every step the server should follow is checked
+// on the server through a second, independent IMAP connection (Python's imaplib), not only in
+// the window.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/mail_app.hpp"
+#include "base/atomic_file.hpp"
+#include "doc/draft_store.hpp"
+#include "document/document.hpp"
+#include "dovecot_fixture.hpp"
+#include "formats/mail_operation.hpp"
+#include "identity/account_store.hpp"
+#include "support/server_process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_ca.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A second IMAP client: prints the flags of the message with a subject, or the subjects of a
+// mailbox, one per line.
+constexpr std::string_view kProbe = R"PY(
+import imaplib, ssl, sys
+port, user, password, cafile, command, mailbox = sys.argv[1:7]
+ctx = ssl.create_default_context(cafile=cafile)
+imap = imaplib.IMAP4_SSL("localhost", int(port), ssl_context=ctx)
+imap.login(user, password)
+imap.select(mailbox, readonly=True)
+typ, data = imap.uid("SEARCH", None, "ALL")
+for uid in data[0].split():
+    typ, parts = imap.uid("FETCH", uid, "(FLAGS BODY.PEEK[HEADER.FIELDS (SUBJECT)])")
+    flags = imaplib.ParseFlags(parts[0][0]) if parts and parts[0] else ()
+    subject = parts[0][1].decode().strip().removeprefix("Subject: ")
+    if command == "subjects":
+        print(subject)
+    elif subject == sys.argv[7]:
+        print(" ".join(sorted(f.decode() for f in flags)))
+imap.logout()
+)PY";
+
+struct PipeCloser {
+  void operator()(FILE* f) const { pclose(f); }
+};
+
+class SmtpServer {
+ public:
+  SmtpServer() {
+    const auto& certs = test_support::test_certificates();
+    process_ = std::make_unique<test_support::ServerProcess>(std::vector<std::string>{
+        "/usr/bin/python3", (test_support::source_dir() / "tests/servers/smtp_server.py").string(),
+        "--mode", "starttls", "--dir", records_.path().string(), "--cert",
+        certs.server_cert.string(), "--key", certs.server_key.string(), "--user", "alice",
+        "--password", "secret", "--lifetime", "200"});
+  }
+  int port() const { return process_->port(); }
+  // The exact bytes of the first message received, once its record is complete.
+  std::optional<std::string> first_message() const {
+    if (!fs::exists(records_.path() / "1.json")) return std::nullopt;
+    auto bytes = base::read_file(records_.path() / "1.eml");
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+  }
+
+ private:
+  test_support::TempDir records_;
+  std::unique_ptr<test_support::ServerProcess> process_;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dovecot_.seed(
+        "alice", "INBOX",
+        {{1, mail_test::sample_message("kickoff@a.test", "Project kickoff"), ""},
+         {2, mail_test::sample_message("lunch@a.test", "Lunch", "Mon, 02 Mar 2026 09:00:00 +0000"),
+          ""}});
+    dovecot_.start();
+    ASSERT_TRUE(base::write_file_atomically(probe_.path() / "probe.py", std::string(kProbe)));
+  }
+
+  // What the second connection sees.
+  std::string server(const std::string& command, const std::string& mailbox,
+                     const std::string& subject = "") {
+    const std::string cmd =
+        fmt::format("/usr/bin/python3 {} {} alice secret {} {} {} '{}' 2>&1",
+                    (probe_.path() / "probe.py").string(), dovecot_.port(),
+                    test_support::test_certificates().ca_cert.string(), command, mailbox, subject);
+    std::unique_ptr<FILE, PipeCloser> pipe(popen(cmd.c_str(), "r"));
+    std::string out;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  void frame() { app_->sync(doc_, zelk_ui::SyncContext{zelk_ui::Clock::now(), 0}); }
+  template <class F>
+  bool frames_until(F&& done, std::chrono::seconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(16ms);
+    }
+    return false;
+  }
+  bool idle() {
+    return frames_until([&] { return !app_->engine_busy(); });
+  }
+  bool act(const std::string& address, std::variant<zelk_ui::Invocation, zelk_ui::SetValue> kind =
+                                           zelk_ui::Invocation::Activate) {
+    return app_->perform_semantic_action({address, std::move(kind)}, doc_);
+  }
+  std::optional<std::string> status() {
+    return app_->state().read([](const mail::MailState& s) { return s.status; });
+  }
+  std::optional<base::Uuid> loaded(const std::string& subject) {
+    return app_->state().read([&](const mail::MailState& s) -> std::optional<base::Uuid> {
+      for (const auto& id : s.store().order()) {
+        if (s.store().get(id)->subject == subject) return id;
+      }
+      return std::nullopt;
+    });
+  }
+  std::vector<std::string> stored_accounts() const {
+    std::vector<std::string> ids;
+    for (const auto& r : zelk_identity::AccountStore::load_in(root_.path())
+                             .list(zelk_identity::AccountTypeId::from("email"))) {
+      ids.push_back(r.id.text);
+    }
+    return ids;
+  }
+
+  mail_test::Dovecot dovecot_{mail_test::Dovecot::Options{.users = {"alice:secret"}}};
+  SmtpServer smtp_;
+  test_support::TempDir probe_;
+  test_support::TempDir root_;
+  test_support::ScopedEnv config_root_{"ZELK_CONFIG_ROOT", root_.path().c_str()};
+  test_support::ScopedEnv trust_{"SSL_CERT_FILE",
+                                 test_support::test_certificates().ca_cert.c_str()};
+  zelk_document::Document doc_;
+  std::unique_ptr<mail::app::MailApp> app_;
+};
+
+TEST_F(EndToEnd, FromFirstRunToRemovingTheAccount) {
+  // First run: the welcome screen, and the account added through the sheet.
+  app_ = mail::app::MailApp::create();
+  ASSERT_TRUE(app_->shows_welcome());
+  ASSERT_TRUE(act("mail.add-account"));
+  frame();
+  ASSERT_TRUE(app_->setup().is_open());
+  const std::vector<std::pair<int, std::string>> form = {{0, "Alice Tester"},
+                                                         {4, "localhost"},
+                                                         {5, std::to_string(dovecot_.port())},
+                                                         {6, "localhost"},
+                                                         {7, std::to_string(smtp_.port())},
+                                                         {1, "alice@a.test"},
+                                                         {2, "alice"},
+                                                         {3, "secret"}};
+  for (const auto& [field, value] : form) {
+    ASSERT_TRUE(act(fmt::format("mail.setup:field:{}", field), zelk_ui::SetValue{value}));
+  }
+  ASSERT_TRUE(act("mail.setup:save"));
+  ASSERT_TRUE(frames_until([&] { return !app_->setup().is_open(); }))
+      << app_->setup().status().value_or("");
+  EXPECT_EQ(stored_accounts(), std::vector<std::string>{"alice@a.test"});
+
+  // Sync: both Inbox messages arrive.
+  ASSERT_TRUE(frames_until([&] { return loaded("Project kickoff") && loaded("Lunch"); }))
+      << status().value_or("");
+  ASSERT_TRUE(idle());
+  const base::Uuid kickoff = *loaded("Project kickoff");
+  EXPECT_EQ(server("flags", "INBOX", "Project kickoff"), "");
+
+  // Open: the read flag reaches the server.
+  const std::string open =
+      base::json::to_text(mail::MailOperation{mail::operation::RevealMessage{kickoff.to_string()}});
+  ASSERT_EQ(app_->resolve_operation_message(1, zelk_ui::AccessLevel::Mutable, "mail.operation",
+                                            open, doc_),
+            zelk_ui::StartResult{zelk_ui::OperationDone{}});
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(server("flags", "INBOX", "Project kickoff"), "\\Seen");
+
+  // Star.
+  app_->state().write([&](mail::MailState& s) { s.toggle_star(doc_, kickoff); });
+  app_->apply_queued_operations();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(server("flags", "INBOX", "Project kickoff"), "\\Flagged \\Seen");
+
+  // Archive: the message moves on the server.
+  app_->state().write(
+      [&](mail::MailState& s) { s.move_message(doc_, kickoff, mail::FolderRole::Archive); });
+  app_->apply_queued_operations();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(server("subjects", "INBOX"), "Lunch");
+  EXPECT_EQ(server("subjects", "Archive"), "Project kickoff");
+
+  // Reply and send: the SMTP server receives it and Sent shows it.
+  const std::string reply =
+      base::json::to_text(mail::MailOperation{mail::operation::Reply{kickoff.to_string()}});
+  ASSERT_EQ(app_->admit_operation(zelk_ui::AccessLevel::Mutable, "mail.operation", reply, doc_),
+            zelk_ui::AdmitResult{true});
+  ASSERT_TRUE(app_->composer().is_open());
+  EXPECT_EQ(app_->composer().draft().subject, "Re: Project kickoff");
+  app_->send_message();
+  ASSERT_TRUE(frames_until([&] { return smtp_.first_message().has_value(); }))
+      << status().value_or("");
+  ASSERT_TRUE(idle());
+  EXPECT_NE(smtp_.first_message()->find("Subject: Re: Project kickoff"), std::string::npos);
+  EXPECT_TRUE(status().value_or("").starts_with("Delivered (")) << status().value_or("");
+  const auto sent = loaded("Re: Project kickoff");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(
+      app_->state().read([&](const mail::MailState& s) { return s.store().get(*sent)->folder; }),
+      mail::FolderRole::Sent);
+
+  // A draft saved before a restart comes back after it.
+  app_->composer().prefill("bob@a.test", "Notes for Friday", "Bring the slides.");
+  app_->save_draft(doc_);
+  const std::string saved = doc_.save();
+  app_.reset();
+  auto reopened = zelk_document::Document::load(saved);
+  ASSERT_TRUE(reopened);
+  doc_ = std::move(*reopened);
+  app_ = mail::app::MailApp::create();
+  ASSERT_FALSE(app_->shows_welcome());
+  frame();
+  ASSERT_TRUE(idle());
+  const std::string reveal =
+      base::json::to_text(mail::MailOperation{mail::operation::RevealDraft{}});
+  ASSERT_EQ(app_->admit_operation(zelk_ui::AccessLevel::Mutable, "mail.operation", reveal, doc_),
+            zelk_ui::AdmitResult{true});
+  ASSERT_TRUE(app_->composer().is_open());
+  EXPECT_EQ(app_->composer().draft().subject, "Notes for Friday");
+  EXPECT_EQ(app_->composer().draft().to, "bob@a.test");
+  app_->composer().close();
+
+  // Remove the account: the store forgets it and the welcome screen returns.
+  app_->open_setup(0);
+  ASSERT_TRUE(app_->setup().is_open());
+  ASSERT_TRUE(act("mail.setup:remove"));
+  ASSERT_TRUE(frames_until([&] { return app_->shows_welcome(); }, 10s));
+  EXPECT_TRUE(stored_accounts().empty());
+  // Nothing the client did removed mail from the server.
+  EXPECT_EQ(server("subjects", "Archive"), "Project kickoff");
+}
+
+}  // namespace
