@@ -1,0 +1,161 @@
+// Sending from the window against a loopback Dovecot and aiosmtpd, with the account in a
+// temporary configuration root: what the server receives (headers and envelope), what the window
+// says, and that the draft the message came from is gone from Drafts afterwards.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "accounts/account_persistence.hpp"
+#include "app/mail_app.hpp"
+#include "doc/draft_store.hpp"
+#include "document/document.hpp"
+#include "dovecot_fixture.hpp"
+#include "support/server_process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_ca.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class SendFromTheWindow : public ::testing::Test {
+ protected:
+  SendFromTheWindow() {
+    std::string raw =
+        "From: \"Doe, Jane\" <jane@a.test>\r\nTo: alice@a.test\r\nSubject: Budget\r\n"
+        "Date: Mon, 02 Mar 2026 10:00:00 +0000\r\nMessage-ID: <budget@a.test>\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nNumbers inside\r\n";
+    dovecot_.seed("alice", "INBOX", {{1, raw, ""}});
+    dovecot_.start();
+    const auto& certs = test_support::test_certificates();
+    smtp_ = std::make_unique<test_support::ServerProcess>(std::vector<std::string>{
+        "/usr/bin/python3", (test_support::source_dir() / "tests/servers/smtp_server.py").string(),
+        "--mode", "starttls", "--dir", received_.path().string(), "--cert",
+        certs.server_cert.string(), "--key", certs.server_key.string(), "--user", "alice",
+        "--password", "secret", "--lifetime", "240"});
+    mail::StoredConfig account = dovecot_.account("alice");
+    account.smtp_host = "localhost";
+    account.smtp_port = static_cast<std::uint16_t>(smtp_->port());
+    mail::AccountList accounts;
+    accounts.upsert(mail::AccountEntry::make(account));
+    EXPECT_TRUE(mail::persist_account_change(accounts, root_.path()));
+    app_ = mail::app::MailApp::create();
+  }
+
+  void frame() { app_->sync(doc_, zelk_ui::SyncContext{zelk_ui::Clock::now(), 0}); }
+  template <class F>
+  bool frames_until(F&& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(16ms);
+    }
+    return false;
+  }
+  std::string status() {
+    return app_->state().read([](const mail::MailState& s) { return s.status.value_or(""); });
+  }
+  void request(mail::AppRequest r) {
+    app_->state().write([&](mail::MailState& s) { s.push_request(std::move(r)); });
+    app_->apply_queued_operations();
+  }
+  bool act(std::string address, std::variant<zelk_ui::Invocation, zelk_ui::SetValue> kind =
+                                    zelk_ui::Invocation::Activate) {
+    return app_->perform_semantic_action({std::move(address), std::move(kind)}, doc_);
+  }
+  std::size_t count_in(mail::FolderRole role) {
+    return app_->state().read([&](const mail::MailState& s) {
+      std::size_t n = 0;
+      for (const auto& id : s.store().order()) {
+        const mail::MailMessage* m = s.store().get(id);
+        if (m && m->folder == role) ++n;
+      }
+      return n;
+    });
+  }
+  // Sends what the composer holds and waits for the window to say it was delivered.
+  void send_and_wait() {
+    ASSERT_TRUE(act("mail.compose:send"));
+    EXPECT_EQ(status(), "Sending…");
+    ASSERT_TRUE(frames_until([&] { return status().starts_with("Delivered ("); }, 60s)) << status();
+    EXPECT_TRUE(status().ends_with(" bytes)")) << status();
+  }
+  // The envelope and bytes of the n-th message the server accepted.
+  std::pair<std::string, std::string> received(int n) {
+    const auto record = received_.path() / fmt::format("{}.json", n);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    return {read_all(record), read_all(received_.path() / fmt::format("{}.eml", n))};
+  }
+
+  test_support::TempDir root_;
+  test_support::ScopedEnv config_root_{"ZELK_CONFIG_ROOT", root_.path().c_str()};
+  test_support::ScopedEnv trust_{"SSL_CERT_FILE",
+                                 test_support::test_certificates().ca_cert.c_str()};
+  mail_test::Dovecot dovecot_{mail_test::Dovecot::Options{.users = {"alice:secret"}}};
+  test_support::TempDir received_;
+  std::unique_ptr<test_support::ServerProcess> smtp_;
+  zelk_document::Document doc_;
+  std::unique_ptr<mail::app::MailApp> app_;
+};
+
+TEST_F(SendFromTheWindow, ASavedDraftGoesOutToEveryRecipientAndLeavesDrafts) {
+  ASSERT_TRUE(
+      frames_until([&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
+      << status();
+
+  request({mail::AppRequest::ComposeNew{}});
+  ASSERT_TRUE(act("mail.compose:to", zelk_ui::SetValue{"Bob <bob@a.test>"}));
+  ASSERT_TRUE(act("mail.compose:cc", zelk_ui::SetValue{"carol@a.test"}));
+  ASSERT_TRUE(act("mail.compose:bcc", zelk_ui::SetValue{"dave@a.test"}));
+  ASSERT_TRUE(act("mail.compose:subject", zelk_ui::SetValue{"Launch"}));
+  ASSERT_TRUE(act("mail.compose:body", zelk_ui::SetValue{"See you there."}));
+  ASSERT_TRUE(act("mail.compose:save"));
+  frame();
+  ASSERT_EQ(count_in(mail::FolderRole::Drafts), 1u);
+  ASSERT_TRUE(app_->draft_message_id());
+  request({mail::AppRequest::EditDraftMessage{*app_->draft_message_id()}});
+  ASSERT_TRUE(app_->composer().is_open());
+
+  send_and_wait();
+  const auto [envelope, bytes] = received(1);
+  for (const char* rcpt : {"bob@a.test", "carol@a.test", "dave@a.test"}) {
+    EXPECT_NE(envelope.find(rcpt), std::string::npos) << rcpt << " in " << envelope;
+  }
+  EXPECT_NE(bytes.find("Subject: Launch"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("Bcc:"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("dave@a.test"), std::string::npos) << bytes;
+
+  EXPECT_FALSE(app_->composer().is_open());
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(count_in(mail::FolderRole::Drafts), 0u);
+  EXPECT_EQ(count_in(mail::FolderRole::Sent), 1u);
+  EXPECT_EQ(mail::doc::load_draft(doc_), mail::DraftData{});
+}
+
+TEST_F(SendFromTheWindow, AReplyToANameWithACommaReachesItsSender) {
+  ASSERT_TRUE(
+      frames_until([&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
+      << status();
+  const auto budget =
+      app_->state().read([](const mail::MailState& s) { return s.store().order().front(); });
+  request({mail::AppRequest::Reply{budget}});
+  ASSERT_TRUE(app_->composer().is_open());
+  send_and_wait();
+  const auto [envelope, bytes] = received(1);
+  EXPECT_NE(envelope.find("\"rcpt_tos\": [\"jane@a.test\"]"), std::string::npos) << envelope;
+  EXPECT_NE(bytes.find("Subject: Re: Budget"), std::string::npos) << bytes;
+}
+
+}  // namespace
