@@ -119,6 +119,32 @@ TEST(SidebarPaint, BadgesShowOnlyForTheActiveAccount) {
   EXPECT_FALSE(has_text(scene, "6"));
 }
 
+TEST(ReaderPaint, ToolbarButtonsShowTheirOwnIcons) {
+  struct Case {
+    const char* name;
+    std::optional<Rect> rect;
+    int icon;
+  };
+  Panes p;
+  p.write([](MailState& s) { s.narrow_layout = false; });
+  const auto scene = p.paint(p.reader);
+  const std::vector<Case> cases = {
+      {"reply", p.rect_of<target::Reply>(p.reader), 82},
+      {"archive", p.rect_of<target::Archive>(p.reader), 36},
+      {"delete", p.rect_of<target::Delete>(p.reader), 78},
+      {"star of an unstarred message", p.rect_of<target::ReaderStar>(p.reader), 54},
+      {"mark unread", p.rect_of<target::MarkUnread>(p.reader), 83},
+  };
+  const auto icons = scene.ops_of(RecordedOp::Kind::Icon);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.rect) << c.name;
+    const auto in_button = std::ranges::find_if(
+        icons, [&](const RecordedOp& op) { return c.rect->contains(op.rect.center()); });
+    ASSERT_NE(in_button, icons.end()) << c.name;
+    EXPECT_EQ(in_button->icon, c.icon) << c.name;
+  }
+}
+
 TEST(ReaderPaint, TheConversationShowsEveryHeaderAndTheNewestBody) {
   Panes p;
   const auto scene = p.paint(p.reader);

@@ -156,7 +156,8 @@ void Pane::paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
       label = starred ? "Starred" : "Star";
       star = true;
     } else if (std::holds_alternative<target::MarkUnread>(hit.target)) {
-      icon = zelk_ui::icon::MailUnread;
+      // The reader's button shows the opened envelope (83), unlike the list's batch button.
+      icon = zelk_ui::icon::MailRead;
       label = "Mark unread";
     } else {
       continue;
