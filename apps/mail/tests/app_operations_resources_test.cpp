@@ -182,6 +182,32 @@ TEST_F(ResourcesTest, TheSearchProviderFindsLoadedMessages) {
   EXPECT_EQ(hits[0].action.resource, "mail.message:" + id(1).to_string());
 }
 
+TEST_F(ResourcesTest, AFailingSearchCatalogueShowsAsAStatusResourceAndLine) {
+  auto a = make_app(state_fixture::state_of({{1, 100}}, kMe), false);
+  EXPECT_EQ(a->resource_by_id(a.doc, "mail.search-status"), std::nullopt);
+  a->search_index().catalog->set_replace_check(
+      [](auto) -> std::expected<void, zelk_ui::search::provider::SearchCatalogError> {
+        return std::unexpected(zelk_ui::search::provider::SearchCatalogError{
+            zelk_ui::search::provider::SearchCatalogError::Kind::Refused, "disk full"});
+      });
+  a.write([](mail::MailState& s) { s.store().upsert(Msg{2, 200}.build()); });
+  ASSERT_EQ(a->create_search_provider().size(), 1u);
+  const auto line = a.status();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_TRUE(line->starts_with("Mail search could not replace its catalogue: ")) << *line;
+
+  const auto tree = a->resources(a.doc);
+  ASSERT_FALSE(tree.at(0).children.empty());
+  const auto& last = tree[0].children.back();
+  EXPECT_EQ(last.id, "mail.search-status");
+  EXPECT_EQ(last.kind, "mail.search_status");
+  EXPECT_TRUE(last.title.starts_with("Search index unavailable: ")) << last.title;
+  EXPECT_TRUE(last.actions.empty());
+  const auto resolved = a->resource_by_id(a.doc, "mail.search-status");
+  ASSERT_TRUE(resolved.has_value());
+  EXPECT_EQ(resolved->title, last.title);
+}
+
 TEST_F(ResourcesTest, TheBaselineHeadsAreHandedOverOnce) {
   auto a = make_app(state_fixture::state_of({{1, 100}}, kMe), false);
   EXPECT_EQ(a->take_pending_item(), std::nullopt);

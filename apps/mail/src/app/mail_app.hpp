@@ -187,6 +187,7 @@ class MailApp final : public zelk_ui::Widget {
 
   // Read access for tests, scenes and the surfaces that plug in.
   const SharedMailState& state() const { return state_; }
+  const search_provider::MailSearchIndex& search_index() const { return search_; }
   zelk_ui::NavShell& shell() { return shell_; }
   const zelk_ui::NavShell& shell() const { return shell_; }
   zelk_ui::EmptyState& welcome() { return welcome_; }
