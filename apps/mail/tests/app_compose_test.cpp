@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "app/composer_prefill.hpp"
 #include "app_fixture.hpp"
@@ -13,6 +14,8 @@
 #include "outgoing/recipients.hpp"
 #include "scenes/launch_scenes.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/launch/picker_answers.hpp"
+#include "ui/services/scripted_picker.hpp"
 
 namespace {
 
@@ -325,6 +328,37 @@ TEST_F(ComposeAppTest, ComposeAddressesNeedAnOpenComposer) {
   EXPECT_TRUE(
       a->perform_semantic_action({"mail.compose:discard", zelk_ui::Invocation::Activate}, a.doc));
   EXPECT_FALSE(a->composer().is_open());
+}
+
+// A picked file is staged and joins the open composer; one picked after it closed is dropped.
+TEST_F(ComposeAppTest, APickedFileIsAttachedWhileTheComposerIsOpen) {
+  zelk_ui::launch::PickerAnswers answers;
+  const zelk_ui::portal::ScriptedPicker scripted(answers);
+  const auto picked = root.path() / "notes.txt";
+  std::ofstream(picked) << "hello notes";
+  const auto wait_for_answer = [&] {
+    for (int i = 0; i < 500 && a.status() == "Choose a file to attach"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      a.frame();
+    }
+  };
+
+  compose("Notes");
+  answers.push(picked);
+  ASSERT_TRUE(
+      a->perform_semantic_action({"mail.compose:attach", zelk_ui::Invocation::Activate}, a.doc));
+  EXPECT_EQ(a.status(), "Choose a file to attach");
+  wait_for_answer();
+  EXPECT_EQ(a.status(), "Attached notes.txt");
+  ASSERT_EQ(a->composer().attachments().size(), 1u);
+  EXPECT_EQ(a->composer().attachments()[0].size, 11u);
+
+  answers.push(picked);
+  ASSERT_TRUE(
+      a->perform_semantic_action({"mail.compose:attach", zelk_ui::Invocation::Activate}, a.doc));
+  a->composer().close();
+  wait_for_answer();
+  EXPECT_EQ(a.status(), "Attachment selection cancelled because the composer was closed");
 }
 
 // --- The scenes ---
