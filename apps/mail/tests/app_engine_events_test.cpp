@@ -93,6 +93,21 @@ TEST_F(EngineEventsTest, AnEmptySyncSaysTheFolderIsUpToDate) {
   EXPECT_EQ(a->state().read([](const mail::MailState& s) { return s.selected; }), std::nullopt);
 }
 
+// A sync that brings nothing new still gives a window with nothing selected the newest message
+// the folder already holds.
+TEST_F(EngineEventsTest, AnEmptySyncSelectsTheNewestMessageAlreadyLoaded) {
+  a.write([](mail::MailState& s) {
+    s.store().upsert(fetched(1, 100));
+    s.store().upsert(fetched(2, 300));
+    s.selected.reset();
+  });
+  const base::Uuid key = refresh();
+  a.answer(EngineEvent::Synced{mail::FolderRole::Inbox, key, kMe, {}});
+  a.frame();
+  EXPECT_EQ(a.status(), "Inbox up to date");
+  EXPECT_EQ(a->state().read([](const mail::MailState& s) { return s.selected; }), id(2));
+}
+
 TEST_F(EngineEventsTest, FailuresShowTheirTextAndReportTheRightKind) {
   struct Case {
     const char* name;

@@ -118,6 +118,9 @@ TEST(Pump, AFailingActiveAccountSaveIsRetriedOnceASecond) {
     return seen;
   };
   a.frame(400ms);
+  ASSERT_TRUE(a.status().has_value());
+  EXPECT_TRUE(a.status()->starts_with("Selected account, but could not save that preference: "))
+      << *a.status();
   EXPECT_TRUE(attempt_seen());
   a.frame(400ms);
   a.frame(200ms);
