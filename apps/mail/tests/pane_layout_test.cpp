@@ -117,6 +117,31 @@ TEST(PaneLayout, TrashButtonBecomesDeletePermanentlyOnlyForAllTrashedSelections)
   EXPECT_FALSE(p.rect_of<target::Bulk>(p.list, trash));
 }
 
+TEST(PaneLayout, ReaderStarButtonHoldsItsLabel) {
+  struct Case {
+    const char* name;
+    bool starred;
+    std::string_view label;
+  };
+  const std::vector<Case> cases = {
+      {"unstarred", false, "Star"},
+      {"starred", true, "Starred"},
+  };
+  for (const Case& c : cases) {
+    Panes p;
+    p.write([&](mail::MailState& s) {
+      if (s.store().get(*s.selected)->starred != c.starred) s.store().toggle_starred(*s.selected);
+    });
+    p.reader.layout_controls();
+    const Rect star = *p.rect_of<target::ReaderStar>(p.reader);
+    const double label_right =
+        star.x0 + 30 +
+        zelk_ui::TestTextRenderer::advance(12, 1) * static_cast<double>(c.label.size());
+    EXPECT_LE(label_right, star.x1) << c.name;
+    EXPECT_EQ(p.rect_of<target::MarkUnread>(p.reader)->x0, star.x1 + 8) << c.name;
+  }
+}
+
 TEST(PaneLayout, ReaderToolbarIsCompactBelow480AndAbsentWithoutSelectionOrInBulkMode) {
   Panes p;
   EXPECT_EQ(*p.rect_of<target::Reply>(p.reader), (Rect{680, 12, 758, 44}));

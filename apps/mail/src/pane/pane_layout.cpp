@@ -142,11 +142,14 @@ void Pane::layout_reader(const MailState& s) {
   const double top = b.y0 + 12 + (clamped_scale() > 1.25 ? 56 : 0);
   double x = s.narrow_layout && s.detail_shown ? b.x0 + 118 : b.x0 + 20;
   const bool compact = s.narrow_layout || b.width() < 480;
+  // "Starred" is as long as "Archive" and overflows the 64 that fit "Star" into the next button.
+  const MailMessage* selected = s.store().get(*s.selected);
+  const double star_width = selected != nullptr && selected->starred ? 88 : 64;
   const std::array<std::pair<PaneTarget, double>, 5> buttons = {{
       {target::Reply{}, 78},
       {target::Archive{}, 88},
       {target::Delete{}, 78},
-      {target::ReaderStar{}, 64},
+      {target::ReaderStar{}, star_width},
       {target::MarkUnread{}, 104},
   }};
   for (const auto& [target, width] : buttons) {
