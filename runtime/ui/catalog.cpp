@@ -27,12 +27,12 @@ bool valid_key(std::string_view key) {
 
 }  // namespace
 
-EmbeddedCatalog EmbeddedCatalog::with_builtin_messages() {
+EmbeddedCatalog EmbeddedCatalog::with_messages(std::string_view locale, std::string_view ftl) {
   EmbeddedCatalog catalog;
-  if (auto added = catalog.add_resource("en-US", builtin_en_us_messages()); !added) {
+  if (auto added = catalog.add_resource(locale, ftl); !added) {
     base::fatal(fmt::format("built-in messages do not parse: {}", added.error()));
   }
-  catalog.set_locale("en-US");
+  catalog.set_locale(locale);
   return catalog;
 }
 

@@ -19,8 +19,9 @@ class EmbeddedCatalog {
  public:
   EmbeddedCatalog() = default;
 
-  // A catalogue holding the application's en-US messages, with "en-US" selected.
-  static EmbeddedCatalog with_builtin_messages();
+  // A catalogue holding the program's own `ftl` for `locale`, with that locale selected. The texts
+  // are compiled into the program, so a resource that does not parse stops it.
+  static EmbeddedCatalog with_messages(std::string_view locale, std::string_view ftl);
 
   // Adds (or replaces) the messages of `locale`; an error names the first bad line.
   std::expected<void, std::string> add_resource(std::string_view locale, std::string_view ftl);
@@ -40,8 +41,5 @@ class EmbeddedCatalog {
   std::string locale_;
   std::uint64_t revision_ = 1;
 };
-
-// The application's en-US messages in Fluent syntax.
-std::string_view builtin_en_us_messages();
 
 }  // namespace zelk_ui

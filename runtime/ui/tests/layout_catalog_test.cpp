@@ -28,26 +28,16 @@ TEST(LayoutTree, ResolvesSizesAndRefusesUncomputedNodes) {
   EXPECT_FALSE(tree.add_child(a, *root));
 }
 
-TEST(EmbeddedCatalog, BuiltinMessagesAndPlaceables) {
-  auto catalog = EmbeddedCatalog::with_builtin_messages();
-  EXPECT_EQ(catalog.locale(), "en-US");
-  struct Case {
-    const char* key;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"mail-compose-attach", "📎 Attach"},       {"mail-compose-cc-bcc", "Cc/Bcc"},
-      {"mail-compose-save-draft", "Save draft"}, {"mail-search-placeholder", "Search"},
-      {"mail-setup-save", "Save & verify"},      {"no-such-key", "no-such-key"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(catalog.t(c.key), c.expected) << c.key;
-  const std::string signed_in =
-      catalog.t_args("mail-setup-oauth-sign-in", {{"provider", "Google"}});
-  EXPECT_EQ(signed_in, "Sign in with Google");  // no isolation marks around the argument
-  EXPECT_EQ(catalog.t("mail-setup-oauth-sign-in"), "Sign in with {$provider}");
-  std::size_t mail_keys = 0;
-  for (const auto& k : catalog.keys()) mail_keys += k.starts_with("mail-") ? 1 : 0;
-  EXPECT_EQ(mail_keys, 38u);
+TEST(EmbeddedCatalog, HandedMessagesAndPlaceables) {
+  auto catalog = EmbeddedCatalog::with_messages(
+      "en-GB", "# Greetings\nhello = Hello\nsign-in = Sign in with { $provider }\n");
+  EXPECT_EQ(catalog.locale(), "en-GB");
+  EXPECT_EQ(catalog.t("hello"), "Hello");
+  EXPECT_EQ(catalog.t("no-such-key"), "no-such-key");
+  // No isolation marks around the argument; a missing argument stays visible.
+  EXPECT_EQ(catalog.t_args("sign-in", {{"provider", "Google"}}), "Sign in with Google");
+  EXPECT_EQ(catalog.t("sign-in"), "Sign in with {$provider}");
+  EXPECT_EQ(catalog.keys(), (std::vector<std::string>{"hello", "sign-in"}));
 }
 
 TEST(EmbeddedCatalog, RevisionAndBadResources) {

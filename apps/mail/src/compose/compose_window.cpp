@@ -2,6 +2,7 @@
 
 #include "base/unicode.hpp"
 #include "draft_attachments/attachment_rules.hpp"
+#include "messages/message_catalog.hpp"
 
 namespace mail::compose {
 namespace {
@@ -29,7 +30,7 @@ zelk_ui::TextInput field_input() {
 }  // namespace
 
 ComposeWindow::ComposeWindow(bool plain_text_mode)
-    : catalog_(zelk_ui::EmbeddedCatalog::with_builtin_messages()),
+    : catalog_(mail::messages::message_catalog()),
       to_(field_input()),
       cc_(field_input()),
       bcc_(field_input()),

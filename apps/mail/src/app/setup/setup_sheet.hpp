@@ -19,6 +19,7 @@
 #include "app/setup/setup_services.hpp"
 #include "autoconfig/discovery_task.hpp"
 #include "autoconfig/setup_target.hpp"
+#include "messages/message_catalog.hpp"
 #include "oauth/provider.hpp"
 #include "ui/access.hpp"
 #include "ui/catalog.hpp"
@@ -128,7 +129,7 @@ class SetupSheet {
   void send_connect_and_refresh(const StoredConfig& settings);
 
   SetupServices services_;
-  zelk_ui::EmbeddedCatalog catalog_ = zelk_ui::EmbeddedCatalog::with_builtin_messages();
+  zelk_ui::EmbeddedCatalog catalog_ = mail::messages::message_catalog();
   bool open_ = false;
   SetupTarget mode_ = AddAccount{};
   std::vector<zelk_ui::TextInput> fields_;

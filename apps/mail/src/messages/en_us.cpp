@@ -1,8 +1,8 @@
-#include "ui/catalog.hpp"
+#include "messages/message_catalog.hpp"
 
-namespace zelk_ui {
+namespace mail::messages {
 
-std::string_view builtin_en_us_messages() {
+std::string_view en_us_messages() {
   return R"ftl(# Search
 mail-search-placeholder = Search
 
@@ -49,4 +49,4 @@ mail-setup-remove = Remove
 )ftl";
 }
 
-}  // namespace zelk_ui
+}  // namespace mail::messages
