@@ -165,6 +165,30 @@ TEST(ImapHostile, AServerClosingInsideALiteralEndsTheOperationAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
+// libetpan 1.9.4 crashes (a null list freed) on a PERMANENTFLAGS list whose first flag is broken.
+TEST(ImapResponseCounter, APermanentFlagsCodeOutsideItsGrammarIsMalformed) {
+  struct Case {
+    std::string name;
+    std::string line;
+    bool malformed;
+  } cases[] = {
+      {"as Dovecot sends it",
+       "* OK [PERMANENTFLAGS (\\Answered \\Seen $Forwarded \\*)] Flags permitted.\r\n", false},
+      {"empty list", "* OK [PERMANENTFLAGS ()] none\r\n", false},
+      {"line ends inside the list", "* OK [PERMANENTFLAGS (\r\n", true},
+      {"backslash without a flag name", "* OK [PERMANENTFLAGS (\\)] x\r\n", true},
+      {"NUL for a flag", std::string("* OK [PERMANENTFLAGS (\0)] x\r\n", 29), true},
+      {"two spaces", "* OK [permanentflags (\\Seen  \\Draft)] x\r\n", true},
+      {"the words inside a literal are data",
+       "* 1 FETCH (BODY[] {20}\r\n[PERMANENTFLAGS (\r\n)\r\n", false},
+  };
+  for (const auto& c : cases) {
+    imap::ResponseCounter counter;
+    counter.feed(c.line);
+    EXPECT_EQ(counter.malformed(), c.malformed) << c.name;
+  }
+}
+
 TEST(ImapHostile, ServerWithoutTls12IsRefusedBeforeAnyCommand) {
   const auto server = hostile_server("tls11-only");
   auto listed = imap::list_server_folders(account_at(server->port()), alice(), test_trust(),
@@ -196,6 +220,7 @@ TEST(ImapResponseCounter, CountsUntaggedLinesSearchResultsAndItemsButNotLiteralD
   for (const auto& c : cases) {
     imap::ResponseCounter counter;
     for (const auto& piece : c.pieces) counter.feed(piece);
+    EXPECT_FALSE(counter.malformed()) << c.name;
     EXPECT_EQ(counter.counts().untagged, c.expected.untagged) << c.name;
     EXPECT_EQ(counter.counts().search_results, c.expected.search_results) << c.name;
     EXPECT_EQ(counter.counts().items, c.expected.items) << c.name;

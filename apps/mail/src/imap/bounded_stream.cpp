@@ -25,6 +25,7 @@ BoundReached response_bound(const ReceiveBudget& budget) {
     return BoundReached::UntaggedResponses;
   if (counts.search_results > budget.limits.max_search_results) return BoundReached::SearchResults;
   if (counts.items > budget.limits.max_response_items) return BoundReached::ResponseItems;
+  if (budget.counter.malformed()) return BoundReached::MalformedResponse;
   return BoundReached::None;
 }
 

@@ -26,6 +26,7 @@ enum class BoundReached {
   UntaggedResponses,
   SearchResults,
   ResponseItems,
+  MalformedResponse,  // one libetpan would crash on
 };
 
 // What the wrapper has seen; shared by the stream, which may be closed early by libetpan, and

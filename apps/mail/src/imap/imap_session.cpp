@@ -225,6 +225,8 @@ std::expected<void, std::string> ImapSession::check(int code, std::string_view c
       case BoundReached::SearchResults:
         return std::unexpected(fmt::format("server sent more than {} search results to {}",
                                            bound.max_search_results, command));
+      case BoundReached::MalformedResponse:
+        return std::unexpected(imap_code_text(MAILIMAP_ERROR_PARSE));
       case BoundReached::ResponseItems:
         return std::unexpected(fmt::format("server sent more than {} items in answer to {}",
                                            bound.max_response_items, command));

@@ -7,6 +7,7 @@ namespace mail::imap {
 namespace {
 
 constexpr std::string_view kSearchHead = "* SEARCH";
+constexpr std::string_view kPermanentFlags = "[PERMANENTFLAGS (";
 constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max();
 
 bool is_word_break(char c) {
@@ -17,7 +18,66 @@ char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// RFC 3501 9: ATOM-CHAR is any CHAR except atom-specials ("(" ")" "{" SP CTL list-wildcards
+// quoted-specials resp-specials).
+bool is_atom_char(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u <= 0x1f || u >= 0x7f) return false;
+  return std::string_view("(){ %*\"\\]").find(c) == std::string_view::npos;
+}
+
 }  // namespace
+
+void ResponseCounter::check_permanent_flags(char c) {
+  // RFC 3501 7.1: "PERMANENTFLAGS" SP "(" [flag-perm *(SP flag-perm)] ")", where flag-perm is
+  // "\*", "\" atom or atom.
+  switch (flags_) {
+    case Flags::Outside:
+      if (upper(c) == kPermanentFlags[code_matched_]) {
+        if (++code_matched_ == kPermanentFlags.size()) {
+          code_matched_ = 0;
+          flags_ = Flags::ListStart;
+        }
+      } else {
+        code_matched_ = c == '[' ? 1 : 0;
+      }
+      return;
+    case Flags::ListStart:
+    case Flags::FlagStart:
+      if (c == ')' && flags_ == Flags::ListStart) {
+        flags_ = Flags::Outside;
+      } else if (c == '\\') {
+        flags_ = Flags::AfterBackslash;
+      } else if (is_atom_char(c)) {
+        flags_ = Flags::InAtom;
+      } else {
+        malformed_ = true;
+        flags_ = Flags::Outside;
+      }
+      return;
+    case Flags::AfterBackslash:
+      if (c == '*') {
+        flags_ = Flags::AfterStar;
+      } else if (is_atom_char(c)) {
+        flags_ = Flags::InAtom;
+      } else {
+        malformed_ = true;
+        flags_ = Flags::Outside;
+      }
+      return;
+    case Flags::AfterStar:
+    case Flags::InAtom:
+      if (c == ' ') {
+        flags_ = Flags::FlagStart;
+      } else if (c == ')') {
+        flags_ = Flags::Outside;
+      } else if (flags_ == Flags::AfterStar || !is_atom_char(c)) {
+        malformed_ = true;
+        flags_ = Flags::Outside;
+      }
+      return;
+  }
+}
 
 void ResponseCounter::feed(std::string_view bytes) {
   std::size_t at = 0;
@@ -74,6 +134,8 @@ void ResponseCounter::feed_line_byte(char c) {
       brace_ = c == '\r' ? Brace::ClosedCr : Brace::None;
       break;
   }
+
+  check_permanent_flags(c);
 
   if (line_ != Line::Tagged) {
     if (c == '(') ++counts_.items;

@@ -3,8 +3,11 @@
 // turns each short untagged line into several allocations (a `* 1 EXISTS` line of 12 bytes costs
 // well over a hundred), so counting bytes alone lets a server fill gigabytes. The counter reads
 // the raw bytes as they arrive, skips literals by their announced size, and counts untagged
-// responses, SEARCH results and the other words of untagged lines. Pure over bytes; fed by the
-// session's bounded stream on the engine thread.
+// responses, SEARCH results and the other words of untagged lines. It also checks the one
+// response code libetpan 1.9.4 crashes on when it is broken (a PERMANENTFLAGS list whose first
+// flag does not parse makes it free a list it never made), so that such an answer is refused
+// before libetpan reads it. Pure over bytes; fed by the session's bounded stream on the engine
+// thread.
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -26,12 +29,15 @@ class ResponseCounter {
   // The largest size announced as "{N}" since the last call, whatever follows it: libetpan may
   // take it for a literal and allocate it before it checks the line end.
   std::size_t take_largest_announcement() { return std::exchange(largest_announcement_, 0); }
+  // True once the stream held a PERMANENTFLAGS code that breaks RFC 3501's flag-perm grammar.
+  bool malformed() const { return malformed_; }
   // Starts the counts of a new command; where the stream is within a line or literal stays.
   void reset_counts() { counts_ = {}; }
 
  private:
   enum class Line { Tagged, Untagged, Search };
   void feed_line_byte(char c);
+  void check_permanent_flags(char c);
 
   ResponseCounts counts_;
   bool at_line_start_ = true;
@@ -44,6 +50,11 @@ class ResponseCounter {
   std::size_t announced_ = 0;
   std::size_t literal_left_ = 0;
   std::size_t largest_announcement_ = 0;
+  // Where the PERMANENTFLAGS check is: matching "[PERMANENTFLAGS (", then inside its list.
+  std::size_t code_matched_ = 0;
+  enum class Flags { Outside, ListStart, FlagStart, AfterBackslash, AfterStar, InAtom };
+  Flags flags_ = Flags::Outside;
+  bool malformed_ = false;
 };
 
 }  // namespace mail::imap
