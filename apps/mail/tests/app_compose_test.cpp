@@ -262,9 +262,15 @@ TEST_F(ComposeAppTest, OneDraftKeepsOneMirrorAcrossSavesAndCompositions) {
   EXPECT_EQ(drafts[0].subject, "First, revised");
 
   request({mail::AppRequest::ComposeNew{}});
+  type("to", "Ann <ann@x.test>");
   a->save_draft(a.doc);
   ASSERT_EQ(in(FolderRole::Drafts).size(), 1u);
   EXPECT_EQ(in(FolderRole::Drafts)[0].subject, "(no subject)");
+
+  // Discarded through its resource, the draft takes its mirror with it.
+  a.write([&](mail::MailState& s) { s.dispatch_mail_action(a.doc, mail::action::DiscardDraft{}); });
+  a.frame();
+  EXPECT_TRUE(in(FolderRole::Drafts).empty());
 }
 
 // A Drafts message from the server has no draft content ids: what it carries in full is staged

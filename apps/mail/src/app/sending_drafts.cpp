@@ -119,8 +119,15 @@ base::Uuid MailApp::store_draft_message(zelk_document::Document& doc, const Draf
 
 void MailApp::mirror_document_draft(zelk_document::Document& doc) {
   document_draft_ = doc::load_draft(doc);
-  if (!has_draft_text(document_draft_)) return;
-  draft_message_id_ = store_draft_message(doc, document_draft_);
+  if (has_draft_text(document_draft_)) {
+    draft_message_id_ = store_draft_message(doc, document_draft_);
+    return;
+  }
+  // The draft was discarded (through its resource, or by a delivery): so is its mirror.
+  if (!mirror_id_) return;
+  state_.write([&](MailState& s) { s.store().remove(*mirror_id_); });
+  mirror_id_.reset();
+  draft_message_id_.reset();
 }
 
 void MailApp::settle_delivered_draft(MailState& state, zelk_document::Document& doc,
