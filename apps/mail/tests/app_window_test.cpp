@@ -65,6 +65,36 @@ TEST(WindowLayout, OnlyTheFirstLayoutSnapsTheShell) {
   EXPECT_TRUE(a->state().read([](const mail::MailState& s) { return s.detail_shown; }));
 }
 
+// Picking a folder asks to close the drawer; a wide window has none, so its sidebar stays.
+TEST(WindowLayout, ClosingTheDrawerHidesTheSidebarOnlyInANarrowWindow) {
+  struct Case {
+    const char* name;
+    double width;
+    bool drawer_opened;
+    bool sidebar_after;
+  };
+  const Case cases[] = {
+      {"wide window keeps its sidebar", 1280, false, true},
+      {"narrow window closes its open drawer", 560, true, false},
+      {"narrow window with the drawer closed stays so", 560, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = make_app(state_fixture::state_of({}), false);
+    lay_out(*a.app, {c.width, 800});
+    if (c.drawer_opened) {
+      a->shell().open_drawer();
+      lay_out(*a.app, {c.width, 800});
+      ASSERT_TRUE(a->state().read([](const mail::MailState& s) { return s.sidebar_shown; }));
+    }
+    a.write([](mail::MailState& s) { s.push_request({mail::AppRequest::CloseDrawer{}}); });
+    a->apply_queued_operations();
+    lay_out(*a.app, {c.width, 800});
+    EXPECT_EQ(a->state().read([](const mail::MailState& s) { return s.sidebar_shown; }),
+              c.sidebar_after);
+  }
+}
+
 TEST(StatusToast, TheKindFollowsTheWordsOfTheText) {
   struct Case {
     const char* status;

@@ -17,7 +17,8 @@ void MailApp::apply_queued_operations() {
           } else if constexpr (std::is_same_v<R, AppRequest::ShowList>) {
             shell_.show_list();
           } else if constexpr (std::is_same_v<R, AppRequest::CloseDrawer>) {
-            if (shell_.has_sidebar()) shell_.close_drawer();
+            // Only a narrow window has a drawer; a wide one keeps its sidebar docked.
+            if (shell_.drawer_open()) shell_.close_drawer();
           } else if constexpr (std::is_same_v<R, AppRequest::OpenSetup>) {
             open_setup(r.account);
           } else if constexpr (std::is_same_v<R, AppRequest::OpenContextMenu>) {
