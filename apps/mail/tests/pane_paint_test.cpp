@@ -1,5 +1,6 @@
 // What the panes paint: list rows with their dates and counts, empty states, sidebar badges, the
 // reader's conversation, chips, preview pill, safe text card and the HTML body's engine commands.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "pane_fixture.hpp"
 #include "records/folder_role.hpp"
 #include "state_fixture.hpp"
+#include "ui/byte_format.hpp"
 #include "ui/icons.hpp"
 #include "ui/services/image_store.hpp"
 #include "ui/widgets/web_view_engine.hpp"
@@ -312,6 +314,74 @@ TEST(TextMemo, AnswersAsTheRendererDoesAndFollowsTheTextScale) {
   for (int i = 0; i < 10'000; ++i) {
     const std::string t = "row " + std::to_string(i);
     ASSERT_EQ(memo.measure(text, t, 12, 0), text.measure(t, 12)) << i;
+  }
+}
+
+TEST(ReaderPaint, TheLargeTextLayoutStartsAboveATextScaleOf125) {
+  struct Case {
+    const char* name;
+    float text_scale;
+    bool normal;
+  };
+  const std::vector<Case> cases = {
+      {"exactly 1.25", 1.25f, true},
+      {"just above", 1.26f, false},
+  };
+  for (const Case& c : cases) {
+    Panes p;
+    p.theme.text_scale = c.text_scale;
+    const auto scene = p.paint(p.reader);
+    EXPECT_EQ(has_text(scene, "1 attachment"), c.normal) << c.name;
+    EXPECT_EQ(p.reader.attachment_hits().size(), c.normal ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(ReaderPaint, AttachmentChipsWrapWhenTheNextWouldPassTheRightMargin) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+  };
+  const std::string wide = std::string(160, 'w') + ".pdf";
+  const std::vector<Case> cases = {
+      {"short chips, then one wider than the pane",
+       {"plan.pdf", "budget-2026.xlsx", "gantt.pdf", "notes.txt", wide, "after-the-long-one.png",
+        "tail.zip"}},
+      {"a first chip wider than the pane stays on the first row", {wide, "next.pdf"}},
+  };
+  for (const Case& c : cases) {
+    Panes p;
+    const base::Uuid id = p.read([](const MailState& s) { return *s.selected; });
+    p.write([&](MailState& s) {
+      mail::MailMessage m = *s.store().get(id);
+      m.attachments.clear();
+      for (const std::string& name : c.files) {
+        m.attachments.push_back(mail::MailAttachment::declared(name, "application/pdf", 2048));
+      }
+      s.store().upsert(std::move(m));
+    });
+    const auto scene = p.paint(p.reader);
+    const auto* heading = scene.find_text(fmt::format("{} attachments", c.files.size()));
+    ASSERT_NE(heading, nullptr) << c.name;
+    const auto& hits = p.reader.attachment_hits();
+    ASSERT_EQ(hits.size(), c.files.size()) << c.name;
+
+    // The placement as the reader's chips are specified: from 20 below the heading, wrap 36
+    // lower when the next chip would pass b.x1 - 24, unless the chip already starts the row.
+    const Rect b = kReaderRect;
+    const double left = b.x0 + 24;
+    double x = left;
+    double y = heading->text.origin.y + 20;
+    for (std::size_t k = 0; k < c.files.size(); ++k) {
+      const std::string label = c.files[k] + "  " + zelk_ui::format::bytes(2048);
+      const double cw = p.text.measure(label, 11.5f).width + 64;
+      if (x + cw > b.x1 - 24 && x > left) {
+        x = left;
+        y += 36;
+      }
+      EXPECT_EQ(hits[k].rect, (Rect{x, y, x + cw, y + 30}.intersect(b)))
+          << c.name << ", chip " << k;
+      x += cw + p.theme.row_padding;
+    }
   }
 }
 
