@@ -86,13 +86,7 @@ std::expected<ExclusiveLock, std::string> ExclusiveLock::acquire(const std::file
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return ExclusiveLock(fd.release());
-}
-
-ExclusiveLock::ExclusiveLock(ExclusiveLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-ExclusiveLock::~ExclusiveLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+  return ExclusiveLock(std::move(fd));
 }
 
 }  // namespace zelk_identity::detail

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/unique_fd.hpp"
+
 namespace zelk_identity::detail {
 
 enum class Privacy { any, owner_only };
@@ -28,14 +30,14 @@ class ExclusiveLock {
   // engine thread must not wait as long as some other program cares to hold the file.
   static std::expected<ExclusiveLock, std::string> acquire(
       const std::filesystem::path& path, std::chrono::milliseconds limit = std::chrono::seconds(5));
-  ExclusiveLock(ExclusiveLock&& other) noexcept;
+  ExclusiveLock(ExclusiveLock&& other) noexcept = default;
   ExclusiveLock& operator=(ExclusiveLock&&) = delete;
   ExclusiveLock(const ExclusiveLock&) = delete;
-  ~ExclusiveLock();
+  ~ExclusiveLock() = default;
 
  private:
-  explicit ExclusiveLock(int fd) : fd_(fd) {}
-  int fd_;
+  explicit ExclusiveLock(base::UniqueFd fd) : fd_(std::move(fd)) {}
+  base::UniqueFd fd_;  // closing the last descriptor releases the lock
 };
 
 }  // namespace zelk_identity::detail

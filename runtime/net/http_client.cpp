@@ -40,10 +40,11 @@ std::expected<UrlParts, std::string> split_url(std::string_view text) {
   }
   UrlParts parts;
   const auto take = [&](CURLUPart part, std::string& out, unsigned flags) {
-    char* value = nullptr;
-    if (curl_url_get(url.get(), part, &value, flags) != CURLUE_OK || value == nullptr) return false;
-    out = value;
-    curl_free(value);
+    char* raw = nullptr;
+    const CURLUcode got = curl_url_get(url.get(), part, &raw, flags);
+    const base::CHandle<char, curl_free> value(raw);
+    if (got != CURLUE_OK || value == nullptr) return false;
+    out = value.get();
     return true;
   };
   if (!take(CURLUPART_SCHEME, parts.scheme, 0)) return std::unexpected("invalid URL");

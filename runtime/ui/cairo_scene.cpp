@@ -31,106 +31,101 @@ CairoScene::CairoScene(Size logical, double scale, std::filesystem::path icon_th
       height_(std::max(1, static_cast<int>(std::ceil(logical.height * scale)))),
       scale_(scale > 0 ? scale : 1.0),
       icons_(std::move(icon_theme)) {
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+  surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_));
+  if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS)
     base::fatal("cannot create the painting surface");
-  cairo_surface_set_device_scale(surface_, scale_, scale_);
-  cr_ = cairo_create(surface_);
-  text_context_.reset(pango_cairo_create_context(cr_));
+  cairo_surface_set_device_scale(surface_.get(), scale_, scale_);
+  cr_.reset(cairo_create(surface_.get()));
+  text_context_.reset(pango_cairo_create_context(cr_.get()));
   pango_support::configure_context(text_context_.get());
-}
-
-CairoScene::~CairoScene() {
-  cairo_destroy(cr_);
-  cairo_surface_destroy(surface_);
 }
 
 void CairoScene::set_matrix(const Affine& t) {
   const cairo_matrix_t m{t.xx, t.yx, t.xy, t.yy, t.x0, t.y0};
-  cairo_set_matrix(cr_, &m);
+  cairo_set_matrix(cr_.get(), &m);
 }
 
 void CairoScene::set_colour(const Color& c) {
-  cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+  cairo_set_source_rgba(cr_.get(), c.r, c.g, c.b, c.a);
 }
 
 void CairoScene::clear(const Color& c) {
   while (depth_ > 0) pop_layer();
-  cairo_save(cr_);
-  cairo_identity_matrix(cr_);
-  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+  cairo_save(cr_.get());
+  cairo_identity_matrix(cr_.get());
+  cairo_set_operator(cr_.get(), CAIRO_OPERATOR_SOURCE);
   set_colour(c);
-  cairo_paint(cr_);
-  cairo_restore(cr_);
+  cairo_paint(cr_.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::fill_rect(const Affine& t, const Rect& r, const Color& c) {
   if (r.is_empty()) return;
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
-  cairo_rectangle(cr_, r.x0, r.y0, r.width(), r.height());
+  cairo_rectangle(cr_.get(), r.x0, r.y0, r.width(), r.height());
   set_colour(c);
-  cairo_fill(cr_);
-  cairo_restore(cr_);
+  cairo_fill(cr_.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::fill_round_rect(const Affine& t, const Rect& r, double radius, const Color& c) {
   if (r.is_empty()) return;
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
-  rounded_rect_path(cr_, r, radius);
+  rounded_rect_path(cr_.get(), r, radius);
   set_colour(c);
-  cairo_fill(cr_);
-  cairo_restore(cr_);
+  cairo_fill(cr_.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::stroke_round_rect(const Affine& t, const Rect& r, double radius, double line_width,
                                    const Color& c, double miter_limit) {
   if (r.is_empty()) return;
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
   // Centre a one-pixel line on the pixel grid inside the rectangle.
-  rounded_rect_path(cr_, r.inset(line_width / 2), std::max(0.0, radius - line_width / 2));
-  cairo_set_line_width(cr_, line_width);
-  cairo_set_miter_limit(cr_, miter_limit);
+  rounded_rect_path(cr_.get(), r.inset(line_width / 2), std::max(0.0, radius - line_width / 2));
+  cairo_set_line_width(cr_.get(), line_width);
+  cairo_set_miter_limit(cr_.get(), miter_limit);
   set_colour(c);
-  cairo_stroke(cr_);
-  cairo_restore(cr_);
+  cairo_stroke(cr_.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::fill_circle(const Affine& t, Point p, double radius, const Color& c) {
   if (radius <= 0) return;
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
-  cairo_new_sub_path(cr_);
-  cairo_arc(cr_, p.x, p.y, radius, 0, 2 * std::numbers::pi);
+  cairo_new_sub_path(cr_.get());
+  cairo_arc(cr_.get(), p.x, p.y, radius, 0, 2 * std::numbers::pi);
   set_colour(c);
-  cairo_fill(cr_);
-  cairo_restore(cr_);
+  cairo_fill(cr_.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::stroke_circle(const Affine& t, Point p, double radius, double line_width,
                                const Color& c) {
   if (radius <= 0) return;
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
-  cairo_new_sub_path(cr_);
-  cairo_arc(cr_, p.x, p.y, radius, 0, 2 * std::numbers::pi);
-  cairo_set_line_width(cr_, line_width);
+  cairo_new_sub_path(cr_.get());
+  cairo_arc(cr_.get(), p.x, p.y, radius, 0, 2 * std::numbers::pi);
+  cairo_set_line_width(cr_.get(), line_width);
   set_colour(c);
-  cairo_stroke(cr_);
-  cairo_restore(cr_);
+  cairo_stroke(cr_.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::stroke_line(const Affine& t, Point a, Point b, double line_width, const Color& c) {
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
-  cairo_move_to(cr_, a.x, a.y);
-  cairo_line_to(cr_, b.x, b.y);
-  cairo_set_line_width(cr_, line_width);
+  cairo_move_to(cr_.get(), a.x, a.y);
+  cairo_line_to(cr_.get(), b.x, b.y);
+  cairo_set_line_width(cr_.get(), line_width);
   set_colour(c);
-  cairo_stroke(cr_);
-  cairo_restore(cr_);
+  cairo_stroke(cr_.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::fill_shadow(const Affine& t, const Rect& r, double radius, const ShadowStyle& s) {
@@ -138,15 +133,15 @@ void CairoScene::fill_shadow(const Affine& t, const Rect& r, double radius, cons
   // A cheap blur: concentric rounded rectangles whose alphas add up to the shadow colour.
   constexpr int kSteps = 8;
   const Rect base = r.translated(0, s.offset_y);
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
   for (int i = kSteps; i >= 1; --i) {
     const double grow = s.blur * i / kSteps;
-    rounded_rect_path(cr_, base.inset(-grow), radius + grow);
+    rounded_rect_path(cr_.get(), base.inset(-grow), radius + grow);
     set_colour(s.color.multiply_alpha(1.0f / kSteps));
-    cairo_fill(cr_);
+    cairo_fill(cr_.get());
   }
-  cairo_restore(cr_);
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::draw_image(const Affine& t, const Image& image, const Affine& placement) {
@@ -155,45 +150,45 @@ void CairoScene::draw_image(const Affine& t, const Image& image, const Affine& p
     return;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width);
   if (stride != image.width * 4) return;
-  cairo_surface_t* src = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data())),
-      CAIRO_FORMAT_ARGB32, image.width, image.height, stride);
-  cairo_save(cr_);
+  const base::CHandle<cairo_surface_t, cairo_surface_destroy> src(
+      cairo_image_surface_create_for_data(
+          reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data())),
+          CAIRO_FORMAT_ARGB32, image.width, image.height, stride));
+  cairo_save(cr_.get());
   set_matrix(t * placement);
-  cairo_set_source_surface(cr_, src, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
-  cairo_rectangle(cr_, 0, 0, image.width, image.height);
-  cairo_fill(cr_);
-  cairo_restore(cr_);
-  cairo_surface_destroy(src);
+  cairo_set_source_surface(cr_.get(), src.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr_.get()), CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr_.get(), 0, 0, image.width, image.height);
+  cairo_fill(cr_.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::draw_text(const Affine& t, const TextRun& run) {
   std::string text;
   auto layout = pango_support::make_layout(text_context_.get(), run, text);
   if (text.empty()) return;
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
-  cairo_move_to(cr_, run.origin.x, run.origin.y);
+  cairo_move_to(cr_.get(), run.origin.x, run.origin.y);
   set_colour(run.color);
-  pango_cairo_show_layout(cr_, layout.get());
-  cairo_restore(cr_);
+  pango_cairo_show_layout(cr_.get(), layout.get());
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::draw_icon(const Affine& t, int icon, const Rect& r, const Color& c) {
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
-  icons_.paint(cr_, icon, r, c);
-  cairo_restore(cr_);
+  icons_.paint(cr_.get(), icon, r, c);
+  cairo_restore(cr_.get());
 }
 
 void CairoScene::push_layer(const Affine& t, const Rect& clip, double radius, float opacity) {
-  cairo_save(cr_);
+  cairo_save(cr_.get());
   set_matrix(t);
-  rounded_rect_path(cr_, clip, radius);
-  if (clip.is_empty()) cairo_rectangle(cr_, 0, 0, 0, 0);
-  cairo_clip(cr_);
-  cairo_push_group(cr_);
+  rounded_rect_path(cr_.get(), clip, radius);
+  if (clip.is_empty()) cairo_rectangle(cr_.get(), 0, 0, 0, 0);
+  cairo_clip(cr_.get());
+  cairo_push_group(cr_.get());
   opacities_.push_back(opacity);
   ++depth_;
 }
@@ -203,20 +198,20 @@ void CairoScene::pop_layer() {
   --depth_;
   const float opacity = opacities_.back();
   opacities_.pop_back();
-  cairo_pop_group_to_source(cr_);
-  cairo_identity_matrix(cr_);
-  cairo_paint_with_alpha(cr_, opacity);
-  cairo_restore(cr_);
+  cairo_pop_group_to_source(cr_.get());
+  cairo_identity_matrix(cr_.get());
+  cairo_paint_with_alpha(cr_.get(), opacity);
+  cairo_restore(cr_.get());
 }
 
 std::span<const std::uint8_t> CairoScene::pixels() {
-  cairo_surface_flush(surface_);
-  const auto* data = cairo_image_surface_get_data(surface_);
+  cairo_surface_flush(surface_.get());
+  const auto* data = cairo_image_surface_get_data(surface_.get());
   return {data, static_cast<std::size_t>(stride()) * static_cast<std::size_t>(height_)};
 }
 
 int CairoScene::stride() const {
-  return cairo_image_surface_get_stride(surface_);
+  return cairo_image_surface_get_stride(surface_.get());
 }
 
 namespace {
@@ -239,7 +234,7 @@ std::expected<void, std::string> write_surface_png(cairo_surface_t* surface,
 }  // namespace
 
 std::expected<void, std::string> CairoScene::write_png(const std::filesystem::path& path) {
-  return write_surface_png(surface_, path);
+  return write_surface_png(surface_.get(), path);
 }
 
 std::expected<void, std::string> write_argb32_png(const std::uint32_t* pixels, int width,
@@ -247,12 +242,11 @@ std::expected<void, std::string> write_argb32_png(const std::uint32_t* pixels, i
                                                   const std::filesystem::path& path) {
   if (width <= 0 || height <= 0 || stride < width * 4)
     return std::unexpected("empty or malformed image");
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)), CAIRO_FORMAT_ARGB32,
-      width, height, stride);
-  auto written = write_surface_png(surface, path);
-  cairo_surface_destroy(surface);
-  return written;
+  const base::CHandle<cairo_surface_t, cairo_surface_destroy> surface(
+      cairo_image_surface_create_for_data(
+          reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)), CAIRO_FORMAT_ARGB32,
+          width, height, stride));
+  return write_surface_png(surface.get(), path);
 }
 
 }  // namespace zelk_ui

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_handle.hpp"
 #include "ui/icons.hpp"
 #include "ui/pango_support.hpp"
 #include "ui/scene.hpp"
@@ -20,7 +21,7 @@ class CairoScene final : public Scene {
  public:
   // `logical` is the window size in logical pixels; the image is `logical` x `scale`, rounded up.
   CairoScene(Size logical, double scale, std::filesystem::path icon_theme = kDefaultIconTheme);
-  ~CairoScene() override;
+  ~CairoScene() override = default;
   CairoScene(const CairoScene&) = delete;
   CairoScene& operator=(const CairoScene&) = delete;
 
@@ -57,8 +58,8 @@ class CairoScene final : public Scene {
   int width_;
   int height_;
   double scale_;
-  cairo_surface_t* surface_ = nullptr;
-  cairo_t* cr_ = nullptr;
+  base::CHandle<cairo_surface_t, cairo_surface_destroy> surface_;
+  base::CHandle<cairo_t, cairo_destroy> cr_;  // after the surface, so that it goes first
   int depth_ = 0;
   std::vector<float> opacities_;  // of the open layers
   IconSet icons_;

@@ -47,9 +47,9 @@ void IconSet::paint(cairo_t* cr, int number, const Rect& r, const Color& c) {
   if (!slot) {
     slot = std::make_unique<Loaded>();
     if (auto file = file_for(number)) {
-      GError* error = nullptr;
-      slot->handle.reset(rsvg_handle_new_from_file(file->c_str(), &error));
-      if (error) g_error_free(error);
+      GError* raw_error = nullptr;
+      slot->handle.reset(rsvg_handle_new_from_file(file->c_str(), &raw_error));
+      const base::CHandle<GError, g_error_free> error(raw_error);
     }
   }
   if (!slot->handle) {
@@ -63,15 +63,14 @@ void IconSet::paint(cairo_t* cr, int number, const Rect& r, const Color& c) {
   cairo_clip(cr);
   cairo_push_group(cr);
   const RsvgRectangle viewport{r.x0, r.y0, r.width(), r.height()};
-  GError* error = nullptr;
-  const bool ok = rsvg_handle_render_document(slot->handle.get(), cr, &viewport, &error);
-  if (error) g_error_free(error);
-  cairo_pattern_t* mask = cairo_pop_group(cr);
+  GError* raw_error = nullptr;
+  const bool ok = rsvg_handle_render_document(slot->handle.get(), cr, &viewport, &raw_error);
+  const base::CHandle<GError, g_error_free> error(raw_error);
+  const base::CHandle<cairo_pattern_t, cairo_pattern_destroy> mask(cairo_pop_group(cr));
   if (ok) {
     set_colour(cr, c);
-    cairo_mask(cr, mask);
+    cairo_mask(cr, mask.get());
   }
-  cairo_pattern_destroy(mask);
   cairo_restore(cr);
   if (!ok) paint_fallback_icon(cr, number, r, c);
 }

@@ -51,18 +51,20 @@ class PangoLayoutImpl final : public TextLayout {
     if (from >= to) return out;
     const int start = static_cast<int>(byte_of_char(from)),
               end = static_cast<int>(byte_of_char(to));
-    PangoLayoutIter* iter = pango_layout_get_iter(layout_.get());
+    const base::CHandle<PangoLayoutIter, pango_layout_iter_free> iter(
+        pango_layout_get_iter(layout_.get()));
     do {
-      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter.get());
       PangoRectangle logical;
-      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-      int* ranges = nullptr;
+      pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
+      int* raw_ranges = nullptr;
       int n = 0;
-      pango_layout_line_get_x_ranges(line, start, end, &ranges, &n);
+      pango_layout_line_get_x_ranges(line, start, end, &raw_ranges, &n);
+      const base::CHandle<int, g_free> ranges(raw_ranges);
       // Runs of one line come back as separate ranges; touching ones are merged into one rectangle.
       std::optional<Rect> current;
       for (int i = 0; i < n; ++i) {
-        const double x0 = units(ranges[2 * i]), x1 = units(ranges[2 * i + 1]);
+        const double x0 = units(ranges.get()[2 * i]), x1 = units(ranges.get()[2 * i + 1]);
         if (x1 <= x0) continue;
         if (current && x0 <= current->x1 + 0.5 && x1 >= current->x0 - 0.5) {
           current->x0 = std::min(current->x0, x0);
@@ -73,9 +75,7 @@ class PangoLayoutImpl final : public TextLayout {
         current = Rect{x0, units(logical.y), x1, units(logical.y + logical.height)};
       }
       if (current) out.push_back(*current);
-      g_free(ranges);
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+    } while (pango_layout_iter_next_line(iter.get()));
     return out;
   }
 

@@ -38,11 +38,12 @@ PickAnswer<OpenedFile> open_chosen(detail::PathAnswer answer) {
   if (auto* failed = std::get_if<PickFailed>(&answer)) return std::move(*failed);
   const auto& path = std::get<std::filesystem::path>(answer);
   // Without O_NONBLOCK a FIFO would hold this thread, and the request, until a writer came.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
+  base::UniqueFd owned(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!owned.valid()) {
     return PickFailed{fmt::format("could not open {}: {}", path.string(), std::strerror(errno))};
   }
-  OpenedFile opened(fd, path.filename().string(), path);
+  const int fd = owned.get();
+  OpenedFile opened(std::move(owned), path.filename().string(), path);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     return PickFailed{fmt::format("could not open {}: {}", path.string(), std::strerror(errno))};
@@ -63,30 +64,11 @@ FileFilter FileFilter::all_files() {
   return {"All files", {"*"}};
 }
 
-OpenedFile::OpenedFile(int fd, std::string display_name, std::filesystem::path path)
-    : fd_(fd), display_name_(std::move(display_name)), path_(std::move(path)) {}
-
-OpenedFile::OpenedFile(OpenedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      display_name_(std::move(other.display_name_)),
-      path_(std::move(other.path_)) {}
-
-OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    display_name_ = std::move(other.display_name_);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-OpenedFile::~OpenedFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+OpenedFile::OpenedFile(base::UniqueFd fd, std::string display_name, std::filesystem::path path)
+    : fd_(std::move(fd)), display_name_(std::move(display_name)), path_(std::move(path)) {}
 
 int OpenedFile::into_file() && {
-  return std::exchange(fd_, -1);
+  return fd_.release();
 }
 
 PickRequest::PickRequest(Mode mode, std::string title, std::string button,

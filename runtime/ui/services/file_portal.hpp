@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/channel.hpp"
+#include "base/unique_fd.hpp"
 #include "ui/services/scripted_picker.hpp"
 
 namespace zelk_ui::portal {
@@ -23,12 +24,7 @@ struct FileFilter {
 // A file opened for reading on the picker's thread, with the name to show for it.
 class OpenedFile {
  public:
-  OpenedFile(int fd, std::string display_name, std::filesystem::path path);
-  OpenedFile(OpenedFile&& other) noexcept;
-  OpenedFile& operator=(OpenedFile&& other) noexcept;
-  OpenedFile(const OpenedFile&) = delete;
-  OpenedFile& operator=(const OpenedFile&) = delete;
-  ~OpenedFile();
+  OpenedFile(base::UniqueFd fd, std::string display_name, std::filesystem::path path);
 
   const std::string& display_name() const { return display_name_; }
   const std::filesystem::path& path() const { return path_; }
@@ -36,7 +32,7 @@ class OpenedFile {
   int into_file() &&;
 
  private:
-  int fd_ = -1;
+  base::UniqueFd fd_;
   std::string display_name_;
   std::filesystem::path path_;
 };

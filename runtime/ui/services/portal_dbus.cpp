@@ -26,17 +26,16 @@ using Strings = base::CHandle<const gchar*, g_free>;  // the array only: the str
 // connection below delivers its signals to this thread's loop only.
 class ThreadContext {
  public:
-  ThreadContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
-  ~ThreadContext() {
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
+  ThreadContext() : context_(g_main_context_new()) {
+    g_main_context_push_thread_default(context_.get());
   }
+  ~ThreadContext() { g_main_context_pop_thread_default(context_.get()); }
   ThreadContext(const ThreadContext&) = delete;
   ThreadContext& operator=(const ThreadContext&) = delete;
-  GMainContext* get() const { return context_; }
+  GMainContext* get() const { return context_.get(); }
 
  private:
-  GMainContext* context_;
+  base::CHandle<GMainContext, g_main_context_unref> context_;
 };
 
 struct Waiting {

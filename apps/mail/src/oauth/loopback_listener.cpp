@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
 #include "oauth/display_text.hpp"
 #include "oauth/redirect_request.hpp"
@@ -32,18 +33,17 @@ class Connection {
   // Unread request bytes at close would make the kernel reset the connection, and the browser
   // might then drop the page it was sent: take what already arrived first.
   ~Connection() {
-    ::shutdown(fd_, SHUT_WR);
+    ::shutdown(fd_.get(), SHUT_WR);
     char sink[4096];
-    for (int i = 0; i < 16 && ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    for (int i = 0; i < 16 && ::recv(fd_.get(), sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
     }
-    ::close(fd_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  base::UniqueFd fd_;
 };
 
 std::string first_line(const char* data, std::size_t size) {
@@ -55,11 +55,17 @@ std::string first_line(const char* data, std::size_t size) {
   return std::string(line);
 }
 
-void set_timeouts(int fd) {
+// Without both timeouts a peer that connects and stays silent would hold the sign-in past its
+// time limit, so a refusal is a failure.
+std::expected<void, std::string> set_timeouts(int fd) {
   timeval timeout{};
   timeout.tv_sec = kConnectionTimeout.count();
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
+    return std::unexpected(
+        fmt::format("could not set the sign-in connection's timeout: {}", std::strerror(errno)));
+  }
+  return {};
 }
 
 }  // namespace
@@ -128,7 +134,7 @@ std::expected<std::string, std::string> wait_for_redirect(const LoopbackListener
       return std::unexpected(std::string(std::strerror(errno)));
     }
     const Connection connection(fd);
-    set_timeouts(fd);
+    if (auto timed = set_timeouts(fd); !timed) return std::unexpected(std::move(timed.error()));
     char buffer[kRequestBytes] = {};
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     const std::string line = first_line(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
