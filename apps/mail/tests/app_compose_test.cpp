@@ -279,6 +279,7 @@ TEST_F(ComposeAppTest, EditingAServerDraftKeepsTheAttachmentsItCarries) {
   MailMessage server = message("(no subject)", mail::Contact::from_address(kMe), "Notes");
   server.folder = FolderRole::Drafts;
   server.to = {mail::Contact::make("Doe, Jane", "jane@x.test")};
+  server.html_body = "<p>Notes <b>in bold</b></p>";
   server.attachments = {mail::MailAttachment{"notes.txt", "text/plain", "abc", 3, true},
                         mail::MailAttachment::declared("big.bin", "application/octet-stream", 9)};
   a.write([&](mail::MailState& s) { s.store().upsert(server); });
@@ -288,6 +289,7 @@ TEST_F(ComposeAppTest, EditingAServerDraftKeepsTheAttachmentsItCarries) {
   EXPECT_EQ(mail::outgoing::parse_recipients(opened.to).at(0).address, "jane@x.test");
   ASSERT_EQ(opened.attachments.size(), 1u);
   EXPECT_EQ(opened.attachments[0].filename, "notes.txt");
+  EXPECT_EQ(opened.html_body, server.html_body) << "the rich body survives until it is edited";
 
   // Saved, it lives on as the document's draft: Drafts still shows one message.
   a->save_draft(a.doc);

@@ -64,6 +64,8 @@ DraftData draft_from_message(const MailMessage& message) {
   draft.cc = contact_list_text(message.cc);
   draft.subject = message.subject == kNoSubject ? std::string() : message.subject;
   draft.body = message.text_body;
+  // Kept as it was until the body is edited, so a save does not flatten it to plain text.
+  draft.html_body = message.html_body;
   return draft;
 }
 

@@ -28,7 +28,8 @@ std::string forward_subject(const MailMessage& message);
 std::string forward_body(const MailMessage& message);
 
 // A loaded Drafts message as a draft: its recipients, subject ("(no subject)" gives an empty
-// one) and plain body; attachments are the caller's, since only their content can be kept.
+// one), plain and HTML bodies; attachments are the caller's, since only their content can be
+// kept.
 DraftData draft_from_message(const MailMessage& message);
 
 }  // namespace mail::app
