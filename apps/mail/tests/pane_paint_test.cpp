@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,74 @@ TEST(SidebarPaint, BadgesShowOnlyForTheActiveAccount) {
   p.sidebar.layout_controls();
   scene = p.paint(p.sidebar);
   EXPECT_FALSE(has_text(scene, "6"));
+}
+
+TEST(ListPaint, RowMarkersShowUnreadDotsAndBulkChecks) {
+  struct Case {
+    const char* name;
+    const char* sender;
+    bool in_bulk;
+    double radius;  // 0: no marker
+  };
+  const std::vector<Case> cases = {
+      {"unread message: dot", "Jonas Weller", false, 4},
+      {"read message: nothing", "Priya Raman", false, 0},
+      {"read message in the bulk selection: check circle", "Priya Raman", true, 7},
+      {"unread message in the bulk selection: check circle", "Jonas Weller", true, 7},
+      {"bulk mode, message not selected: dot", "Jonas Weller", false, 4},
+  };
+  for (const Case& c : cases) {
+    Panes p;
+    p.write([&](MailState& s) {
+      const bool bulk = c.in_bulk || std::string_view(c.name).starts_with("bulk");
+      s.bulk_mode = bulk;
+      if (!c.in_bulk) return;
+      for (const base::Uuid& id : s.store().order()) {
+        const mail::MailMessage* m = s.store().get(id);
+        if (m->folder == FolderRole::Inbox && m->from.label() == c.sender) {
+          s.bulk_selection.push_back(id);
+        }
+      }
+    });
+    const auto scene = p.paint(p.list);
+    const auto* sender = scene.find_text(c.sender);
+    ASSERT_NE(sender, nullptr) << c.name;
+    const double row_top = sender->text.origin.y - p.theme.row_padding;
+    const zelk_ui::Point marker{kListRect.x0 + 14, row_top + 79.0 / 2};
+    std::vector<double> radii;
+    for (const RecordedOp& op : scene.ops_of(RecordedOp::Kind::FillCircle)) {
+      const zelk_ui::Point centre = op.rect.center();
+      if (std::abs(centre.x - marker.x) < 0.01 && std::abs(centre.y - marker.y) < 0.01) {
+        radii.push_back(op.radius);
+        EXPECT_EQ(op.color, p.theme.accent) << c.name;
+      }
+    }
+    EXPECT_EQ(radii, c.radius == 0 ? std::vector<double>{} : std::vector<double>{c.radius})
+        << c.name;
+  }
+}
+
+TEST(SidebarPaint, OnlyTheActiveFolderIsWeightedAndAnUnnamedAccountIsANewAccount) {
+  Panes p;
+  p.write([](MailState& s) {
+    s.change_accounts([](mail::AccountList& accounts) {
+      mail::StoredConfig blank;
+      accounts.entries.push_back(mail::AccountEntry::make(blank));
+    });
+  });
+  p.sidebar.layout_controls();
+  const auto scene = p.paint(p.sidebar);
+  EXPECT_TRUE(has_text(scene, "New account"));
+  struct Case {
+    const char* label;
+    int weight;
+  };
+  const std::vector<Case> cases = {{"Inbox", 2}, {"Starred", 0}, {"Trash", 0}};
+  for (const Case& c : cases) {
+    const auto* run = scene.find_text(c.label);
+    ASSERT_NE(run, nullptr) << c.label;
+    EXPECT_EQ(run->text.weight, c.weight) << c.label;
+  }
 }
 
 TEST(ReaderPaint, ToolbarButtonsShowTheirOwnIcons) {
