@@ -119,11 +119,15 @@ std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& addres
     }
     if (error == 0) {
       // Commands go out in several small writes; without this each waits for the peer's ACK.
+      // A socket left non-blocking would fail libetpan's reads, so a refusal here is this
+      // address's failure like a refused connect.
       const int on = 1;
-      ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       const int flags = ::fcntl(socket.get(), F_GETFL);
-      ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK);
-      return socket;
+      if (::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0 && flags >= 0 &&
+          ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        return socket;
+      }
+      error = errno != 0 ? errno : EIO;
     }
     last_error = error;
     if (error == ETIMEDOUT) break;
