@@ -167,6 +167,34 @@ TEST(ListPaint, RowMarkersShowUnreadDotsAndBulkChecks) {
   }
 }
 
+TEST(ListPaint, TheSelectedRowIsHighlightedOnlyInTheWideLayoutOutsideBulkMode) {
+  struct Case {
+    const char* name;
+    bool narrow;
+    bool bulk;
+    bool highlighted;
+  };
+  const std::vector<Case> cases = {
+      {"wide", false, false, true},
+      {"narrow", true, false, false},
+      {"bulk mode, selection empty", false, true, false},
+  };
+  for (const Case& c : cases) {
+    Panes p;
+    p.write([&](MailState& s) {
+      s.narrow_layout = c.narrow;
+      s.bulk_mode = c.bulk;
+    });
+    const auto scene = p.paint(p.list);
+    const auto fills = scene.ops_of(RecordedOp::Kind::FillRect);
+    const bool highlighted = std::ranges::any_of(fills, [&](const RecordedOp& op) {
+      return op.color == p.theme.selected_fill && op.rect.x0 == kListRect.x0 &&
+             op.rect.x1 == kListRect.x1;
+    });
+    EXPECT_EQ(highlighted, c.highlighted) << c.name;
+  }
+}
+
 TEST(SidebarPaint, OnlyTheActiveFolderIsWeightedAndAnUnnamedAccountIsANewAccount) {
   Panes p;
   p.write([](MailState& s) {
