@@ -398,6 +398,42 @@ TEST(ComposeScenes, TheReplySceneAnswersTheNewestInboxMessage) {
   EXPECT_NE(reply.body.find(" wrote:\n> "), std::string::npos) << reply.body;
 }
 
+// The open composer takes every key before the list and the shortcuts, and a primary press
+// outside it does nothing; Escape closes it.
+TEST(ComposeScenes, TheOpenComposerKeepsKeysAndOutsideClicksFromTheWindow) {
+  auto app = mail::scenes::build_scene_app("compose");
+  zelk_document::Document doc;
+  app->composer().set_viewport({0, 0, 1180, 820});
+  const auto selection = [&] {
+    return app->state().read([](const mail::MailState& s) {
+      const MailMessage* m = s.selected ? s.store().get(*s.selected) : nullptr;
+      return m ? std::optional(std::pair{m->id, m->folder}) : std::nullopt;
+    });
+  };
+  const auto before = selection();
+  ASSERT_TRUE(before);
+  const auto send = [&](zelk_ui::Event event) {
+    bool handled = false;
+    app->handle_event(event, {}, doc, handled, 1.0);
+    return handled;
+  };
+  send(zelk_ui::PointerMove{{100, 760}});  // outside: the panes see moves
+  EXPECT_TRUE(send(zelk_ui::PointerButton{})) << "a primary press outside does nothing";
+  for (const char* key : {"e", "s", "x", "?"}) {
+    EXPECT_TRUE(send(zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, std::string(key)})) << key;
+  }
+  EXPECT_EQ(selection(), before) << "the archive key did not reach the list";
+  EXPECT_FALSE(app->shortcut_overlay().open);
+  EXPECT_FALSE(app->state().read([](const mail::MailState& s) { return s.bulk_mode; }));
+  EXPECT_TRUE(app->composer().is_open());
+
+  EXPECT_TRUE(send(zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, zelk_ui::NamedKey::Escape}));
+  EXPECT_FALSE(app->composer().is_open());
+  const auto tree = app->accessibility();
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->label(), "Mail") << "the main tree returns once the composer closed";
+}
+
 // In a scene there is nothing to send with; saving twice still keeps one Drafts row.
 TEST(ComposeScenes, SendIsOfflineAndTwoSavesKeepOneDraftRow) {
   auto app = mail::scenes::build_scene_app("compose");
