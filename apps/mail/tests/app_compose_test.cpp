@@ -260,6 +260,11 @@ TEST_F(ComposeAppTest, OneDraftKeepsOneMirrorAcrossSavesAndCompositions) {
   ASSERT_EQ(drafts.size(), 1u);
   EXPECT_EQ(drafts[0].id, mirror);
   EXPECT_EQ(drafts[0].subject, "First, revised");
+  // An unchanged draft is not stored again, so quiet frames do no document work.
+  const std::size_t applies = a->document_applies();
+  a.frame();
+  a.frame();
+  EXPECT_EQ(a->document_applies(), applies);
 
   request({mail::AppRequest::ComposeNew{}});
   type("to", "Ann <ann@x.test>");
