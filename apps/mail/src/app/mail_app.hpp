@@ -8,7 +8,8 @@
 // sync), engine_requests.cpp and engine_events.cpp (the engine conversation), queued_requests.cpp
 // (the state's request queue), layout.cpp, paint.cpp, accessibility.cpp and routing.cpp. A new
 // surface joins by adding its member here and one call to each stage list it takes part in
-// (kRouteStages, kPaintLayers, modal_access_node, the pump's steps).
+// (kRouteStages, kPaintLayers, modal_access_node, the prefixes of perform_semantic_action, the
+// pump's steps).
 #include <array>
 #include <chrono>
 #include <cstdint>
