@@ -12,7 +12,7 @@
 
 #include "imap/imap_operations.hpp"
 #include "imap/imap_session.hpp"
-#include "smtp/mail_credential.hpp"
+#include "mail_connection/mail_credential.hpp"
 
 namespace {
 

@@ -359,8 +359,12 @@ TEST(DiscoverySources, OnlyDnsNamesReachTheNetwork) {
       {"corp.test.", false},
       {"", false},
       {"bücher.test", false},
-      {std::string(253, 'a'), true},
-      {std::string(254, 'a'), false},
+      {std::string(250, 'a').insert(63, ".").insert(127, ".").insert(191, "."), true},
+      {std::string(251, 'a').insert(63, ".").insert(127, ".").insert(191, "."), false},
+      {std::string(64, 'a') + ".test", false},
+      {"-corp.test", false},
+      {"corp-.test", false},
+      {"cor_p.test", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_dns_name(c.domain), c.accepted) << c.domain;

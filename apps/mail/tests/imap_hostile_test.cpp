@@ -13,7 +13,7 @@
 
 #include "imap/imap_operations.hpp"
 #include "imap/response_counter.hpp"
-#include "smtp/mail_credential.hpp"
+#include "mail_connection/mail_credential.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"

@@ -17,7 +17,7 @@
 #include "imap/imap_operations.hpp"
 #include "imap/mailbox_addressing.hpp"
 #include "imap/message_id_match.hpp"
-#include "smtp/mail_credential.hpp"
+#include "mail_connection/mail_credential.hpp"
 #include "support/test_ca.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "base/json.hpp"
 #include "identity/secret_vault.hpp"
+#include "mail_connection/connection_failure.hpp"
 #include "oauth/token_time.hpp"
-#include "smtp/connection_errors.hpp"
 #include "smtp/credential_resolver.hpp"
 #include "smtp/mail_address.hpp"
 #include "smtp/smtp_envelope.hpp"

@@ -2,35 +2,19 @@
 
 #include <fmt/format.h>
 
+#include "mail_connection/host_name.hpp"
 #include "net/form_encoding.hpp"
 
 namespace mail::autoconfig {
 namespace {
 
-constexpr std::size_t kMaxDnsName = 253;
 constexpr std::string_view kFirstResolver = "https://dns.google/resolve";
 constexpr std::string_view kSecondResolver = "https://cloudflare-dns.com/dns-query";
-
-bool is_name_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
 
 }  // namespace
 
 bool is_dns_name(std::string_view domain) {
-  if (domain.empty() || domain.size() > kMaxDnsName) return false;
-  bool label_empty = true;
-  for (const char c : domain) {
-    if (c == '.') {
-      if (label_empty) return false;
-      label_empty = true;
-    } else if (is_name_character(c)) {
-      label_empty = false;
-    } else {
-      return false;
-    }
-  }
-  return !label_empty;
+  return check_host_name(domain, kDiscoveryDomainRules).has_value();
 }
 
 std::vector<std::string> autoconfig_candidate_urls(std::string_view domain, std::string_view email,

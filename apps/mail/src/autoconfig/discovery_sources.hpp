@@ -8,7 +8,7 @@
 
 namespace mail::autoconfig {
 
-// Letters, digits, hyphens and dots; 1 to 253 characters; no empty label.
+// A host name under the discovery rules of mail_connection/host_name.hpp.
 bool is_dns_name(std::string_view domain);
 
 // The autoconfiguration document URLs in the order they are asked: the domain's "autoconfig."

@@ -22,51 +22,20 @@
 #include "base/unique_fd.hpp"
 #include "imap/message_id_match.hpp"
 #include "imap/tls_stream.hpp"
-#include "oauth/display_text.hpp"
-#include "smtp/connection_errors.hpp"
+#include "mail_connection/connection_failure.hpp"
+#include "mail_connection/host_name.hpp"
+#include "mail_connection/server_text.hpp"
 
 namespace mail::imap {
 namespace {
 
 constexpr std::uint16_t kDefaultImapsPort = 993;
-// A fixed input for the timeout group of friendly_connection_error.
-constexpr std::string_view kTimedOut = "connection timed out";
 constexpr std::size_t kShownResponseChars = 200;
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-bool is_ip_literal(const std::string& host) {
-  in6_addr v6{};
-  in_addr v4{};
-  return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
-         ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
-}
-
-// RFC 1123 2.1 host names: dot-separated labels of letters, digits and hyphens.
-std::expected<void, std::string> check_dns_name(std::string_view host) {
-  if (host.size() > 253) return std::unexpected("name is longer than 253 bytes");
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t dot = host.find('.', at);
-    const std::string_view label =
-        host.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
-    if (label.empty() && dot == std::string_view::npos && at > 0) break;  // trailing dot
-    if (label.empty() || label.size() > 63) return std::unexpected("invalid DNS label length");
-    if (label.front() == '-' || label.back() == '-')
-      return std::unexpected("DNS label starts or ends with a hyphen");
-    for (char c : label) {
-      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_';
-      if (!ok) return std::unexpected("invalid character in DNS name");
-    }
-    if (dot == std::string_view::npos) break;
-    at = dot + 1;
-  }
-  return {};
 }
 
 // Waits for a non-blocking connect to finish; gives the socket's own error.
@@ -86,8 +55,8 @@ int wait_connected(int fd, std::int64_t deadline_ms) {
   }
 }
 
-// Opens a blocking TCP connection to one of the host's addresses within `limit`. The texts are
-// the inputs friendly_connection_error expects.
+// Opens a blocking TCP connection to one of the host's addresses within `limit`. The failure is
+// the sentence the user sees.
 std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& address,
                                                        std::uint16_t port,
                                                        std::chrono::seconds limit) {
@@ -98,10 +67,10 @@ std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& addres
   const std::string service = std::to_string(port);
   const int gai = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
   if (gai != 0) {
-    if (gai == EAI_SYSTEM) return std::unexpected(std::string(std::strerror(errno)));
+    if (gai == EAI_SYSTEM) return std::unexpected(friendly_connection_error(std::strerror(errno)));
     // Resolver texts such as "Temporary failure in name resolution" match no group by
     // themselves; a failed lookup always means the host was not found.
-    return std::unexpected(std::string("dns lookup failed"));
+    return std::unexpected(connection_failure_text(ConnectionFailure::HostNotFound));
   }
   base::CHandle<addrinfo, ::freeaddrinfo> list(found);
   const std::int64_t deadline = now_ms() + limit.count() * 1000;
@@ -132,8 +101,9 @@ std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& addres
     last_error = error;
     if (error == ETIMEDOUT) break;
   }
-  if (last_error == ETIMEDOUT) return std::unexpected(std::string(kTimedOut));
-  return std::unexpected(std::string(std::strerror(last_error)));
+  if (last_error == ETIMEDOUT)
+    return std::unexpected(connection_failure_text(ConnectionFailure::TimedOut));
+  return std::unexpected(friendly_connection_error(std::strerror(last_error)));
 }
 
 std::vector<std::string> certificate_chain(mailstream* stream) {
@@ -219,7 +189,7 @@ std::expected<void, std::string> ImapSession::check(int code, std::string_view c
         return std::unexpected(
             fmt::format("server sent more than {} bytes in one session", bound.max_received_bytes));
       case BoundReached::SessionTime:
-        return std::unexpected(friendly_connection_error(kTimedOut));
+        return std::unexpected(connection_failure_text(ConnectionFailure::TimedOut));
       case BoundReached::CommandBytes:
         return std::unexpected(fmt::format("server sent more than {} bytes in answer to {}",
                                            budget_->command_max_bytes, command));
@@ -238,7 +208,7 @@ std::expected<void, std::string> ImapSession::check(int code, std::string_view c
   }
   if (code == MAILIMAP_ERROR_STREAM &&
       now_ms() - started_ms_ + 500 >= limits_.operation.count() * 1000)
-    return std::unexpected(friendly_connection_error(kTimedOut));
+    return std::unexpected(connection_failure_text(ConnectionFailure::TimedOut));
   // Codes past the transport ones mean the server answered NO or BAD to the command.
   if (code >= MAILIMAP_ERROR_APPEND && code != MAILIMAP_ERROR_INVAL &&
       code != MAILIMAP_ERROR_EXTENSION && code != MAILIMAP_ERROR_SSL &&
@@ -247,7 +217,7 @@ std::expected<void, std::string> ImapSession::check(int code, std::string_view c
     const char* said = session_->imap_response;
     return std::unexpected(fmt::format("{} failed: {}", command,
                                        said != nullptr && *said != 0
-                                           ? oauth::display_text(said, kShownResponseChars)
+                                           ? display_text(said, kShownResponseChars)
                                            : "no reason given"));
   }
   return std::unexpected(imap_code_text(code));
@@ -279,15 +249,15 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
   const std::uint16_t port = account.imap_port == 0 ? kDefaultImapsPort : account.imap_port;
 
   auto address = tls.connect_address(host);
-  if (!address) return std::unexpected(friendly_connection_error("dns lookup failed"));
+  if (!address) return std::unexpected(connection_failure_text(ConnectionFailure::HostNotFound));
   // One limit for the TCP connection and the TLS handshake together.
   const auto connect_deadline = std::chrono::steady_clock::now() + limits.connect;
   auto socket = connect_tcp(*address, port, limits.connect);
-  if (!socket) return std::unexpected(friendly_connection_error(socket.error()));
+  if (!socket) return std::unexpected(std::move(socket.error()));
 
   std::string server_name;
-  if (!is_ip_literal(host)) {
-    if (auto valid = check_dns_name(host); !valid)
+  if (!ip_literal(host)) {
+    if (auto valid = check_host_name(host, kImapHostRules); !valid)
       return std::unexpected(fmt::format("invalid IMAP host name: {}", valid.error()));
     server_name = host;
   }
@@ -295,14 +265,15 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
   auto stream =
       open_tls_stream(std::move(*socket), server_name, connect_deadline, limits.operation);
   if (!stream) {
-    return std::unexpected(friendly_connection_error(
-        stream.error() == TlsFailure::TimedOut ? kTimedOut : "TLS handshake failed"));
+    return std::unexpected(connection_failure_text(stream.error() == TlsFailure::TimedOut
+                                                       ? ConnectionFailure::TimedOut
+                                                       : ConnectionFailure::Certificate));
   }
 
   // libetpan does not check the peer; nothing but the handshake has happened before this passes.
   if (auto verified = zelk_net::verify_peer_chain(certificate_chain(stream->get()), host, tls);
       !verified)
-    return std::unexpected(friendly_connection_error("TLS certificate not trusted"));
+    return std::unexpected(connection_failure_text(ConnectionFailure::Certificate));
 
   auto session = start_imap_session(stream->release(), credential, limits);
   if (!session) return std::unexpected(friendly_connection_error(session.error()));

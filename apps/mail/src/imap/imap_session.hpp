@@ -12,8 +12,8 @@
 #include "base/c_handle.hpp"
 #include "imap/bounded_stream.hpp"
 #include "imap/imap_limits.hpp"
+#include "mail_connection/mail_credential.hpp"
 #include "net/tls_config.hpp"
-#include "smtp/mail_credential.hpp"
 #include "stored_formats/stored_formats.hpp"
 
 namespace mail::imap {

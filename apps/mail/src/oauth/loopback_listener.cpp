@@ -15,7 +15,7 @@
 
 #include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
-#include "oauth/display_text.hpp"
+#include "mail_connection/server_text.hpp"
 #include "oauth/redirect_request.hpp"
 
 namespace mail::oauth {

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "base/json.hpp"
+#include "mail_connection/server_text.hpp"
 #include "net/http_client.hpp"
-#include "oauth/display_text.hpp"
 #include "oauth/token_time.hpp"
 
 namespace mail::oauth {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "mail_connection/mail_credential.hpp"
 #include "oauth/transport.hpp"
-#include "smtp/mail_credential.hpp"
 #include "stored_formats/stored_formats.hpp"
 
 namespace mail {

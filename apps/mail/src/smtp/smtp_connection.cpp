@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "mail_connection/connection_failure.hpp"
 #include "net/curl_global.hpp"
 #include "net/curl_tls.hpp"
-#include "smtp/connection_errors.hpp"
 #include "smtp/smtp_transport.hpp"
 #include "smtp/smtp_url_host.hpp"
 
@@ -15,9 +15,9 @@ namespace mail::smtp {
 std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEndpoint& endpoint,
                                                                    const zelk_net::TlsConfig& tls) {
   const auto url_host = smtp_url_host(endpoint.host);
-  if (!url_host) return std::unexpected(friendly_connection_error("invalid DNS name"));
+  if (!url_host) return std::unexpected(connection_failure_text(ConnectionFailure::HostNotFound));
   if (!tls.use_system_trust && tls.extra_ca_file.empty()) {
-    return std::unexpected(friendly_connection_error("no trusted certificate authorities"));
+    return std::unexpected(connection_failure_text(ConnectionFailure::Certificate));
   }
   auto address = tls.connect_address(endpoint.host);
   if (!address) return std::unexpected(friendly_connection_error(address.error()));
@@ -27,7 +27,7 @@ std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEnd
   connection.curl_.reset(curl_easy_init());
   connection.error_text_ = std::make_unique<char[]>(CURL_ERROR_SIZE);
   if (!connection.curl_) {
-    return std::unexpected(friendly_connection_error("could not start the SMTP client"));
+    return std::unexpected(connection_failed_text("could not start the SMTP client"));
   }
   CURL* h = connection.curl_.get();
 

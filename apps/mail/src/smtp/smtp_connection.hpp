@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "mail_connection/mail_credential.hpp"
 #include "net/curl_handles.hpp"
 #include "net/tls_config.hpp"
-#include "smtp/mail_credential.hpp"
 
 namespace mail::smtp {
 

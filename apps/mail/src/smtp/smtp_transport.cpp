@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "mail_connection/connection_failure.hpp"
 #include "outgoing/trimmed_text.hpp"
-#include "smtp/connection_errors.hpp"
 #include "smtp/smtp_connection.hpp"
 #include "smtp/smtp_envelope.hpp"
 

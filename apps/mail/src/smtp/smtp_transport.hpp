@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "formats/draft.hpp"
+#include "mail_connection/mail_credential.hpp"
 #include "net/tls_config.hpp"
-#include "smtp/mail_credential.hpp"
 #include "stored_formats/stored_formats.hpp"
 
 namespace mail::smtp {

@@ -2,7 +2,7 @@
 
 #include "base/unicode.hpp"
 #include "imap/imap_session.hpp"
-#include "smtp/connection_errors.hpp"
+#include "mail_connection/connection_failure.hpp"
 #include "validate/bounded_check.hpp"
 #include "validate/verification_credential.hpp"
 

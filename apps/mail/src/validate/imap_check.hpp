@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "smtp/mail_credential.hpp"
+#include "mail_connection/mail_credential.hpp"
 #include "stored_formats/stored_formats.hpp"
 #include "validate/verification_options.hpp"
 

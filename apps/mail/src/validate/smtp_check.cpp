@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/unicode.hpp"
-#include "smtp/connection_errors.hpp"
+#include "mail_connection/connection_failure.hpp"
 #include "smtp/smtp_connection.hpp"
 #include "validate/bounded_check.hpp"
 #include "validate/verification_credential.hpp"
@@ -79,12 +79,12 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
   // none of the mechanisms it announced is one we offer.
   if (code != CURLE_OK) connection->abandon();
   if (code == CURLE_LOGIN_DENIED && last_reply == 250) {
-    return std::unexpected(friendly_connection_error(kNoMechanism));
+    return std::unexpected(connection_failed_text(kNoMechanism));
   }
   if (code != CURLE_OK) {
     return std::unexpected(smtp::smtp_failure_text(h, code, connection->error_text()));
   }
-  if (!exchange.authenticated) return std::unexpected(friendly_connection_error(kNoMechanism));
+  if (!exchange.authenticated) return std::unexpected(connection_failed_text(kNoMechanism));
   return {};
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "smtp/mail_credential.hpp"
+#include "mail_connection/mail_credential.hpp"
 #include "stored_formats/stored_formats.hpp"
 
 namespace mail::validate {

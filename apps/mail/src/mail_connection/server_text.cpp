@@ -1,8 +1,8 @@
-#include "oauth/display_text.hpp"
+#include "mail_connection/server_text.hpp"
 
 #include "base/utf8.hpp"
 
-namespace mail::oauth {
+namespace mail {
 
 std::string display_text(std::string_view peer_text, std::size_t max_chars) {
   const std::u32string chars = base::utf8::decode(base::utf8::repair(peer_text));
@@ -18,4 +18,4 @@ std::string display_text(std::string_view peer_text, std::size_t max_chars) {
   return out;
 }
 
-}  // namespace mail::oauth
+}  // namespace mail
