@@ -2,6 +2,9 @@
 // surface keeps a shortcut key from the window's shortcut table once it holds the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -371,6 +374,31 @@ TEST(ShortcutPrecedence, AnOpenMenuAndAFocusedSetupFieldTakeTheLettersThemselves
     EXPECT_TRUE(w.key({KeyState::Pressed, std::string("x")}));
     EXPECT_EQ(w.a->setup().field_text(0), "x");
     EXPECT_EQ(list_view(w), before) << "x went into the field, not to bulk mode";
+  }
+}
+
+bool all_bounds_finite(const zelk_ui::AccessNode& node) {
+  if (const auto& b = node.bounds()) {
+    for (const double v : {b->x0, b->y0, b->x1, b->y1}) {
+      if (!std::isfinite(v)) return false;
+    }
+  }
+  return std::ranges::all_of(node.children(), all_bounds_finite);
+}
+
+TEST(Routing, AnUnusableScaleCountsAsOneForEveryPointerEvent) {
+  for (const double scale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()}) {
+    Window w;
+    bool handled = false;
+    w.a->handle_event(zelk_ui::PointerMove{{430, 300}}, {}, w.a.doc, handled, scale);
+    EXPECT_EQ(w.read([](const MailState& s) { return s.pointer; }), (zelk_ui::Point{430, 300}))
+        << scale;
+    // A wheel in pixels over the list still leaves the window describable and finite.
+    w.a->handle_event(zelk_ui::Scroll{zelk_ui::PixelDelta{0, -120}}, {}, w.a.doc, handled, scale);
+    w.lay_out();
+    w.paint();
+    EXPECT_TRUE(all_bounds_finite(*w.a->accessibility())) << scale;
   }
 }
 
