@@ -7,7 +7,7 @@ namespace zelk_ui {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 30> kIcons{{
+constexpr std::array<std::pair<int, std::string_view>, 31> kIcons{{
     {icon::SafeText, "security-high-symbolic"},
     {icon::Clear, "edit-clear-symbolic"},
     {icon::Expanded, "pan-down-symbolic"},
@@ -38,6 +38,7 @@ constexpr std::array<std::pair<int, std::string_view>, 30> kIcons{{
     {icon::Warning, "dialog-warning-symbolic"},
     {icon::Download, "document-save-symbolic"},
     {icon::MailUnread, "mail-unread-symbolic"},
+    {icon::Back, "go-previous-symbolic"},
 }};
 
 }  // namespace

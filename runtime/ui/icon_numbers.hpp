@@ -37,6 +37,7 @@ inline constexpr int Calendar = 85;
 inline constexpr int Warning = 86;
 inline constexpr int Download = 87;
 inline constexpr int MailUnread = 100;
+inline constexpr int Back = 101;
 }  // namespace icon
 
 // The symbolic theme name of an icon number ("user-trash-symbolic"), or none for an unknown number.

@@ -113,6 +113,12 @@ void paint_fallback_icon(cairo_t* cr, int number, const Rect& r, const Color& c)
       cairo_line_to(cr, m.x + h, m.y - h / 2);
       cairo_stroke(cr);
       break;
+    case icon::Back:
+      cairo_move_to(cr, m.x + h / 2, m.y - h);
+      cairo_line_to(cr, m.x - h / 2, m.y);
+      cairo_line_to(cr, m.x + h / 2, m.y + h);
+      cairo_stroke(cr);
+      break;
     case icon::Collapsed:
       cairo_move_to(cr, m.x - h / 2, m.y - h);
       cairo_line_to(cr, m.x + h / 2, m.y);

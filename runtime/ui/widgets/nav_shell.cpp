@@ -122,6 +122,10 @@ Rect NavShell::toggle_rect() const {
   return {bounds_.x0 + 12, bounds_.y0 + 12, bounds_.x0 + 48, bounds_.y0 + 48};
 }
 
+Rect NavShell::back_rect() const {
+  return {bounds_.x0 + 56, bounds_.y0 + 12, bounds_.x0 + 92, bounds_.y0 + 48};
+}
+
 Rect NavShell::drawer_rect() const {
   const double width = std::clamp(bounds_.width() - kDrawerMargin, 0.0, sidebar_width_);
   return {bounds_.x0, bounds_.y0, bounds_.x0 + width, bounds_.y1};
@@ -262,6 +266,14 @@ void NavShell::draw_with_presence(Scene& scene, const Affine& t, TextRenderer& t
     }
     scene.draw_icon(t, icon::Menu, r.inset(8), theme.icon_secondary);
   }
+  // The back button sits over the detail pane, so it waits until the pane has slid in.
+  if (shows_back() && detail_pos_ >= 1.0 && !drawer_open()) {
+    const Rect r = back_rect();
+    if (r.contains(cx.pointer) && cx.pointer_inside) {
+      scene.fill_round_rect(t, r, 8, theme.hover_fill);
+    }
+    scene.draw_icon(t, icon::Back, r.inset(8), theme.icon_secondary);
+  }
 }
 
 void NavShell::handle_event(const Event& event, const Modifiers& modifiers,
@@ -275,18 +287,23 @@ void NavShell::handle_event(const Event& event, const Modifiers& modifiers,
              button && button->button == PointerButtonKind::Primary && !handled) {
     const bool on_toggle = shows_toggle() && toggle_rect().contains(pointer_);
     const bool on_scrim = drawer_open() && !drawer_rect().contains(pointer_);
+    const bool on_back =
+        !on_toggle && !drawer_open() && shows_back() && back_rect().contains(pointer_);
     if (button->state == ButtonState::Pressed) {
       toggle_pressed_ = on_toggle;
       scrim_pressed_ = !on_toggle && on_scrim;
-      if (toggle_pressed_ || scrim_pressed_) {
+      back_pressed_ = on_back;
+      if (toggle_pressed_ || scrim_pressed_ || back_pressed_) {
         handled = true;
         return;
       }
-    } else if (toggle_pressed_ || scrim_pressed_) {
+    } else if (toggle_pressed_ || scrim_pressed_ || back_pressed_) {
       const bool was_toggle = std::exchange(toggle_pressed_, false);
       const bool was_scrim = std::exchange(scrim_pressed_, false);
+      const bool was_back = std::exchange(back_pressed_, false);
       if (was_toggle && on_toggle) toggle_drawer();
       if (was_scrim && on_scrim) close_drawer();
+      if (was_back && on_back) show_list();
       handled = true;
       return;
     }
@@ -321,6 +338,7 @@ std::vector<Widget*> NavShell::children_mut() {
 
 std::optional<CursorShape> NavShell::hit_child(Point point) const {
   if (shows_toggle() && toggle_rect().contains(point)) return CursorShape::Pointer;
+  if (!drawer_open() && shows_back() && back_rect().contains(point)) return CursorShape::Pointer;
   if (drawer_open() && !drawer_rect().contains(point)) return CursorShape::Default;
   for (const Widget* pane : visible_panes()) {
     if (pane->bounds_rect().contains(point)) return pane->hit_child(point);
@@ -337,6 +355,14 @@ std::optional<std::string> NavShell::tooltip() const {
 
 std::optional<AccessNode> NavShell::accessibility() const {
   std::vector<AccessNode> nodes;
+  if (shows_back() && !drawer_open()) {
+    AccessStates focusable;
+    focusable.focusable = true;
+    nodes.push_back(AccessNode(AccessRole::Button, "Back to the list")
+                        .with_semantic_id(std::string(kBackAddress))
+                        .with_bounds(back_rect())
+                        .with_states(focusable));
+  }
   for (const Widget* pane : visible_panes()) {
     if (auto node = pane->accessibility()) nodes.push_back(std::move(*node));
   }
@@ -344,6 +370,17 @@ std::optional<AccessNode> NavShell::accessibility() const {
   return AccessNode(AccessRole::Group, std::string(widget_name()))
       .with_bounds(bounds_)
       .with_children(std::move(nodes));
+}
+
+bool NavShell::perform_semantic_action(const SemanticAction& action, zelk_document::Document& doc) {
+  if (action.address == kBackAddress) {
+    if (action.kind != std::variant<Invocation, SetValue>(Invocation::Activate) || !shows_back()) {
+      return false;
+    }
+    show_list();
+    return true;
+  }
+  return Widget::perform_semantic_action(action, doc);
 }
 
 bool NavShell::needs_animation_frame() const {

@@ -68,6 +68,10 @@ class NavShell final : public Widget {
   // The toggle shows on a narrow shell with a sidebar, or on a wide one whose sidebar is hidden.
   bool shows_toggle() const;
   Rect toggle_rect() const;
+  // A narrow shell showing its detail pane offers a way back to the list beside the toggle.
+  bool shows_back() const { return compact_ && detail_shown_ && detail_ != nullptr; }
+  Rect back_rect() const;
+  static constexpr std::string_view kBackAddress = "zelk.nav-shell:back";
   // Rectangles the panes were laid out in (empty when not shown).
   Rect sidebar_rect() const { return sidebar_rect_; }
   Rect list_rect() const { return list_rect_; }
@@ -94,6 +98,7 @@ class NavShell final : public Widget {
   std::optional<CursorShape> hit_child(Point point) const override;
   std::optional<std::string> tooltip() const override;
   std::optional<AccessNode> accessibility() const override;
+  bool perform_semantic_action(const SemanticAction& action, zelk_document::Document& doc) override;
   bool needs_animation_frame() const override;
   bool is_dirty() const override;
   void clear_dirty() override;
@@ -129,6 +134,7 @@ class NavShell final : public Widget {
   Rect detail_rect_;
   Point pointer_;
   bool toggle_pressed_ = false;
+  bool back_pressed_ = false;
   bool scrim_pressed_ = false;
 
   double drawer_pos_ = 0;

@@ -20,6 +20,11 @@ bool MailApp::perform_semantic_action(const zelk_ui::SemanticAction& action,
   }
   // "mail.reader:", "mail.account:", "mail.folder:", "mail.bulk:" and "mail.message:".
   if (auto handled = perform_pane_action(action, doc)) return *handled;
+  // The shell's own controls (the narrow window's way back to the list).
+  if (shell_.perform_semantic_action(action, doc)) {
+    needs_relayout_ = true;
+    return true;
+  }
   return Widget::perform_semantic_action(action, doc);
 }
 

@@ -264,6 +264,58 @@ TEST(NavShell, DetailSlidesInOnNarrowWindowsAndSnapEndsEverySlide) {
   EXPECT_EQ(shell.detail_position(), 0.0);
 }
 
+// A narrow window showing the reader must always offer a way back to the list: by pointer and
+// through the accessibility tree, and only while the reader is what shows.
+TEST(NavShell, NarrowReaderOffersAWayBackToTheList) {
+  Panes p;
+  WidgetHost host(make_shell(p), {500, 700});
+  auto& shell = host.root<NavShell>();
+  host.frame();
+  const auto back_nodes = [&] {
+    const auto tree = shell.accessibility();
+    std::size_t n = 0;
+    if (tree) {
+      for (const auto& child : tree->children()) {
+        if (child.semantic_id() == NavShell::kBackAddress) ++n;
+      }
+    }
+    return n;
+  };
+  EXPECT_FALSE(shell.shows_back());
+  EXPECT_EQ(back_nodes(), 0u);
+
+  shell.show_detail();
+  shell.snap();
+  host.frame();
+  ASSERT_TRUE(shell.shows_back());
+  EXPECT_EQ(shell.back_rect(), (Rect{56, 12, 92, 48}));
+  EXPECT_EQ(back_nodes(), 1u);
+  p.detail.events.clear();
+  host.click({74, 30});
+  EXPECT_FALSE(shell.shows_detail());
+  // The button's click is the shell's own: the reader under it never sees the button.
+  EXPECT_EQ(std::count(p.detail.events.begin(), p.detail.events.end(), "button primary pressed"),
+            0);
+
+  shell.show_detail();
+  shell.snap();
+  host.frame();
+  zelk_document::Document doc;
+  EXPECT_FALSE(shell.perform_semantic_action(
+      {std::string(NavShell::kBackAddress), Invocation::Toggle}, doc));
+  EXPECT_TRUE(shell.perform_semantic_action({std::string(NavShell::kBackAddress)}, doc));
+  EXPECT_FALSE(shell.shows_detail());
+  // With the list showing there is nothing to go back from.
+  EXPECT_FALSE(shell.perform_semantic_action({std::string(NavShell::kBackAddress)}, doc));
+
+  // A wide window shows both panes: no back button.
+  WidgetHost wide(make_shell(p), {1200, 700});
+  auto& wide_shell = wide.root<NavShell>();
+  wide_shell.show_detail();
+  wide.frame();
+  EXPECT_FALSE(wide_shell.shows_back());
+}
+
 TEST(NavShell, ForwardsSyncDirtyAnimationAndInputToItsPanes) {
   Panes p;
   WidgetHost host(make_shell(p), {1000, 700});
