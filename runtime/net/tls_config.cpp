@@ -15,6 +15,11 @@
 namespace zelk_net {
 namespace {
 
+// gnutls_free is a variable holding the allocator's free, not a function an owner can name.
+void free_with_gnutls(void* p) {
+  gnutls_free(p);
+}
+
 // A chain longer than this is no server's honest answer.
 constexpr std::size_t kMaxChainLength = 16;
 
@@ -56,9 +61,8 @@ std::string describe_status(unsigned status) {
   if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) < 0) {
     return "certificate not trusted";
   }
-  std::string out(reinterpret_cast<const char*>(text.data), text.size);
-  gnutls_free(text.data);
-  return out;
+  const base::CHandle<unsigned char, free_with_gnutls> owned(text.data);
+  return std::string(reinterpret_cast<const char*>(owned.get()), text.size);
 }
 
 }  // namespace
