@@ -16,6 +16,8 @@
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
+#include "ui/launch/picker_answers.hpp"
+#include "ui/services/scripted_picker.hpp"
 
 namespace {
 
@@ -156,6 +158,33 @@ TEST_F(SendFromTheWindow, AReplyToANameWithACommaReachesItsSender) {
   const auto [envelope, bytes] = received(1);
   EXPECT_NE(envelope.find("\"rcpt_tos\": [\"jane@a.test\"]"), std::string::npos) << envelope;
   EXPECT_NE(bytes.find("Subject: Re: Budget"), std::string::npos) << bytes;
+}
+
+// A file picked while composing travels with the message: staged in the configuration root's
+// blob store, read back and verified by the engine, and delivered as an attachment part.
+TEST_F(SendFromTheWindow, APickedAttachmentGoesOutWithTheMessage) {
+  ASSERT_TRUE(
+      frames_until([&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
+      << status();
+  zelk_ui::launch::PickerAnswers answers;
+  const zelk_ui::portal::ScriptedPicker scripted(answers);
+  const auto picked = root_.path() / "agenda.txt";
+  std::ofstream(picked) << "Agenda: launch review";
+
+  request({mail::AppRequest::ComposeNew{}});
+  ASSERT_TRUE(act("mail.compose:to", zelk_ui::SetValue{"bob@a.test"}));
+  ASSERT_TRUE(act("mail.compose:subject", zelk_ui::SetValue{"Agenda"}));
+  ASSERT_TRUE(act("mail.compose:body", zelk_ui::SetValue{"Attached."}));
+  answers.push(picked);
+  ASSERT_TRUE(act("mail.compose:attach"));
+  ASSERT_TRUE(frames_until([&] { return status() == "Attached agenda.txt"; }, 10s)) << status();
+  ASSERT_EQ(app_->composer().attachments().size(), 1u);
+
+  send_and_wait();
+  const auto [envelope, bytes] = received(1);
+  EXPECT_NE(envelope.find("bob@a.test"), std::string::npos) << envelope;
+  EXPECT_NE(bytes.find("agenda.txt"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("multipart/mixed"), std::string::npos) << bytes;
 }
 
 }  // namespace
