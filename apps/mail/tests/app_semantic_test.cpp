@@ -331,7 +331,7 @@ TEST(ShortcutPrecedence, TheComposerAndTheSearchFieldKeepEveryShortcutKey) {
   {
     Window w;
     ASSERT_TRUE(w.key({KeyState::Pressed, std::string("/")}));
-    w.paint();  // the list takes the request when it paints
+    w.a.frame();  // the list takes the request at the next frame
     ASSERT_TRUE(w.read([](const MailState& s) { return s.search_focused; }));
     const ListView before = list_view(w);
     for (const auto& [key, mods] : keys) w.key(key, mods);

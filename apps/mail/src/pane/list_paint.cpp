@@ -54,9 +54,6 @@ bool is_danger(const PaneTarget& target) {
 
 void Pane::paint_list(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                       const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx) {
-  const bool focus_requested =
-      state_.write([](MailState& s) { return std::exchange(s.search_focus_requested, false); });
-  if (focus_requested) set_search_focus(true);
   list_metrics_ = ListMetrics::measure(text, theme);
   layout_controls();
   const std::string query = state_.read([](const MailState& s) { return s.search_query; });
