@@ -2,6 +2,7 @@
 // Input events as widgets receive them. Pointer positions stay in physical pixels; a widget divides
 // them by the scale factor it is handed. Buttons carry no position: the last move gives it.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,9 +66,18 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// A scale factor that cannot convert (zero, negative, not finite) counts as 1, so no host or
+// script can make a division by it collapse or blow up positions.
+inline double usable_scale(double scale) {
+  return scale > 0 && scale < std::numeric_limits<double>::infinity() ? scale : 1.0;
+}
+
 struct PointerMove {
   Point position;  // physical pixels
-  Point logical(double scale) const { return {position.x / scale, position.y / scale}; }
+  Point logical(double scale) const {
+    const double s = usable_scale(scale);
+    return {position.x / s, position.y / s};
+  }
   friend bool operator==(const PointerMove&, const PointerMove&) = default;
 };
 
@@ -101,7 +111,7 @@ struct Scroll {
   // The vertical part in logical pixels: 40 px a line, or the pixel delta divided by the scale.
   double vertical_logical(double scale) const {
     if (const auto* l = std::get_if<LineDelta>(&delta)) return l->y * kScrollLinePixels;
-    return std::get<PixelDelta>(delta).y / scale;
+    return std::get<PixelDelta>(delta).y / usable_scale(scale);
   }
   friend bool operator==(const Scroll&, const Scroll&) = default;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -123,6 +124,12 @@ TEST(ScriptReplay, ScrollAndPointerConversionsUseTheScale) {
   const Scroll lines{LineDelta{0, -2}}, pixels{PixelDelta{0, 30}};
   EXPECT_EQ(lines.vertical_logical(2.0), -80.0);
   EXPECT_EQ(pixels.vertical_logical(2.0), 15.0);
+  // A scale that cannot convert counts as 1 instead of dividing by it.
+  for (const double unusable : {0.0, -2.0, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(pixels.vertical_logical(unusable), 30.0) << unusable;
+    EXPECT_EQ((PointerMove{Point{40, 20}}.logical(unusable)), (Point{40, 20})) << unusable;
+  }
   auto parsed =
       launch::parse_script("pick /tmp/a file.txt\npick-cancel\nwait 20\nframes 2\nquit\n");
   ASSERT_TRUE(parsed);
