@@ -91,16 +91,7 @@ struct PaneActionRunner {
   bool operator()(const BulkAddress& a) {
     if (!activated()) return false;
     if (a.verb == BulkVerb::Toggle) {
-      app.state().write([](MailState& s) {
-        s.bulk_mode = !s.bulk_mode;
-        if (s.bulk_mode) {
-          s.search_focused = false;
-          s.search_focus_requested = false;
-        } else {
-          s.bulk_selection.clear();
-        }
-        s.changed = true;
-      });
+      app.state().write([](MailState& s) { s.toggle_bulk_mode(); });
       return done();
     }
     if (!app.state().read([](const MailState& s) { return s.bulk_mode; })) return false;

@@ -101,16 +101,7 @@ bool MailApp::run_shortcut(ShortcutCommand command, zelk_document::Document& doc
       shortcut_overlay::open_shortcut_overlay(shortcut_overlay_);
       return true;
     case ShortcutCommand::ToggleBulkMode:
-      state_.write([](MailState& s) {
-        s.bulk_mode = !s.bulk_mode;
-        if (s.bulk_mode) {
-          s.search_focused = false;
-          s.search_focus_requested = false;
-        } else {
-          s.bulk_selection.clear();
-        }
-        s.changed = true;
-      });
+      state_.write([](MailState& s) { s.toggle_bulk_mode(); });
       return true;
     case ShortcutCommand::ComposeNew:
       state_.write([](MailState& s) { s.push_request({AppRequest::ComposeNew{}}); });

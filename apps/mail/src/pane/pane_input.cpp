@@ -275,16 +275,7 @@ void Pane::press_list(zelk_document::Document& doc, const PaneTarget& target, bo
       s.changed = true;
     });
   } else if (std::holds_alternative<target::ToggleBulk>(target)) {
-    state_.write([](MailState& s) {
-      s.bulk_mode = !s.bulk_mode;
-      if (s.bulk_mode) {
-        s.search_focused = false;
-        s.search_focus_requested = false;
-      } else {
-        s.bulk_selection.clear();
-      }
-      s.changed = true;
-    });
+    state_.write([](MailState& s) { s.toggle_bulk_mode(); });
     if (search_) search_->set_focus(false);
   } else if (std::holds_alternative<target::SelectAll>(target)) {
     state_.write([](MailState& s) { s.select_all_visible(); });

@@ -117,6 +117,8 @@ class MailState {
   void move_selection(std::int32_t step);
 
   // Bulk selection and accounts.
+  // Enters bulk mode (the search field gives up its focus) or leaves it (the selection empties).
+  void toggle_bulk_mode();
   bool toggle_bulk_selection(const base::Uuid& id);
   void select_all_visible();
   std::vector<base::Uuid> bulk_selected_ids() const;

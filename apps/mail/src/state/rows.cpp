@@ -188,6 +188,17 @@ void MailState::reveal_folder(FolderRole role) {
   push_request({AppRequest::ShowList{}});
 }
 
+void MailState::toggle_bulk_mode() {
+  bulk_mode = !bulk_mode;
+  if (bulk_mode) {
+    search_focused = false;
+    search_focus_requested = false;
+  } else {
+    bulk_selection.clear();
+  }
+  changed = true;
+}
+
 bool MailState::toggle_bulk_selection(const base::Uuid& id) {
   if (store_.get(id) == nullptr) return false;
   bulk_mode = true;
