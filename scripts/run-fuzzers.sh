@@ -9,6 +9,12 @@ seconds=${FUZZ_SECONDS:-60}
 list="$tree/fuzzers.txt"
 [ -s "$list" ] || { echo "fuzz: no fuzz targets"; exit 0; }
 
+# The clang runtime looks for a symbolizer of its own version; without one, leak reports carry no
+# function names and the targets' named leak suppressions cannot match.
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && command -v llvm-symbolizer >/dev/null; then
+  export ASAN_SYMBOLIZER_PATH=$(command -v llvm-symbolizer)
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pids=(); names=(); regressions=()
@@ -21,8 +27,10 @@ while IFS='=' read -r name corpus kept; do
   for seeds in "$corpus" "$kept"; do
     [ -n "$seeds" ] && [ -d "$seeds" ] && cp -r "$seeds"/. "$work/$name/corpus/" 2>/dev/null
   done
+  # A parser may reserve a large block it never fills; the resident limit, not the size of one
+  # malloc, is what bounds memory here.
   ( cd "$work/$name" && ASAN_OPTIONS=detect_leaks=1 "$bin" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -artifact_prefix="$work/$name/artifacts/" corpus >"$work/$name/log" 2>&1 ) &
+      -rss_limit_mb=2048 -malloc_limit_mb=8192 -artifact_prefix="$work/$name/artifacts/" corpus >"$work/$name/log" 2>&1 ) &
   pids+=($!); names+=("$name"); regressions+=("$kept")
 done <"$list"
 [ ${#pids[@]} -gt 0 ] || { echo "fuzz: no target matches FUZZ=${FUZZ:-}"; exit 1; }
