@@ -17,6 +17,7 @@
 #include "dovecot_fixture.hpp"
 #include "formats/mail_operation.hpp"
 #include "identity/account_store.hpp"
+#include "smtp_fixture.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -49,30 +50,6 @@ imap.logout()
 
 struct PipeCloser {
   void operator()(FILE* f) const { pclose(f); }
-};
-
-class SmtpServer {
- public:
-  SmtpServer() {
-    const auto& certs = test_support::test_certificates();
-    process_ = std::make_unique<test_support::ServerProcess>(std::vector<std::string>{
-        "/usr/bin/python3", (test_support::source_dir() / "tests/servers/smtp_server.py").string(),
-        "--mode", "starttls", "--dir", records_.path().string(), "--cert",
-        certs.server_cert.string(), "--key", certs.server_key.string(), "--user", "alice",
-        "--password", "secret", "--lifetime", "200"});
-  }
-  int port() const { return process_->port(); }
-  // The exact bytes of the first message received, once its record is complete.
-  std::optional<std::string> first_message() const {
-    if (!fs::exists(records_.path() / "1.json")) return std::nullopt;
-    auto bytes = base::read_file(records_.path() / "1.eml");
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
-  }
-
- private:
-  test_support::TempDir records_;
-  std::unique_ptr<test_support::ServerProcess> process_;
 };
 
 class EndToEnd : public ::testing::Test {
@@ -141,7 +118,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   mail_test::Dovecot dovecot_{mail_test::Dovecot::Options{.users = {"alice:secret"}}};
-  SmtpServer smtp_;
+  mail_test::Smtp smtp_{200};
   test_support::TempDir probe_;
   test_support::TempDir root_;
   test_support::ScopedEnv config_root_{"ZELK_CONFIG_ROOT", root_.path().c_str()};
@@ -212,10 +189,9 @@ TEST_F(EndToEnd, FromFirstRunToRemovingTheAccount) {
   ASSERT_TRUE(app_->composer().is_open());
   EXPECT_EQ(app_->composer().draft().subject, "Re: Project kickoff");
   app_->send_message();
-  ASSERT_TRUE(frames_until([&] { return smtp_.first_message().has_value(); }))
-      << status().value_or("");
+  ASSERT_TRUE(frames_until([&] { return smtp_.message(1).has_value(); })) << status().value_or("");
   ASSERT_TRUE(idle());
-  EXPECT_NE(smtp_.first_message()->find("Subject: Re: Project kickoff"), std::string::npos);
+  EXPECT_NE(smtp_.message(1)->second.find("Subject: Re: Project kickoff"), std::string::npos);
   EXPECT_TRUE(status().value_or("").starts_with("Delivered (")) << status().value_or("");
   const auto sent = loaded("Re: Project kickoff");
   ASSERT_TRUE(sent);

@@ -13,6 +13,7 @@
 #include "doc/draft_store.hpp"
 #include "document/document.hpp"
 #include "dovecot_fixture.hpp"
+#include "smtp_fixture.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -23,11 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 class SendFromTheWindow : public ::testing::Test {
  protected:
   SendFromTheWindow() {
@@ -37,15 +33,9 @@ class SendFromTheWindow : public ::testing::Test {
         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nNumbers inside\r\n";
     dovecot_.seed("alice", "INBOX", {{1, raw, ""}});
     dovecot_.start();
-    const auto& certs = test_support::test_certificates();
-    smtp_ = std::make_unique<test_support::ServerProcess>(std::vector<std::string>{
-        "/usr/bin/python3", (test_support::source_dir() / "tests/servers/smtp_server.py").string(),
-        "--mode", "starttls", "--dir", received_.path().string(), "--cert",
-        certs.server_cert.string(), "--key", certs.server_key.string(), "--user", "alice",
-        "--password", "secret", "--lifetime", "240"});
     mail::StoredConfig account = dovecot_.account("alice");
     account.smtp_host = "localhost";
-    account.smtp_port = static_cast<std::uint16_t>(smtp_->port());
+    account.smtp_port = static_cast<std::uint16_t>(smtp_.port());
     mail::AccountList accounts;
     accounts.upsert(mail::AccountEntry::make(account));
     EXPECT_TRUE(mail::persist_account_change(accounts, root_.path()));
@@ -93,12 +83,11 @@ class SendFromTheWindow : public ::testing::Test {
   }
   // The envelope and bytes of the n-th message the server accepted.
   std::pair<std::string, std::string> received(int n) {
-    const auto record = received_.path() / fmt::format("{}.json", n);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < deadline) {
+    while (!smtp_.message(n) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
     }
-    return {read_all(record), read_all(received_.path() / fmt::format("{}.eml", n))};
+    return smtp_.message(n).value_or(std::pair<std::string, std::string>{});
   }
 
   test_support::TempDir root_;
@@ -106,8 +95,7 @@ class SendFromTheWindow : public ::testing::Test {
   test_support::ScopedEnv trust_{"SSL_CERT_FILE",
                                  test_support::test_certificates().ca_cert.c_str()};
   mail_test::Dovecot dovecot_{mail_test::Dovecot::Options{.users = {"alice:secret"}}};
-  test_support::TempDir received_;
-  std::unique_ptr<test_support::ServerProcess> smtp_;
+  mail_test::Smtp smtp_;
   zelk_document::Document doc_;
   std::unique_ptr<mail::app::MailApp> app_;
 };

@@ -13,6 +13,7 @@
 #include "dovecot_fixture.hpp"
 #include "identity/account_store.hpp"
 #include "identity/secret_vault.hpp"
+#include "smtp_fixture.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -20,23 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-class SmtpServer {
- public:
-  SmtpServer() {
-    const auto& certs = test_support::test_certificates();
-    process_ = std::make_unique<test_support::ServerProcess>(std::vector<std::string>{
-        "/usr/bin/python3", (test_support::source_dir() / "tests/servers/smtp_server.py").string(),
-        "--mode", "starttls", "--dir", records_.path().string(), "--cert",
-        certs.server_cert.string(), "--key", certs.server_key.string(), "--user", "alice",
-        "--password", "secret", "--lifetime", "120"});
-  }
-  int port() const { return process_->port(); }
-
- private:
-  test_support::TempDir records_;
-  std::unique_ptr<test_support::ServerProcess> process_;
-};
 
 class FirstRunSetup : public ::testing::Test {
  protected:
@@ -46,7 +30,7 @@ class FirstRunSetup : public ::testing::Test {
     dovecot_->seed("alice", "INBOX",
                    {{1, mail_test::sample_message("seed-1@a.test", "Welcome aboard"), ""}});
     dovecot_->start();
-    smtp_ = std::make_unique<SmtpServer>();
+    smtp_ = std::make_unique<mail_test::Smtp>(120);
   }
   static void TearDownTestSuite() {
     smtp_.reset();
@@ -101,7 +85,7 @@ class FirstRunSetup : public ::testing::Test {
   }
 
   static inline std::unique_ptr<mail_test::Dovecot> dovecot_;
-  static inline std::unique_ptr<SmtpServer> smtp_;
+  static inline std::unique_ptr<mail_test::Smtp> smtp_;
   test_support::TempDir root_;
   test_support::ScopedEnv config_root_{"ZELK_CONFIG_ROOT", root_.path().c_str()};
   test_support::ScopedEnv trust_{"SSL_CERT_FILE",
