@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "catalog/resource_tree.hpp"
+#include "action_catalog/resource_tree.hpp"
 #include "search_provider/mail_search_index.hpp"
 #include "search_provider/mail_search_provider.hpp"
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "doc/local_store.hpp"
 #include "generated_mailbox.hpp"
+#include "mailbox_doc/local_store.hpp"
 #include "search_provider/mail_search_index.hpp"
 #include "search_provider/mail_search_provider.hpp"
 #include "state/mail_state.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "actions/bounds.hpp"
+#include "mail_actions/bounds.hpp"
 
 namespace {
 

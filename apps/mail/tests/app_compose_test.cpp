@@ -10,7 +10,7 @@
 
 #include "app/composer_prefill.hpp"
 #include "app_fixture.hpp"
-#include "doc/draft_store.hpp"
+#include "mailbox_doc/draft_store.hpp"
 #include "outgoing/recipients.hpp"
 #include "scenes/launch_scenes.hpp"
 #include "support/temp_dir.hpp"

@@ -12,11 +12,11 @@
 
 #include "app/mail_app.hpp"
 #include "base/atomic_file.hpp"
-#include "doc/draft_store.hpp"
 #include "document/document.hpp"
 #include "dovecot_fixture.hpp"
 #include "formats/mail_operation.hpp"
 #include "identity/account_store.hpp"
+#include "mailbox_doc/draft_store.hpp"
 #include "smtp_fixture.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"

@@ -6,7 +6,7 @@
 
 #include "app_fixture.hpp"
 #include "base/log.hpp"
-#include "doc/message_flags.hpp"
+#include "mailbox_doc/message_flags.hpp"
 #include "records/clock.hpp"
 #include "support/temp_dir.hpp"
 

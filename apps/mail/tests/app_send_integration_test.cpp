@@ -10,9 +10,9 @@
 
 #include "accounts/account_persistence.hpp"
 #include "app/mail_app.hpp"
-#include "doc/draft_store.hpp"
 #include "document/document.hpp"
 #include "dovecot_fixture.hpp"
+#include "mailbox_doc/draft_store.hpp"
 #include "smtp_fixture.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "action_catalog/mailbox_snapshot.hpp"
 #include "actions/resource.hpp"
-#include "catalog/mailbox_snapshot.hpp"
 #include "sample/sample_mailbox.hpp"
 
 namespace catalog_test {

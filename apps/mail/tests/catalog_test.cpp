@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "action_catalog/account_resources.hpp"
+#include "action_catalog/decode_operation.hpp"
+#include "action_catalog/folder_resource.hpp"
+#include "action_catalog/mailbox_resource.hpp"
+#include "action_catalog/message_resource.hpp"
+#include "action_catalog/register_actions.hpp"
+#include "action_catalog/resource_tree.hpp"
 #include "actions/param_schema.hpp"
 #include "base/json.hpp"
 #include "base/uuid.hpp"
-#include "catalog/account_resources.hpp"
-#include "catalog/decode_operation.hpp"
-#include "catalog/folder_resource.hpp"
-#include "catalog/mailbox_resource.hpp"
-#include "catalog/message_resource.hpp"
-#include "catalog/register_actions.hpp"
-#include "catalog/resource_tree.hpp"
 #include "catalog_fixture.hpp"
 
 namespace {

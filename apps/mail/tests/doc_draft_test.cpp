@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "doc/local_store.hpp"
+#include "mailbox_doc/local_store.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "doc/local_store.hpp"
+#include "mailbox_doc/local_store.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/mail_app.hpp"
 #include "base/log.hpp"
-#include "doc/store_bridge.hpp"
+#include "mailbox_doc/store_bridge.hpp"
 #include "records/folder_role.hpp"
 
 namespace mail::app {

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "accounts/account_persistence.hpp"
+#include "action_catalog/mailbox_snapshot.hpp"
 #include "app/attachments/attachment_attach.hpp"
 #include "app/attachments/attachment_save.hpp"
 #include "app/context_menu/context_menu.hpp"
@@ -27,7 +28,6 @@
 #include "app/setup/setup_sheet.hpp"
 #include "app/shortcuts/global_shortcuts.hpp"
 #include "base/uuid.hpp"
-#include "catalog/mailbox_snapshot.hpp"
 #include "compose/compose_window.hpp"
 #include "doc/blob_store.hpp"
 #include "document/document.hpp"

@@ -3,10 +3,10 @@
 // of the two ticketed ones (the refresh and the attachment save) until the toolkit takes them.
 #include <fmt/format.h>
 
+#include "action_catalog/decode_operation.hpp"
 #include "app/mail_app.hpp"
 #include "app/operations_checks.hpp"
-#include "catalog/decode_operation.hpp"
-#include "doc/draft_store.hpp"
+#include "mailbox_doc/draft_store.hpp"
 
 namespace mail::app {
 

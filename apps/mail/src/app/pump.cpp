@@ -4,7 +4,7 @@
 
 #include "app/mail_app.hpp"
 #include "base/log.hpp"
-#include "doc/store_bridge.hpp"
+#include "mailbox_doc/store_bridge.hpp"
 #include "records/clock.hpp"
 #include "ui/services/image_store.hpp"
 

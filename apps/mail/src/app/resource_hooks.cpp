@@ -7,14 +7,14 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "action_catalog/mailbox_resource.hpp"
+#include "action_catalog/message_resource.hpp"
+#include "action_catalog/resource_tree.hpp"
 #include "app/mail_app.hpp"
 #include "app/operations_checks.hpp"
 #include "app/setup/setup_field.hpp"
-#include "catalog/mailbox_resource.hpp"
-#include "catalog/message_resource.hpp"
-#include "catalog/resource_tree.hpp"
-#include "doc/draft_store.hpp"
-#include "doc/user_folders.hpp"
+#include "mailbox_doc/draft_store.hpp"
+#include "mailbox_doc/user_folders.hpp"
 #include "search_provider/mail_search_provider.hpp"
 
 namespace mail::app {

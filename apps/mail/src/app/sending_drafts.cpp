@@ -5,8 +5,8 @@
 
 #include "app/mail_app.hpp"
 #include "base/unicode.hpp"
-#include "doc/draft_store.hpp"
-#include "doc/message_flags.hpp"
+#include "mailbox_doc/draft_store.hpp"
+#include "mailbox_doc/message_flags.hpp"
 #include "outgoing/outgoing_message.hpp"
 #include "outgoing/recipients.hpp"
 

@@ -1,7 +1,7 @@
 #include "scenes/mail_launch_spec.hpp"
 
+#include "action_catalog/register_actions.hpp"
 #include "app/mail_app.hpp"
-#include "catalog/register_actions.hpp"
 #include "document/persist.hpp"
 #include "scenes/launch_scenes.hpp"
 #include "ui/launch/app.hpp"

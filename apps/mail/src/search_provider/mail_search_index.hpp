@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalog/mailbox_snapshot.hpp"
+#include "action_catalog/mailbox_snapshot.hpp"
 #include "state/store.hpp"
 #include "ui/services/search_catalog.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "catalog/folder_resource.hpp"
-#include "catalog/message_resource.hpp"
+#include "action_catalog/folder_resource.hpp"
+#include "action_catalog/message_resource.hpp"
 #include "records/text_trim.hpp"
 
 namespace mail::search_provider {

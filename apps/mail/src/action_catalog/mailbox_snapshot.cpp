@@ -1,0 +1,25 @@
+#include "action_catalog/mailbox_snapshot.hpp"
+
+#include "records/subject.hpp"
+
+namespace mail::catalog {
+
+MessageSummary MessageSummary::from_message(const MailMessage& message) {
+  MessageSummary summary;
+  summary.id = message.id.to_string();
+  summary.thread_id = summary.id;
+  summary.subject = message.subject;
+  summary.thread_subject = mail::thread_subject(message);
+  summary.labels = message.labels;
+  summary.attachments.reserve(message.attachments.size());
+  for (const MailAttachment& attachment : message.attachments) {
+    summary.attachments.push_back({attachment.filename, attachment.size,
+                                   attachment.downloaded && !attachment.content.empty()});
+  }
+  summary.read = message.read;
+  summary.starred = message.starred;
+  summary.folder = message.folder;
+  return summary;
+}
+
+}  // namespace mail::catalog

@@ -1,0 +1,77 @@
+#include "mailbox_doc/draft_store.hpp"
+
+#include <array>
+
+#include "base/json.hpp"
+#include "calendar/invitation.hpp"
+#include "draft_attachments/attachment_rules.hpp"
+
+namespace mail::doc {
+namespace {
+
+constexpr std::string_view kHtmlBody = "html_body";
+constexpr std::string_view kCalendar = "calendar_ics";
+constexpr std::string_view kAttachments = "attachments";
+constexpr std::array<std::string_view, 8> kDraftKeys = {"to",   "cc",      "bcc",     "subject",
+                                                        "body", kHtmlBody, kCalendar, kAttachments};
+
+void delete_key(Document& doc, const ObjId& map, std::string_view key) {
+  if (get_entry(doc, map, key)) (void)doc.remove(map, std::string(key));
+}
+
+}  // namespace
+
+DraftData load_draft(const Document& doc) {
+  DraftData draft;
+  const auto map = get_map(doc, zelk_document::ROOT, kDraftKey);
+  if (!map) return draft;
+  const auto text = [&](std::string_view key) { return get_string(doc, *map, key).value_or(""); };
+  draft.to = text("to");
+  draft.cc = text("cc");
+  draft.bcc = text("bcc");
+  draft.subject = text("subject");
+  draft.body = text("body");
+  draft.html_body = get_string(doc, *map, kHtmlBody);
+  if (auto ics = get_string(doc, *map, kCalendar); ics && calendar::is_bounded_invitation(*ics)) {
+    draft.calendar_ics = std::move(ics);
+  }
+  if (auto json = get_string(doc, *map, kAttachments)) {
+    if (auto list = base::json::from_text<std::vector<DraftAttachment>>(*json)) {
+      draft.attachments = normalize_draft_attachments(*list);
+    }
+  }
+  return draft;
+}
+
+void save_draft(Document& doc, const DraftData& draft) {
+  const ObjId map = ensure_map(doc, zelk_document::ROOT, kDraftKey);
+  put_if_changed(doc, map, "to", draft.to);
+  put_if_changed(doc, map, "cc", draft.cc);
+  put_if_changed(doc, map, "bcc", draft.bcc);
+  put_if_changed(doc, map, "subject", draft.subject);
+  put_if_changed(doc, map, "body", draft.body);
+  // A stale HTML body left in place would come back with a draft that no longer has one.
+  if (draft.html_body) {
+    put_if_changed(doc, map, kHtmlBody, *draft.html_body);
+  } else {
+    delete_key(doc, map, kHtmlBody);
+  }
+  if (draft.calendar_ics) {
+    put_if_changed(doc, map, kCalendar, *draft.calendar_ics);
+  } else {
+    delete_key(doc, map, kCalendar);
+  }
+  const auto attachments = normalize_draft_attachments(draft.attachments);
+  try {
+    put_if_changed(doc, map, kAttachments, base::json::to_text(attachments));
+  } catch (const std::exception&) {
+    // Serialisation failed: the stored list stays as it was.
+  }
+}
+
+void discard_draft(Document& doc) {
+  const ObjId map = ensure_map(doc, zelk_document::ROOT, kDraftKey);
+  for (std::string_view key : kDraftKeys) delete_key(doc, map, key);
+}
+
+}  // namespace mail::doc
