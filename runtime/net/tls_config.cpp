@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -56,6 +59,65 @@ std::expected<TrustList, std::string> load_trust(const TlsConfig& config) {
   return list;
 }
 
+// What a loaded trust list was built from. A file's size and time are part of it, so a CA file
+// replaced in place (a test fixture making a fresh CA, a system update) is read again.
+struct TrustKey {
+  bool system = false;
+  std::string environment_file;
+  std::string extra_file;
+  std::uintmax_t extra_size = 0;
+  std::filesystem::file_time_type extra_time{};
+  auto operator<=>(const TrustKey&) const = default;
+};
+
+TrustKey trust_key(const TlsConfig& config) {
+  TrustKey key;
+  key.system = config.use_system_trust;
+  if (key.system) {
+    if (const auto file = environment_trust_file()) key.environment_file = file->string();
+  }
+  if (!config.extra_ca_file.empty()) {
+    key.extra_file = config.extra_ca_file.string();
+    std::error_code ignored;
+    key.extra_size = std::filesystem::file_size(config.extra_ca_file, ignored);
+    key.extra_time = std::filesystem::last_write_time(config.extra_ca_file, ignored);
+  }
+  return key;
+}
+
+// Reading the system store costs milliseconds, once per connection without this. The engine,
+// verification and discovery threads share it; a list is never changed after it is stored, and
+// GnuTLS verifies against one list from several threads at once.
+class TrustCache {
+ public:
+  std::expected<std::shared_ptr<const TrustList>, std::string> get(const TlsConfig& config) {
+    const TrustKey key = trust_key(config);
+    {
+      const std::lock_guard lock(mutex_);
+      if (const auto found = lists_.find(key); found != lists_.end()) return found->second;
+    }
+    // Loaded outside the lock so that one slow store does not hold up a cached one; two threads
+    // racing on the same key both load, and the first stored wins.
+    auto loaded = load_trust(config);
+    if (!loaded) return std::unexpected(loaded.error());
+    auto shared = std::make_shared<const TrustList>(std::move(*loaded));
+    const std::lock_guard lock(mutex_);
+    // Each test run's CA is a new key; a bound keeps a long test process from collecting them.
+    if (lists_.size() >= kMaxLists) lists_.clear();
+    return lists_.try_emplace(key, std::move(shared)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxLists = 32;
+  std::mutex mutex_;
+  std::map<TrustKey, std::shared_ptr<const TrustList>> lists_;
+};
+
+TrustCache& trust_cache() {
+  static TrustCache cache;
+  return cache;
+}
+
 std::string describe_status(unsigned status) {
   gnutls_datum_t text{};
   if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) < 0) {
@@ -91,7 +153,7 @@ std::expected<void, std::string> verify_peer_chain(std::span<const std::string> 
   if (host.empty() || host.find('\0') != std::string_view::npos) {
     return std::unexpected("invalid host name for certificate check");
   }
-  auto trust = load_trust(config);
+  const auto trust = trust_cache().get(config);
   if (!trust) return std::unexpected(trust.error());
 
   std::vector<Certificate> owned;
@@ -118,7 +180,7 @@ std::expected<void, std::string> verify_peer_chain(std::span<const std::string> 
   checks[1].size = 0;
 
   unsigned status = 0;
-  const int rc = gnutls_x509_trust_list_verify_crt2(trust->get(), chain.data(),
+  const int rc = gnutls_x509_trust_list_verify_crt2((*trust)->get(), chain.data(),
                                                     static_cast<unsigned>(chain.size()), checks, 2,
                                                     0, &status, nullptr);
   if (rc < 0)

@@ -1,9 +1,11 @@
 // One Refresh of the Inbox against a loopback Dovecot holding 2,000 realistic messages (connect,
-// verify, login, select, search, fetch the newest 50, parse, logout), next to a bare libetpan
-// fetch of the same 50 bodies over the same TLS setup, so the cost of everything around the
-// transfer shows as the difference of the two.
+// verify, login, select, search, fetch the newest 50, parse, logout), in turns with a bare
+// libetpan client doing the same commands over TLS with the same certificate check, so the cost
+// of everything around the transfer shows as the ratio of the two.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
 #include <libetpan/libetpan.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,7 @@
 
 #include <fmt/format.h>
 
+#include "base/c_handle.hpp"
 #include "imap/imap_operations.hpp"
 #include "net/tls_config.hpp"
 
@@ -159,79 +164,183 @@ Server& server() {
   return instance;
 }
 
-zelk_net::TlsConfig trust() {
+// The trust the engine ships with (the system store) plus the fixture's CA, for both clients.
+zelk_net::TlsConfig shipped_trust() {
   zelk_net::TlsConfig config;
-  config.use_system_trust = false;
+  config.use_system_trust = true;
   config.extra_ca_file = server().ca();
   return config;
 }
 
-void BM_RefreshInbox(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double elapsed_ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+bool engine_refresh(const zelk_net::TlsConfig& tls) {
   mail::StoredConfig account;
   account.email = "alice@example.test";
   account.imap_host = "localhost";
   account.imap_port = static_cast<std::uint16_t>(server().port());
   const mail::MailCredential credential{mail::MailCredential::Password{"alice", "secret"}};
-  const zelk_net::TlsConfig tls = trust();
-  for (auto _ : state) {
-    auto messages = mail::imap::sync_folder(account, credential, mail::FolderRole::Inbox, tls);
-    if (!messages || messages->size() != 50) state.SkipWithError("refresh failed");
-    benchmark::DoNotOptimize(messages);
-  }
+  auto messages = mail::imap::sync_folder(account, credential, mail::FolderRole::Inbox, tls);
+  benchmark::DoNotOptimize(messages);
+  return messages && messages->size() == 50;
 }
-BENCHMARK(BM_RefreshInbox)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void deinit_trust_list(gnutls_x509_trust_list_t list) {
+  gnutls_x509_trust_list_deinit(list, 1);
+}
+using TrustList = base::CHandle<gnutls_x509_trust_list_st, deinit_trust_list>;
+using Certificate = base::CHandle<gnutls_x509_crt_int, gnutls_x509_crt_deinit>;
+
+// A bare client keeps its trust store for the life of the process, as any long-running client
+// would; it holds the same certificates as the engine's configuration.
+TrustList load_bare_trust(const zelk_net::TlsConfig& tls) {
+  gnutls_x509_trust_list_t raw = nullptr;
+  if (gnutls_x509_trust_list_init(&raw, 0) < 0) throw std::runtime_error("trust list");
+  TrustList list(raw);
+  if (const auto file = zelk_net::environment_trust_file()) {
+    if (gnutls_x509_trust_list_add_trust_file(raw, file->c_str(), nullptr, GNUTLS_X509_FMT_PEM, 0,
+                                              0) <= 0)
+      throw std::runtime_error("SSL_CERT_FILE");
+  } else if (gnutls_x509_trust_list_add_system_trust(raw, 0, 0) < 0) {
+    throw std::runtime_error("system trust");
+  }
+  if (gnutls_x509_trust_list_add_trust_file(raw, tls.extra_ca_file.c_str(), nullptr,
+                                            GNUTLS_X509_FMT_PEM, 0, 0) <= 0)
+    throw std::runtime_error("CA file");
+  return list;
+}
+
+// The chain from leaf, the host name and the server purpose, as the engine checks them.
+bool bare_verify(mailstream* stream, gnutls_x509_trust_list_t trust) {
+  carray* certs = mailstream_get_certificate_chain(stream);
+  if (certs == nullptr) return false;
+  std::vector<Certificate> owned;
+  std::vector<gnutls_x509_crt_t> chain;
+  for (unsigned i = 0; i < carray_count(certs); ++i) {
+    const auto* der = static_cast<const MMAPString*>(carray_get(certs, i));
+    gnutls_x509_crt_t raw = nullptr;
+    gnutls_x509_crt_init(&raw);
+    owned.emplace_back(raw);
+    gnutls_datum_t datum{reinterpret_cast<unsigned char*>(der->str),
+                         static_cast<unsigned>(der->len)};
+    if (gnutls_x509_crt_import(raw, &datum, GNUTLS_X509_FMT_DER) < 0) break;
+    chain.push_back(raw);
+  }
+  mailstream_certificate_chain_free(certs);
+  gnutls_typed_vdata_st checks[2] = {};
+  checks[0].type = GNUTLS_DT_DNS_HOSTNAME;
+  checks[0].data = reinterpret_cast<unsigned char*>(const_cast<char*>("localhost"));
+  checks[1].type = GNUTLS_DT_KEY_PURPOSE_OID;
+  checks[1].data = reinterpret_cast<unsigned char*>(const_cast<char*>(GNUTLS_KP_TLS_WWW_SERVER));
+  unsigned status = 0;
+  return !chain.empty() &&
+         gnutls_x509_trust_list_verify_crt2(trust, chain.data(),
+                                            static_cast<unsigned>(chain.size()), checks, 2, 0,
+                                            &status, nullptr) >= 0 &&
+         status == 0;
+}
 
 void set_sni(mailstream_ssl_context* context, void*) {
   mailstream_ssl_set_server_name(context, const_cast<char*>("localhost"));
 }
 
-// The same connection setup (TCP, TLS with the server name, chain verification, LOGIN), then
-// SELECT and one UID FETCH of the 50 newest bodies, then LOGOUT: no search and no parsing.
-void BM_BareFetch(benchmark::State& state) {
-  const zelk_net::TlsConfig tls = trust();
-  for (auto _ : state) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(server().port()));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      state.SkipWithError("connect");
-      ::close(fd);
-      break;
-    }
-    mailstream* stream = mailstream_ssl_open_with_callback_timeout(fd, 20, set_sni, nullptr);
-    std::vector<std::string> chain;
-    carray* certs = mailstream_get_certificate_chain(stream);
-    for (unsigned i = 0; i < carray_count(certs); ++i) {
-      const auto* der = static_cast<const MMAPString*>(carray_get(certs, i));
-      chain.emplace_back(der->str, der->len);
-    }
-    mailstream_certificate_chain_free(certs);
-    if (!zelk_net::verify_peer_chain(chain, "localhost", tls)) state.SkipWithError("verify");
-    mailimap* session = mailimap_new(0, nullptr);
-    mailimap_set_timeout(session, 60);
-    mailimap_connect(session, stream);
-    mailimap_login(session, "alice", "secret");
-    mailimap_select(session, "INBOX");
-    mailimap_set* set = mailimap_set_new_empty();
-    for (std::uint32_t uid = kMessages; uid > kMessages - 50; --uid)
-      mailimap_set_add_single(set, uid);
-    mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
-    mailimap_fetch_type_new_fetch_att_list_add(
-        type, mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
-    clist* result = nullptr;
-    if (mailimap_uid_fetch(session, set, type, &result) != MAILIMAP_NO_ERROR ||
-        clist_count(result) != 50)
-      state.SkipWithError("fetch");
-    if (result) mailimap_fetch_list_free(result);
-    mailimap_fetch_type_free(type);
-    mailimap_set_free(set);
-    mailimap_logout(session);
-    mailimap_free(session);
+// The engine's wire work with nothing around it: TCP, TLS with the server name, the chain check,
+// LOGIN, SELECT, UID SEARCH ALL, one UID FETCH of UID FLAGS INTERNALDATE BODY.PEEK[] for the 50
+// highest UIDs found, LOGOUT. The bodies are not parsed.
+bool bare_refresh(gnutls_x509_trust_list_t trust) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(server().port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return false;
   }
+  mailstream* stream = mailstream_ssl_open_with_callback_timeout(fd, 20, set_sni, nullptr);
+  if (stream == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  if (!bare_verify(stream, trust)) {
+    mailstream_close(stream);
+    return false;
+  }
+  mailimap* session = mailimap_new(0, nullptr);
+  mailimap_set_timeout(session, 60);
+  bool ok = mailimap_connect(session, stream) == MAILIMAP_NO_ERROR_NON_AUTHENTICATED &&
+            mailimap_login(session, "alice", "secret") == MAILIMAP_NO_ERROR &&
+            mailimap_select(session, "INBOX") == MAILIMAP_NO_ERROR;
+  clist* found = nullptr;
+  mailimap_search_key* all = mailimap_search_key_new_all();
+  ok = ok && mailimap_uid_search(session, nullptr, all, &found) == MAILIMAP_NO_ERROR;
+  mailimap_search_key_free(all);
+  std::vector<std::uint32_t> uids;
+  for (clistiter* it = clist_begin(found); ok && it != nullptr; it = clist_next(it))
+    uids.push_back(*static_cast<std::uint32_t*>(clist_content(it)));
+  if (found) mailimap_search_result_free(found);
+  std::sort(uids.begin(), uids.end());
+  mailimap_set* set = mailimap_set_new_empty();
+  for (std::size_t i = uids.size(), taken = 0; i > 0 && taken < 50; --i, ++taken)
+    mailimap_set_add_single(set, uids[i - 1]);
+  mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_flags());
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
+  mailimap_fetch_type_new_fetch_att_list_add(
+      type, mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
+  clist* result = nullptr;
+  ok = ok && mailimap_uid_fetch(session, set, type, &result) == MAILIMAP_NO_ERROR &&
+       clist_count(result) == 50;
+  if (result) mailimap_fetch_list_free(result);
+  mailimap_fetch_type_free(type);
+  mailimap_set_free(set);
+  mailimap_logout(session);
+  mailimap_free(session);
+  return ok;
 }
-BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The engine's refresh and the bare client run in turns within one run, the order swapped each
+// turn, so that drift in the machine or the server falls on both alike. The iteration time is
+// the engine's; the counters hold both means and their ratio.
+void BM_RefreshAgainstBareClient(benchmark::State& state) {
+  const zelk_net::TlsConfig tls = shipped_trust();
+  const TrustList bare_trust = load_bare_trust(tls);
+  double engine_total = 0;
+  double bare_total = 0;
+  bool engine_first = true;
+  for (auto _ : state) {
+    double engine = 0;
+    double bare = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto start = Clock::now();
+      if (turn == 0 ? engine_first : !engine_first) {
+        if (!engine_refresh(tls)) state.SkipWithError("engine refresh failed");
+        engine = elapsed_ms(start);
+      } else {
+        if (!bare_refresh(bare_trust.get())) state.SkipWithError("bare refresh failed");
+        bare = elapsed_ms(start);
+      }
+    }
+    engine_first = !engine_first;
+    engine_total += engine;
+    bare_total += bare;
+    state.SetIterationTime(engine / 1000.0);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  if (n == 0 || bare_total <= 0) return;
+  state.counters["engine_ms"] = engine_total / n;
+  state.counters["bare_ms"] = bare_total / n;
+  state.counters["ratio"] = engine_total / bare_total;
+}
+BENCHMARK(BM_RefreshAgainstBareClient)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(6.0)
+    ->UseManualTime();
 
 }  // namespace
 

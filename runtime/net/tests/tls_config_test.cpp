@@ -3,8 +3,12 @@
 #include <gnutls/x509.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "support/test_ca.hpp"
 
@@ -73,6 +77,52 @@ TEST(VerifyPeerChain, MissingCaFileIsAnError) {
   const auto result = zelk_net::verify_peer_chain(std::span(&server, 1), "localhost", config);
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().find("CA file"), std::string::npos);
+}
+
+// The trust is kept per process; a CA file replaced in place must not keep its old verdicts.
+TEST(VerifyPeerChain, CaFileReplacedInPlaceIsReadAgain) {
+  const auto& certs = test_support::test_certificates();
+  const std::string server = pem_to_der(certs.server_cert);
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("tls-config-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+       "-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())));
+  std::filesystem::create_directories(dir);
+  const auto ca = dir / "ca.pem";
+  std::filesystem::copy_file(certs.ca_cert, ca, std::filesystem::copy_options::overwrite_existing);
+  zelk_net::TlsConfig config;
+  config.use_system_trust = false;
+  config.extra_ca_file = ca;
+  EXPECT_TRUE(zelk_net::verify_peer_chain(std::span(&server, 1), "localhost", config));
+  EXPECT_TRUE(zelk_net::verify_peer_chain(std::span(&server, 1), "localhost", config));
+
+  const auto before = std::filesystem::last_write_time(ca);
+  std::filesystem::copy_file(certs.rogue_cert, ca,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::last_write_time(ca, before + std::chrono::seconds(1));
+  EXPECT_FALSE(zelk_net::verify_peer_chain(std::span(&server, 1), "localhost", config));
+  std::filesystem::remove_all(dir);
+}
+
+// Engine, verification and discovery threads check chains at the same time.
+TEST(VerifyPeerChain, ConcurrentChecksShareTheTrust) {
+  const auto& certs = test_support::test_certificates();
+  const std::string server = pem_to_der(certs.server_cert);
+  const std::string rogue = pem_to_der(certs.rogue_cert);
+  zelk_net::TlsConfig config;
+  config.extra_ca_file = certs.ca_cert;
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        if (!zelk_net::verify_peer_chain(std::span(&server, 1), "localhost", config)) ++wrong;
+        if (zelk_net::verify_peer_chain(std::span(&rogue, 1), "localhost", config)) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(TlsConfigHostMap, EmptyMapResolvesNormallyAndAFilledMapRefusesStrangers) {
