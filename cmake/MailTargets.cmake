@@ -13,7 +13,18 @@ endif()
 
 function(mail_apply_defaults target)
   target_compile_options(${target} PRIVATE ${MAIL_WARNINGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/runtime ${PROJECT_SOURCE_DIR}/apps/mail/src)
+endfunction()
+
+# A library's headers are reached as "<folder>/x.hpp" only by targets that link it: each library
+# gets an include root of its own in the build tree holding one link to its source folder.
+function(mail_expose target)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "^(runtime|apps/mail/src)/" "" folder "${rel}")
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
 # mail_library(NAME SOURCES a.cpp b.cpp DEPS x y)
@@ -21,6 +32,7 @@ function(mail_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   mail_apply_defaults(${name})
+  mail_expose(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 

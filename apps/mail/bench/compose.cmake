@@ -1,1 +1,1 @@
-mail_bench(bench_compose SOURCES bench_compose.cpp DEPS mail_compose)
+mail_bench(bench_compose SOURCES bench_compose.cpp DEPS mail_compose zelk_ui)

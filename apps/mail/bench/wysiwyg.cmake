@@ -1,1 +1,1 @@
-mail_bench(bench_editor SOURCES bench_editor.cpp DEPS mail_wysiwyg)
+mail_bench(bench_editor SOURCES bench_editor.cpp DEPS mail_wysiwyg zelk_ui)
