@@ -149,12 +149,44 @@ void BM_BareGMimeParse(benchmark::State& state) {
   report(state, messages);
 }
 
+// GMime's parse followed by decoding every leaf part's content (transfer encoding undone), the
+// work a client does that shows each body and attachment; the object-only parse above leaves
+// the parts undecoded.
+std::size_t gmime_parse_and_decode(const std::string& raw) {
+  auto message = mail::ingest::gmime_parse(raw.data(), raw.size());
+  if (!message) return 0;
+  std::size_t decoded = 0;
+  GMimePartIter* iter = g_mime_part_iter_new(reinterpret_cast<GMimeObject*>(message.get()));
+  do {
+    GMimeObject* current = g_mime_part_iter_get_current(iter);
+    if (current == nullptr || !GMIME_IS_PART(current)) continue;
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(current));
+    if (content == nullptr) continue;
+    GMimeStream* sink = g_mime_stream_null_new();
+    const gint64 written = g_mime_data_wrapper_write_to_stream(content, sink);
+    g_object_unref(sink);
+    if (written > 0) decoded += static_cast<std::size_t>(written);
+  } while (g_mime_part_iter_next(iter));
+  g_mime_part_iter_free(iter);
+  return decoded;
+}
+
+void BM_BareGMimeDecodeEveryPart(benchmark::State& state) {
+  const auto messages = pick(state.range(0));
+  for (auto _ : state) {
+    for (const std::string* m : messages) benchmark::DoNotOptimize(gmime_parse_and_decode(*m));
+  }
+  report(state, messages);
+}
+
 // Both over the whole corpus in every iteration, so that load from elsewhere on the machine hits
-// them alike; "ratio" is the cost of parse_message relative to bare GMime parsing.
+// them alike; "ratio" is the cost of parse_message relative to bare GMime parsing into objects,
+// "ratio_decoded" relative to bare GMime parsing that also decodes every part.
 void BM_IngestOverBareRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Clock::duration bare{};
   Clock::duration ingest{};
+  Clock::duration decoded{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
     for (const std::string& m : corpus()) {
@@ -167,10 +199,15 @@ void BM_IngestOverBareRatio(benchmark::State& state) {
       benchmark::DoNotOptimize(parsed);
     }
     const auto t2 = Clock::now();
+    for (const std::string& m : corpus()) benchmark::DoNotOptimize(gmime_parse_and_decode(m));
+    const auto t3 = Clock::now();
     bare += t1 - t0;
     ingest += t2 - t1;
+    decoded += t3 - t2;
   }
   state.counters["ratio"] = static_cast<double>(ingest.count()) / static_cast<double>(bare.count());
+  state.counters["ratio_decoded"] =
+      static_cast<double>(ingest.count()) / static_cast<double>(decoded.count());
 }
 
 // A hostile subject: reply prefixes stacked with non-breaking spaces; each cut trims again.
@@ -187,6 +224,7 @@ void BM_StripStackedSubjectPrefixes(benchmark::State& state) {
 // -1: the whole corpus; 0..4: plain text, alternative, HTML-only, 200 KB attachment, long headers.
 BENCHMARK(BM_ParseMessage)->Arg(-1)->DenseRange(0, 4);
 BENCHMARK(BM_BareGMimeParse)->Arg(-1)->DenseRange(0, 4);
+BENCHMARK(BM_BareGMimeDecodeEveryPart)->Arg(-1)->DenseRange(0, 4);
 BENCHMARK(BM_IngestOverBareRatio);
 BENCHMARK(BM_StripStackedSubjectPrefixes)
     ->RangeMultiplier(4)
