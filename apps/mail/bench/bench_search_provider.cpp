@@ -62,13 +62,14 @@ BENCHMARK(BM_SearchCapped)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecon
 
 void BM_ResourceTreeOfAFullFolder(benchmark::State& state) {
   const mail::MailStore store = mailbox(100);
-  mail::catalog::MailboxSnapshot snapshot;
+  mail::action_catalog::MailboxSnapshot snapshot;
   snapshot.name = "robin@example.com";
   snapshot.connected = true;
   for (const mail::MailMessage* m : store.messages_in_folder(mail::FolderRole::Inbox)) {
-    snapshot.messages.push_back(mail::catalog::MessageSummary::from_message(*m));
+    snapshot.messages.push_back(mail::action_catalog::MessageSummary::from_message(*m));
   }
-  for (auto _ : state) benchmark::DoNotOptimize(mail::catalog::mailbox_resource_tree(snapshot));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(mail::action_catalog::mailbox_resource_tree(snapshot));
 }
 BENCHMARK(BM_ResourceTreeOfAFullFolder)->Unit(benchmark::kMicrosecond);
 

@@ -279,7 +279,7 @@ TEST(MailSearchRebuild, SkipsAnUnchangedStoreAndRetriesAFailedReplace) {
 struct Seen {
   std::vector<std::vector<sp::SearchResult>> results;
   std::vector<bool> opens;
-  std::vector<std::optional<mail::catalog::MessageSummary>> opened;
+  std::vector<std::optional<mail::action_catalog::MessageSummary>> opened;
   std::size_t entries = 0;
   bool operator==(const Seen&) const = default;
 };

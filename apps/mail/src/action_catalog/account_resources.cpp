@@ -4,7 +4,7 @@
 
 #include "action_catalog/declarations.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 zelk_actions::Resource account_resource(const AccountSummary& account) {
   zelk_actions::Resource resource(
@@ -21,4 +21,4 @@ zelk_actions::Resource account_resources(std::span<const AccountSummary> account
   return collection;
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

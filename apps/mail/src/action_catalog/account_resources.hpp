@@ -5,9 +5,9 @@
 #include "action_catalog/mailbox_snapshot.hpp"
 #include "actions/resource.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 zelk_actions::Resource account_resource(const AccountSummary& account);
 zelk_actions::Resource account_resources(std::span<const AccountSummary> accounts);
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

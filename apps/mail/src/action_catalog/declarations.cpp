@@ -5,7 +5,7 @@
 #include "base/fatal.hpp"
 #include "mail_actions/executor.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 namespace {
 
 zelk_actions::ActionSpec operation_spec(std::string id, std::string title,
@@ -44,4 +44,4 @@ zelk_actions::ActionSpec encode_mail_effect_spec(std::string id, std::string tit
                         operation, "encode mail effect operation");
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

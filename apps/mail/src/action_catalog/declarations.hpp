@@ -7,7 +7,7 @@
 #include "formats/mail_action.hpp"
 #include "formats/mail_operation.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 // A document change under "mail.action", with the hint flag set.
 zelk_actions::ActionSpec encode_mail_action_spec(std::string id, std::string title,
@@ -19,4 +19,4 @@ zelk_actions::ActionSpec encode_mail_operation_spec(std::string id, std::string 
 zelk_actions::ActionSpec encode_mail_effect_spec(std::string id, std::string title,
                                                  const MailOperation& operation);
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

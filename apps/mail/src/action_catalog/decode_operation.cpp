@@ -3,7 +3,7 @@
 #include "action_catalog/payloads.hpp"
 #include "base/json.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 std::optional<std::expected<MailOperation, std::string>> decode_mail_operation(
     std::string_view payload_kind, std::string_view bytes) {
@@ -11,4 +11,4 @@ std::optional<std::expected<MailOperation, std::string>> decode_mail_operation(
   return base::json::from_text<MailOperation>(bytes);
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -8,11 +8,11 @@
 
 #include "formats/mail_operation.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 // Absent when the kind is not exactly "mail.operation" (the payload is someone else's);
 // otherwise the operation, or the JSON decoder's message.
 std::optional<std::expected<MailOperation, std::string>> decode_mail_operation(
     std::string_view payload_kind, std::string_view bytes);
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -6,7 +6,7 @@
 #include "action_catalog/payloads.hpp"
 #include "records/text_trim.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 zelk_actions::Resource draft_resource() {
   zelk_actions::Resource draft("mail.draft:current", "mail.draft", "Current draft");
@@ -47,4 +47,4 @@ zelk_actions::Resource user_folder_resource(const std::string& id, const std::st
   return folder;
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

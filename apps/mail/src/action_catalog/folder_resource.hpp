@@ -6,7 +6,7 @@
 #include "actions/resource.hpp"
 #include "records/folder_role.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 // "mail.folder:<key>" with "open"; Drafts with a draft adds "discard-draft" and the child
 // "mail.draft:current".
@@ -18,4 +18,4 @@ zelk_actions::Resource draft_resource();
 // "mail.folder:<id>" titled with the name as stored, with "rename" and "delete-folder".
 zelk_actions::Resource user_folder_resource(const std::string& id, const std::string& name);
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -10,7 +10,7 @@
 #include "mail_actions/bounds.hpp"
 #include "records/text_trim.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 namespace {
 
 using zelk_actions::ActionArgs;
@@ -155,4 +155,4 @@ zelk_actions::Resource mailbox_actions(const MailboxSnapshot& snapshot) {
   return root;
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -12,7 +12,7 @@
 #include "actions/resource.hpp"
 #include "base/json.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 inline constexpr std::string_view kOfflineCode = "account_offline";
 
@@ -34,4 +34,4 @@ zelk_actions::EncodedAction invitation_handler(const zelk_actions::ActionArgs& a
 // The root resource; reads only the snapshot's name and connected flag.
 zelk_actions::Resource mailbox_actions(const MailboxSnapshot& snapshot);
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

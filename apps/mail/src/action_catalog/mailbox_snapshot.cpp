@@ -2,7 +2,7 @@
 
 #include "records/subject.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 MessageSummary MessageSummary::from_message(const MailMessage& message) {
   MessageSummary summary;
@@ -22,4 +22,4 @@ MessageSummary MessageSummary::from_message(const MailMessage& message) {
   return summary;
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

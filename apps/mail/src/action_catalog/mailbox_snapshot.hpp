@@ -9,7 +9,7 @@
 #include "records/folder_role.hpp"
 #include "records/message.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 inline constexpr std::string_view kDefaultMailboxName = "Mailbox";
 
@@ -56,4 +56,4 @@ struct MailboxSnapshot {
   FolderRole folder = FolderRole::Inbox;
 };
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -7,7 +7,7 @@
 #include "records/text_trim.hpp"
 #include "ui/byte_format.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 namespace {
 
 std::string message_title(const MessageSummary& summary) {
@@ -78,4 +78,4 @@ zelk_actions::Resource message_resource(const MessageSummary& s) {
   return message;
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -6,7 +6,7 @@
 #include "action_catalog/mailbox_snapshot.hpp"
 #include "actions/resource.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 inline constexpr std::string_view kNoSubject = "(no subject)";
 inline constexpr std::string_view kNotDownloadedCode = "not_downloaded";
@@ -17,4 +17,4 @@ zelk_actions::Resource message_resource(const MessageSummary& summary);
 zelk_actions::Resource attachment_resource(const std::string& message_id, std::size_t index,
                                            const AttachmentSummary& attachment);
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -6,7 +6,7 @@
 #include "base/json.hpp"
 #include "mail_actions/executor.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 std::expected<std::string, std::string> encode_mail_operation(const MailOperation& operation) {
   try {
@@ -57,4 +57,4 @@ MailAction remove_label_payload(std::vector<std::string> ids, std::string label)
   return action::RemoveLabel{std::move(ids), std::move(label)};
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

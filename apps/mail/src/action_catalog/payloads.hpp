@@ -10,7 +10,7 @@
 #include "formats/mail_operation.hpp"
 #include "records/folder_role.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 inline constexpr std::string_view kMailOperationKind = "mail.operation";
 
@@ -32,4 +32,4 @@ MailAction delete_folder_payload(std::string id);
 MailAction add_label_payload(std::vector<std::string> ids, std::string label);
 MailAction remove_label_payload(std::vector<std::string> ids, std::string label);
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -2,10 +2,10 @@
 
 #include "mail_actions/executor.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 void register_mail_actions(zelk_actions::ActionRegistry& registry) {
   actions::register_payload_kind(registry, actions::kMailActionKind);
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

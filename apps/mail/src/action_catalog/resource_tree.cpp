@@ -10,7 +10,7 @@
 #include "action_catalog/mailbox_resource.hpp"
 #include "action_catalog/message_resource.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 namespace {
 
 struct Conversation {
@@ -64,4 +64,4 @@ std::vector<zelk_actions::Resource> mailbox_resource_tree(const MailboxSnapshot&
   return tree;
 }
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

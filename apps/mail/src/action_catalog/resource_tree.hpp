@@ -8,7 +8,7 @@
 #include "action_catalog/mailbox_snapshot.hpp"
 #include "actions/resource.hpp"
 
-namespace mail::catalog {
+namespace mail::action_catalog {
 
 inline constexpr std::size_t kMaxListedMessages = 100;
 
@@ -26,4 +26,4 @@ std::vector<zelk_actions::Resource> conversation_resources(
 // A list holding exactly one element: the root "mail.mailbox" with all its children.
 std::vector<zelk_actions::Resource> mailbox_resource_tree(const MailboxSnapshot& snapshot);
 
-}  // namespace mail::catalog
+}  // namespace mail::action_catalog

@@ -142,7 +142,7 @@ class MailApp final : public zelk_ui::Widget {
   std::vector<std::shared_ptr<zelk_ui::search::provider::SearchProvider>> create_search_provider()
       override;
   std::optional<zelk_document::Heads> take_pending_item() override;
-  catalog::MailboxSnapshot mailbox_snapshot(const zelk_document::Document& doc) const;
+  action_catalog::MailboxSnapshot mailbox_snapshot(const zelk_document::Document& doc) const;
 
   // What the operations need of the composer (operations_composer.cpp): whether it is open with
   // anything typed or attached, and opening a draft in it.

@@ -34,7 +34,7 @@ std::vector<std::string> MailApp::operation_kinds() const {
 zelk_ui::AdmitResult MailApp::admit_operation(AccessLevel level, std::string_view kind,
                                               std::string_view payload,
                                               zelk_document::Document& doc) {
-  auto decoded = catalog::decode_mail_operation(kind, payload);
+  auto decoded = action_catalog::decode_mail_operation(kind, payload);
   if (!decoded) return false;
   if (!*decoded) return failure(decoded->error());
   const MailOperation& op = **decoded;
@@ -135,7 +135,7 @@ zelk_ui::StartResult MailApp::start_operation(std::uint64_t ticket, AccessLevel 
                                               std::string_view kind, std::string_view payload,
                                               zelk_document::Document&) {
   if (level != AccessLevel::Portal || kind != kOperationKind) return zelk_ui::OperationNotHandled{};
-  auto decoded = catalog::decode_mail_operation(kind, payload);
+  auto decoded = action_catalog::decode_mail_operation(kind, payload);
   if (!decoded) return zelk_ui::OperationNotHandled{};
   if (!*decoded) return failure(decoded->error());
   const MailOperation& op = **decoded;
@@ -163,7 +163,7 @@ zelk_ui::StartResult MailApp::resolve_operation_message(std::uint64_t ticket, Ac
                                                         std::string_view kind,
                                                         std::string_view payload,
                                                         zelk_document::Document& doc) {
-  auto decoded = catalog::decode_mail_operation(kind, payload);
+  auto decoded = action_catalog::decode_mail_operation(kind, payload);
   if (decoded && !*decoded) return failure(decoded->error());
   if (decoded && level == AccessLevel::Mutable) {
     if (const auto* open = std::get_if<operation::RevealMessage>(&**decoded)) {

@@ -33,14 +33,14 @@ zelk_actions::Resource search_status_resource(std::string_view error) {
 }
 
 // Ids are matched as written: an upper-case form of a loaded id names nothing.
-std::optional<catalog::MessageSummary> loaded_summary(const SharedMailState& state,
-                                                      std::string_view id_text) {
+std::optional<action_catalog::MessageSummary> loaded_summary(const SharedMailState& state,
+                                                             std::string_view id_text) {
   const auto id = base::Uuid::parse(id_text);
   if (!id || id->to_string() != id_text) return std::nullopt;
-  return state.read([&](const MailState& s) -> std::optional<catalog::MessageSummary> {
+  return state.read([&](const MailState& s) -> std::optional<action_catalog::MessageSummary> {
     const MailMessage* message = s.store().get(*id);
     if (message == nullptr) return std::nullopt;
-    return catalog::MessageSummary::from_message(*message);
+    return action_catalog::MessageSummary::from_message(*message);
   });
 }
 
@@ -64,14 +64,14 @@ std::optional<zelk_actions::Resource> conversation_resource(const SharedMailStat
       if (thread.key != key) continue;
       zelk_actions::Resource resource(
           std::string(id), "mail.thread",
-          thread.subject.empty() ? std::string(catalog::kNoSubject) : thread.subject);
+          thread.subject.empty() ? std::string(action_catalog::kNoSubject) : thread.subject);
       std::size_t listed = 0;
       for (const base::Uuid& member : thread.ids) {
-        if (listed == catalog::kMaxListedMessages) break;
+        if (listed == action_catalog::kMaxListedMessages) break;
         const MailMessage* message = s.store().get(member);
         if (message == nullptr) continue;
-        resource.with_child(
-            catalog::message_resource(catalog::MessageSummary::from_message(*message)));
+        resource.with_child(action_catalog::message_resource(
+            action_catalog::MessageSummary::from_message(*message)));
         ++listed;
       }
       return resource;
@@ -91,8 +91,9 @@ std::optional<zelk_actions::Resource> find_resource(
 
 }  // namespace
 
-catalog::MailboxSnapshot MailApp::mailbox_snapshot(const zelk_document::Document& doc) const {
-  catalog::MailboxSnapshot snapshot;
+action_catalog::MailboxSnapshot MailApp::mailbox_snapshot(
+    const zelk_document::Document& doc) const {
+  action_catalog::MailboxSnapshot snapshot;
   state_.read([&](const MailState& s) {
     const StoredConfig account = s.current_account();
     if (!account.email.empty()) snapshot.name = account.email;
@@ -106,8 +107,9 @@ catalog::MailboxSnapshot MailApp::mailbox_snapshot(const zelk_document::Document
       for (const base::Uuid& id : thread.ids) conversation_of.emplace(id, thread.key);
     }
     for (const MailMessage* message : s.store().messages_in_folder(s.folder)) {
-      if (snapshot.messages.size() == catalog::kMaxListedMessages) break;
-      catalog::MessageSummary summary = catalog::MessageSummary::from_message(*message);
+      if (snapshot.messages.size() == action_catalog::kMaxListedMessages) break;
+      action_catalog::MessageSummary summary =
+          action_catalog::MessageSummary::from_message(*message);
       if (const auto it = conversation_of.find(message->id); it != conversation_of.end()) {
         summary.thread_id = it->second;
       }
@@ -116,12 +118,13 @@ catalog::MailboxSnapshot MailApp::mailbox_snapshot(const zelk_document::Document
   });
   snapshot.user_folders = doc::list_folders(doc);
   snapshot.has_draft = draft_has_content(doc::load_draft(doc));
-  snapshot.connected = engine_.has_value() && snapshot.name != catalog::kDefaultMailboxName;
+  snapshot.connected = engine_.has_value() && snapshot.name != action_catalog::kDefaultMailboxName;
   return snapshot;
 }
 
 std::vector<zelk_actions::Resource> MailApp::resources(zelk_document::Document& doc) {
-  std::vector<zelk_actions::Resource> tree = catalog::mailbox_resource_tree(mailbox_snapshot(doc));
+  std::vector<zelk_actions::Resource> tree =
+      action_catalog::mailbox_resource_tree(mailbox_snapshot(doc));
   if (const auto error = search_.status_error()) {
     for (zelk_actions::Resource& resource : tree) {
       if (resource.id != kMailboxId) continue;
@@ -136,7 +139,7 @@ zelk_ui::ResourcePage MailApp::state_snapshot(zelk_document::Document& doc, std:
                                               std::size_t limit) {
   zelk_ui::ResourcePage page;
   if (position == 0 && limit != 0) {
-    page.resources.push_back(catalog::mailbox_actions(mailbox_snapshot(doc)));
+    page.resources.push_back(action_catalog::mailbox_actions(mailbox_snapshot(doc)));
   }
   // One page is everything there is: a caller told there is more would ask again for ever.
   page.has_more = false;
@@ -148,7 +151,7 @@ std::optional<zelk_actions::Resource> MailApp::resource_by_id(zelk_document::Doc
   if (id.starts_with(kMessagePrefix)) {
     const auto summary = loaded_summary(state_, id.substr(kMessagePrefix.size()));
     if (!summary) return std::nullopt;
-    return catalog::message_resource(*summary);
+    return action_catalog::message_resource(*summary);
   }
   if (id.starts_with(kAttachmentPrefix)) {
     const std::string_view rest = id.substr(kAttachmentPrefix.size());
@@ -158,7 +161,7 @@ std::optional<zelk_actions::Resource> MailApp::resource_by_id(zelk_document::Doc
     if (index) {
       const auto summary = loaded_summary(state_, rest.substr(0, colon));
       if (!summary || *index >= summary->attachments.size()) return std::nullopt;
-      zelk_actions::Resource message = catalog::message_resource(*summary);
+      zelk_actions::Resource message = action_catalog::message_resource(*summary);
       if (*index >= message.children.size()) return std::nullopt;
       return std::move(message.children[*index]);
     }

@@ -26,7 +26,7 @@ std::pair<std::uint32_t, std::uint32_t> launch_window_size(
 
 void on_app_start(zelk_ui::launch::App& app) {
   app.set_window_title("Mail");
-  catalog::register_mail_actions(app.action_registry_mut());
+  action_catalog::register_mail_actions(app.action_registry_mut());
 }
 
 bool launch_flag() {

@@ -102,12 +102,12 @@ std::string replacement_failure(const sp::SearchCatalogError& error) {
 std::optional<std::string> rebuild_whole(const MailSearchIndex& index, const MailStore& store) {
   const std::uint64_t revision = store.revision();
   std::vector<sp::SearchEntry> entries = mail_search_entries(store);
-  std::unordered_map<std::string, catalog::MessageSummary> summaries;
+  std::unordered_map<std::string, action_catalog::MessageSummary> summaries;
   summaries.reserve(entries.size());
   for (const base::Uuid& id : store.order()) {
     const MailMessage* message = store.get(id);
     if (!message || message->folder == FolderRole::Trash) continue;
-    auto summary = catalog::MessageSummary::from_message(*message);
+    auto summary = action_catalog::MessageSummary::from_message(*message);
     std::string key = summary.id;
     summaries.insert_or_assign(std::move(key), std::move(summary));
   }
@@ -136,7 +136,7 @@ std::optional<std::string> rebuild_changed(const MailSearchIndex& index, const M
   const std::uint64_t revision = store.revision();
   std::vector<sp::SearchEntry> entries;
   std::vector<std::string> removed;
-  std::vector<catalog::MessageSummary> summaries;
+  std::vector<action_catalog::MessageSummary> summaries;
   std::vector<std::string> unindexed;
   for (const base::Uuid& id : changed) {
     const MailMessage* message = store.get(id);
@@ -146,7 +146,7 @@ std::optional<std::string> rebuild_changed(const MailSearchIndex& index, const M
       continue;
     }
     entries.push_back(message_entry(*message, id.to_string()));
-    summaries.push_back(catalog::MessageSummary::from_message(*message));
+    summaries.push_back(action_catalog::MessageSummary::from_message(*message));
   }
 
   const std::lock_guard guard(index.status->lock);
@@ -160,7 +160,7 @@ std::optional<std::string> rebuild_changed(const MailSearchIndex& index, const M
   {
     const std::unique_lock write(index.addresses->lock);
     for (const std::string& id : unindexed) index.addresses->summaries.erase(id);
-    for (catalog::MessageSummary& summary : summaries) {
+    for (action_catalog::MessageSummary& summary : summaries) {
       std::string key = summary.id;
       index.addresses->summaries.insert_or_assign(std::move(key), std::move(summary));
     }

@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxSearchResults = 256;
 // status mutex is held.
 struct AddressIndex {
   mutable std::shared_mutex lock;
-  std::unordered_map<std::string, catalog::MessageSummary> summaries;
+  std::unordered_map<std::string, action_catalog::MessageSummary> summaries;
 };
 
 struct SearchStatus {

@@ -64,7 +64,7 @@ std::optional<zelk_actions::Resource> MailSearchProvider::open(
   const std::string_view resource = address.resource;
   if (resource.starts_with(kMessagePrefix)) {
     const std::string id(resource.substr(kMessagePrefix.size()));
-    std::optional<catalog::MessageSummary> summary;
+    std::optional<action_catalog::MessageSummary> summary;
     {
       const std::lock_guard status(status_->lock);
       const std::shared_lock read(addresses_->lock);
@@ -72,12 +72,12 @@ std::optional<zelk_actions::Resource> MailSearchProvider::open(
       if (it != addresses_->summaries.end()) summary = it->second;
     }
     if (!summary) return std::nullopt;
-    return catalog::message_resource(*summary);
+    return action_catalog::message_resource(*summary);
   }
   if (resource.starts_with(kFolderPrefix)) {
     const auto role = parse_folder_role(resource.substr(kFolderPrefix.size()));
     if (!role) return std::nullopt;
-    return catalog::folder_resource(*role, false);
+    return action_catalog::folder_resource(*role, false);
   }
   return std::nullopt;
 }

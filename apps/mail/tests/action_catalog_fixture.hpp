@@ -11,7 +11,7 @@
 #include "actions/resource.hpp"
 #include "sample/sample_mailbox.hpp"
 
-namespace catalog_test {
+namespace action_catalog_test {
 
 struct SampleCatalog {
   mail::MailState state = mail::sample::sample_mail_state(nullptr);
@@ -27,8 +27,8 @@ struct SampleCatalog {
     return 0;
   }
 
-  mail::catalog::MailboxSnapshot snapshot(bool connected = true) const {
-    mail::catalog::MailboxSnapshot s;
+  mail::action_catalog::MailboxSnapshot snapshot(bool connected = true) const {
+    mail::action_catalog::MailboxSnapshot s;
     const mail::AccountEntry* active = state.accounts().active();
     if (active && !active->config.email.empty()) s.name = active->config.email;
     const auto& entries = state.accounts().entries;
@@ -45,11 +45,11 @@ struct SampleCatalog {
     }
     for (const mail::MailMessage* m : state.store().messages_in_folder(state.folder)) {
       if (s.messages.size() == 100) break;
-      auto summary = mail::catalog::MessageSummary::from_message(*m);
+      auto summary = mail::action_catalog::MessageSummary::from_message(*m);
       summary.thread_id = key_of.at(m->id);
       s.messages.push_back(std::move(summary));
     }
-    s.connected = connected && s.name != mail::catalog::kDefaultMailboxName;
+    s.connected = connected && s.name != mail::action_catalog::kDefaultMailboxName;
     s.folder = state.folder;
     return s;
   }
@@ -60,10 +60,11 @@ struct SampleCatalog {
 std::string render(const zelk_actions::Resource& resource, int depth = 0);
 std::string render(const std::vector<zelk_actions::Resource>& resources);
 
-// Compares with apps/mail/tests/golden/catalog/<name>; MAIL_UPDATE_GOLDEN=1 rewrites the file.
+// Compares with apps/mail/tests/golden/action_catalog/<name>; MAIL_UPDATE_GOLDEN=1 rewrites the
+// file.
 void expect_golden(const std::string& name, const std::string& actual);
 
 const zelk_actions::ActionSpec* find_action(const zelk_actions::Resource& r, std::string_view id);
 const zelk_actions::Resource* find_child(const zelk_actions::Resource& r, std::string_view id);
 
-}  // namespace catalog_test
+}  // namespace action_catalog_test

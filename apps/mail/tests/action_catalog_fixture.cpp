@@ -1,4 +1,4 @@
-#include "catalog_fixture.hpp"
+#include "action_catalog_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "base/json.hpp"
 #include "support/temp_dir.hpp"
 
-namespace catalog_test {
+namespace action_catalog_test {
 namespace {
 
 using zelk_actions::ActionClass;
@@ -86,7 +86,7 @@ std::string render(const std::vector<zelk_actions::Resource>& resources) {
 }
 
 void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string relative = "apps/mail/tests/golden/catalog/" + name;
+  const std::string relative = "apps/mail/tests/golden/action_catalog/" + name;
   if (const char* update = std::getenv("MAIL_UPDATE_GOLDEN");
       update && std::string(update) == "1") {
     std::ofstream(test_support::source_dir() / relative, std::ios::binary) << actual;
@@ -109,4 +109,4 @@ const zelk_actions::Resource* find_child(const zelk_actions::Resource& r, std::s
   return nullptr;
 }
 
-}  // namespace catalog_test
+}  // namespace action_catalog_test

@@ -10,21 +10,21 @@
 #include "action_catalog/message_resource.hpp"
 #include "action_catalog/register_actions.hpp"
 #include "action_catalog/resource_tree.hpp"
+#include "action_catalog_fixture.hpp"
 #include "actions/param_schema.hpp"
 #include "base/json.hpp"
 #include "base/uuid.hpp"
-#include "catalog_fixture.hpp"
 
 namespace {
 
-using catalog_test::find_action;
-using catalog_test::find_child;
-using catalog_test::SampleCatalog;
+using action_catalog_test::find_action;
+using action_catalog_test::find_child;
+using action_catalog_test::SampleCatalog;
 using mail::FolderRole;
 using mail::MailAction;
 using mail::MailOperation;
-using mail::catalog::MailboxSnapshot;
-using mail::catalog::MessageSummary;
+using mail::action_catalog::MailboxSnapshot;
+using mail::action_catalog::MessageSummary;
 using zelk_actions::ActionArgs;
 using zelk_actions::Resource;
 namespace json = base::json;
@@ -56,7 +56,7 @@ ActionArgs ids_args(json::Value ids) {
 }
 
 Resource root_of(const MailboxSnapshot& snapshot) {
-  auto tree = mail::catalog::mailbox_resource_tree(snapshot);
+  auto tree = mail::action_catalog::mailbox_resource_tree(snapshot);
   EXPECT_EQ(tree.size(), 1u);
   return tree.at(0);
 }
@@ -148,7 +148,8 @@ TEST(CatalogTree, ConversationsLookAtNoMoreThanAHundredMessagesAndNameBlankSubje
     m.thread_subject = n % 2 ? "odd" : "";
     newest_first.push_back(m);
   }
-  const auto threads = mail::catalog::conversation_resources(FolderRole::Archive, newest_first);
+  const auto threads =
+      mail::action_catalog::conversation_resources(FolderRole::Archive, newest_first);
   ASSERT_EQ(threads.size(), 2u);
   // The walk starts at the oldest, m119 (odd, key t1), and stops after m20.
   EXPECT_EQ(threads[0].id, "mail.thread:archive:t1");
@@ -224,7 +225,7 @@ TEST(CatalogMessage, DeleteInTrashPurgesAndElsewhereMovesToTrash) {
   EXPECT_EQ(decoded<MailAction>(*del), MailAction(mail::action::Purge{{s.id(4)}}));
 
   const Resource elsewhere =
-      mail::catalog::message_resource(MessageSummary::from_message(s.msg(5)));
+      mail::action_catalog::message_resource(MessageSummary::from_message(s.msg(5)));
   const auto* move = find_action(elsewhere, "delete");
   EXPECT_EQ(move->title, "Delete");
   EXPECT_EQ(decoded<MailAction>(*move), MailAction(mail::action::Move{{s.id(5)}, "trash"}));
@@ -252,7 +253,7 @@ TEST(CatalogMessage, TitlesToggleLabelsAndTheSummarysState) {
     m.subject = c.subject;
     m.starred = c.starred;
     m.read = c.read;
-    const Resource r = mail::catalog::message_resource(m);
+    const Resource r = mail::action_catalog::message_resource(m);
     EXPECT_EQ(r.title, c.title);
     EXPECT_EQ(find_action(r, "read")->title, c.read_title);
     EXPECT_EQ(find_action(r, "star")->title, c.star_title);
@@ -264,7 +265,7 @@ TEST(CatalogMessage, TitlesToggleLabelsAndTheSummarysState) {
   MessageSummary labelled;
   labelled.id = "m";
   labelled.labels = {"work", "later"};
-  const Resource r = mail::catalog::message_resource(labelled);
+  const Resource r = mail::action_catalog::message_resource(labelled);
   EXPECT_EQ(find_action(r, "remove-label-1")->title, "Remove label “later”");
   EXPECT_EQ(decoded<MailAction>(*find_action(r, "remove-label-0")),
             MailAction(mail::action::RemoveLabel{{"m"}, "work"}));
@@ -276,16 +277,16 @@ TEST(CatalogMessage, TitlesToggleLabelsAndTheSummarysState) {
 }
 
 TEST(CatalogFolder, DraftsCarryTheDraftOnlyWhenThereIsOne) {
-  const Resource without = mail::catalog::folder_resource(FolderRole::Drafts, false);
+  const Resource without = mail::action_catalog::folder_resource(FolderRole::Drafts, false);
   EXPECT_EQ(action_ids(without), (std::vector<std::string>{"open"}));
   EXPECT_TRUE(without.children.empty());
-  const Resource with = mail::catalog::folder_resource(FolderRole::Drafts, true);
+  const Resource with = mail::action_catalog::folder_resource(FolderRole::Drafts, true);
   EXPECT_EQ(action_ids(with), (std::vector<std::string>{"open", "discard-draft"}));
   ASSERT_EQ(with.children.size(), 1u);
   EXPECT_EQ(with.children[0].id, "mail.draft:current");
   EXPECT_EQ(action_ids(with.children[0]), (std::vector<std::string>{"open", "discard"}));
   // Only Drafts has a draft, whatever the flag says for the others.
-  EXPECT_EQ(action_ids(mail::catalog::folder_resource(FolderRole::Inbox, true)),
+  EXPECT_EQ(action_ids(mail::action_catalog::folder_resource(FolderRole::Inbox, true)),
             (std::vector<std::string>{"open"}));
 }
 
@@ -303,7 +304,7 @@ TEST(CatalogMailbox, OfflineLeavesRefreshAndInvitationListedButUnavailable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Resource root = mail::catalog::mailbox_actions(c.snapshot);
+    const Resource root = mail::action_catalog::mailbox_actions(c.snapshot);
     ASSERT_EQ(root.actions.size(), 9u);
     for (const auto& a : root.actions) {
       const bool gated = a.id == "refresh" || a.id == "prepare-calendar-invitation";
@@ -350,11 +351,11 @@ TEST(CatalogMailbox, IdsAreTrimmedDeduplicatedAndBounded) {
       {"not an array", json::Value("a"), {}},
       {"absent", std::nullopt, {}},
   };
-  const Resource root = mail::catalog::mailbox_actions(MailboxSnapshot{});
+  const Resource root = mail::action_catalog::mailbox_actions(MailboxSnapshot{});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ActionArgs args = c.ids ? ids_args(*c.ids) : ActionArgs{};
-    EXPECT_EQ(mail::catalog::action_ids_argument(args), c.expected);
+    EXPECT_EQ(mail::action_catalog::action_ids_argument(args), c.expected);
     EXPECT_EQ(decoded<MailAction>(*find_action(root, "archive-messages"), args),
               MailAction(mail::action::Move{c.expected, "archive"}));
   }
@@ -391,7 +392,7 @@ TEST(CatalogMailbox, IdsSchemaRefusesWhatTheInputWouldDrop) {
       {"an empty id", json::Value{""}, false},
       {"129 characters", json::Value{std::string(129, 'x')}, false},
   };
-  const Resource root = mail::catalog::mailbox_actions(MailboxSnapshot{});
+  const Resource root = mail::action_catalog::mailbox_actions(MailboxSnapshot{});
   for (const char* id : {"archive-messages", "move-messages-to-trash", "mark-messages-read",
                          "mark-messages-unread", "purge-trashed-messages"}) {
     const auto* spec = find_action(root, id);
@@ -406,7 +407,7 @@ TEST(CatalogMailbox, IdsSchemaRefusesWhatTheInputWouldDrop) {
 }
 
 TEST(CatalogMailbox, NewFolderTrimsAndDrawsAFreshIdPerInvocation) {
-  const Resource root = mail::catalog::mailbox_actions(MailboxSnapshot{});
+  const Resource root = mail::action_catalog::mailbox_actions(MailboxSnapshot{});
   const auto* spec = find_action(root, "new-folder");
   const ActionArgs args = ActionArgs{}.set("value", "  Receipts \t");
   const auto first = std::get<mail::action::CreateFolder>(decoded<MailAction>(*spec, args));
@@ -421,7 +422,7 @@ TEST(CatalogMailbox, NewFolderTrimsAndDrawsAFreshIdPerInvocation) {
 }
 
 TEST(CatalogMailbox, InvitationPassesTextsUnchangedUnderItsOperationKind) {
-  const Resource root = mail::catalog::mailbox_actions(MailboxSnapshot{});
+  const Resource root = mail::action_catalog::mailbox_actions(MailboxSnapshot{});
   const auto* spec = find_action(root, "prepare-calendar-invitation");
   EXPECT_EQ(
       decoded<MailOperation>(*spec, ActionArgs{}.set("to", " ana@example.com ")),
@@ -434,8 +435,8 @@ TEST(CatalogMailbox, InvitationPassesTextsUnchangedUnderItsOperationKind) {
 TEST(CatalogMailbox, ListingTwiceGivesTheSameDeclarations) {
   const SampleCatalog s;
   const MailboxSnapshot snapshot = s.snapshot();
-  EXPECT_EQ(catalog_test::render(mail::catalog::mailbox_resource_tree(snapshot)),
-            catalog_test::render(mail::catalog::mailbox_resource_tree(snapshot)));
+  EXPECT_EQ(action_catalog_test::render(mail::action_catalog::mailbox_resource_tree(snapshot)),
+            action_catalog_test::render(mail::action_catalog::mailbox_resource_tree(snapshot)));
 }
 
 TEST(CatalogDecode, OnlyMailOperationsAreDecoded) {
@@ -456,7 +457,7 @@ TEST(CatalogDecode, OnlyMailOperationsAreDecoded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto out = mail::catalog::decode_mail_operation(c.kind, c.bytes);
+    const auto out = mail::action_catalog::decode_mail_operation(c.kind, c.bytes);
     ASSERT_EQ(out.has_value(), c.mine);
     if (!out) continue;
     EXPECT_EQ(out->has_value(), c.ok);
@@ -464,15 +465,16 @@ TEST(CatalogDecode, OnlyMailOperationsAreDecoded) {
       EXPECT_FALSE(out->error().empty());
     }
   }
-  EXPECT_EQ(*mail::catalog::decode_mail_operation("mail.operation", R"({"Reply":{"id":"m"}})"),
-            MailOperation(mail::operation::Reply{"m"}));
+  EXPECT_EQ(
+      *mail::action_catalog::decode_mail_operation("mail.operation", R"({"Reply":{"id":"m"}})"),
+      MailOperation(mail::operation::Reply{"m"}));
 }
 
 TEST(CatalogRegistry, MailActionPayloadsFromTheCatalogueDecode) {
   zelk_actions::ActionRegistry registry;
-  mail::catalog::register_mail_actions(registry);
+  mail::action_catalog::register_mail_actions(registry);
   ASSERT_TRUE(registry.contains("mail.action"));
-  const Resource root = mail::catalog::mailbox_actions(MailboxSnapshot{});
+  const Resource root = mail::action_catalog::mailbox_actions(MailboxSnapshot{});
   const auto payload = find_action(root, "archive-messages")->invoke(ids_args(json::Value{"a"}));
   ASSERT_TRUE(payload);
   const auto executor = registry.decode(payload->kind, payload->bytes);
@@ -482,20 +484,21 @@ TEST(CatalogRegistry, MailActionPayloadsFromTheCatalogueDecode) {
 
 TEST(CatalogGolden, MailboxRoot) {
   const SampleCatalog s;
-  catalog_test::expect_golden("mailbox_connected.txt",
-                              catalog_test::render(mail::catalog::mailbox_actions(s.snapshot())));
-  catalog_test::expect_golden(
+  action_catalog_test::expect_golden(
+      "mailbox_connected.txt",
+      action_catalog_test::render(mail::action_catalog::mailbox_actions(s.snapshot())));
+  action_catalog_test::expect_golden(
       "mailbox_offline.txt",
-      catalog_test::render(mail::catalog::mailbox_actions(MailboxSnapshot{})));
+      action_catalog_test::render(mail::action_catalog::mailbox_actions(MailboxSnapshot{})));
 }
 
 TEST(CatalogGolden, FoldersDraftAndUserFolder) {
   std::string out;
-  for (FolderRole role : mail::catalog::kTreeFolderOrder) {
-    out += catalog_test::render(mail::catalog::folder_resource(role, true));
+  for (FolderRole role : mail::action_catalog::kTreeFolderOrder) {
+    out += action_catalog_test::render(mail::action_catalog::folder_resource(role, true));
   }
-  out += catalog_test::render(mail::catalog::user_folder_resource("f-1", " Plans "));
-  catalog_test::expect_golden("folders.txt", out);
+  out += action_catalog_test::render(mail::action_catalog::user_folder_resource("f-1", " Plans "));
+  action_catalog_test::expect_golden("folders.txt", out);
 }
 
 TEST(CatalogGolden, MessagesAndAttachments) {
@@ -507,14 +510,14 @@ TEST(CatalogGolden, MessagesAndAttachments) {
   m.labels = {"finance", "Q3 “draft”"};
   m.attachments = {{"report.pdf", 1'536, true}, {"raw.csv", 12, false}};
   m.starred = true;
-  std::string out = catalog_test::render(mail::catalog::message_resource(m));
+  std::string out = action_catalog_test::render(mail::action_catalog::message_resource(m));
   m.folder = FolderRole::Trash;
   m.read = true;
   m.starred = false;
   m.labels.clear();
   m.attachments.clear();
-  out += catalog_test::render(mail::catalog::message_resource(m));
-  catalog_test::expect_golden("message.txt", out);
+  out += action_catalog_test::render(mail::action_catalog::message_resource(m));
+  action_catalog_test::expect_golden("message.txt", out);
 }
 
 TEST(CatalogGolden, Conversation) {
@@ -529,16 +532,17 @@ TEST(CatalogGolden, Conversation) {
     m.thread_id = "venue-key";
     m.thread_subject = "Venue";
   }
-  catalog_test::expect_golden("conversation.txt",
-                              catalog_test::render(mail::catalog::conversation_resources(
-                                  FolderRole::Starred, newest_first)));
+  action_catalog_test::expect_golden(
+      "conversation.txt", action_catalog_test::render(mail::action_catalog::conversation_resources(
+                              FolderRole::Starred, newest_first)));
 }
 
 TEST(CatalogGolden, Accounts) {
-  const std::vector<mail::catalog::AccountSummary> accounts = {{"robin@example.com", "You", true},
-                                                               {"account-1", "New account", false}};
-  catalog_test::expect_golden("accounts.txt",
-                              catalog_test::render(mail::catalog::account_resources(accounts)));
+  const std::vector<mail::action_catalog::AccountSummary> accounts = {
+      {"robin@example.com", "You", true}, {"account-1", "New account", false}};
+  action_catalog_test::expect_golden(
+      "accounts.txt",
+      action_catalog_test::render(mail::action_catalog::account_resources(accounts)));
 }
 
 }  // namespace
