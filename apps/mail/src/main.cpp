@@ -1,4 +1,4 @@
-// The process entry: the launch specification handed to the toolkit's launcher, which owns the
+// The process entry: the `LaunchSpec` handed to the toolkit's launcher, which owns the
 // window, the frame loop and the process's exit from then on.
 #include "scenes/mail_launch_spec.hpp"
 #include "ui/launch/run.hpp"

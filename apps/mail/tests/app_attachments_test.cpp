@@ -14,6 +14,7 @@
 #include "app/attachments/save_destination.hpp"
 #include "base/atomic_file.hpp"
 #include "state_fixture.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/launch/picker_answers.hpp"
 #include "ui/services/scripted_picker.hpp"
@@ -165,35 +166,12 @@ TEST(SaveDestination, ChecksTheDestinationAndItsFolder) {
   EXPECT_TRUE(leftovers(dir.path()).empty());
 }
 
-// Lets the process write files of at most `bytes` and makes a larger write fail with EFBIG
-// instead of a signal; the old limits come back at the end of the scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int);
-};
-
 TEST(SaveDestination, AWriteThatFailsHalfwayLeavesTheOldFileAndNoPartialFile) {
   test_support::TempDir dir;
   ASSERT_TRUE(base::write_file_atomically(dir / "report.pdf", "the old report"));
   std::expected<void, std::string> result;
   {
-    const FileSizeLimit limit(16);
+    const test_support::FileSizeLimit limit(16);
     result = write_save_destination(dir / "report.pdf", std::string(4096, 'n'));
   }
   ASSERT_FALSE(result);

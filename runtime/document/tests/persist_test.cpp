@@ -11,6 +11,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/codec.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -271,27 +272,6 @@ TEST(Persist, ADamagedFileIsRefusedAndLeftAsItWas) {
   EXPECT_FALSE(zelk_ui::persist::open(dir.path(), "../escape"));
 }
 
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = SIG_DFL;
-};
-
 TEST(Persist, AFailedSaveKeepsThePreviousFile) {
   test_support::TempDir dir;
   auto opened = zelk_ui::persist::open(dir.path(), "app");
@@ -303,7 +283,7 @@ TEST(Persist, AFailedSaveKeepsThePreviousFile) {
   ASSERT_TRUE(opened->document().put(ROOT, std::string("v"), zelk_document::int_scalar(2)));
   {
     // The write of the new file fails part-way: a file size limit holds for root too.
-    FileSizeLimit limit(before.size() / 2);
+    test_support::FileSizeLimit limit(before.size() / 2);
     EXPECT_FALSE(opened->save_if_changed());
   }
   EXPECT_EQ(base::read_file(opened->path()).value(), before);

@@ -1,5 +1,5 @@
 #pragma once
-// The launch specification of Mail: its identity, its scenes and the callbacks through which the
+// Mail's `LaunchSpec`: its identity, its scenes and the callbacks through which the
 // toolkit builds and starts it. `main` hands it to the launcher; tests build sessions from it.
 #include "ui/launch/launch_spec.hpp"
 
