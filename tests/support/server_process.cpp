@@ -70,19 +70,18 @@ bool ServerProcess::wait_until_ready(std::chrono::steady_clock::time_point deadl
 
 void ServerProcess::stop() {
   if (pid_ > 0) {
-    ::kill(-pid_, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const pid_t group = pid_;
+    ::kill(-group, SIGTERM);
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+      ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (pid_ > 0) {
-      ::kill(-pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
+    // Whatever of the group outlived the leader (a shell's child that took its time over
+    // SIGTERM) would keep the test's output pipe open and hold up the test runner.
+    ::kill(-group, SIGKILL);
+    if (!ended) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   if (out_fd_ >= 0) ::close(out_fd_);
   out_fd_ = -1;

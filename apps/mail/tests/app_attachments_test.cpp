@@ -15,6 +15,7 @@
 #include "base/atomic_file.hpp"
 #include "state_fixture.hpp"
 #include "support/file_size_limit.hpp"
+#include "support/poll.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/launch/picker_answers.hpp"
 #include "ui/services/scripted_picker.hpp"
@@ -231,11 +232,10 @@ TEST(SaveDestination, ThePathChangingAfterTheCheckIsNeverWrittenThrough) {
 // Polls like the frame pump until the picker has answered.
 template <class Poll>
 auto poll_until_answered(Poll poll) {
-  for (int i = 0; i < 1000; ++i) {
-    if (auto answer = poll()) return answer;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return decltype(poll()){};
+  decltype(poll()) answer{};
+  test_support::repeat_until([&] { answer = poll(); }, [&] { return static_cast<bool>(answer); },
+                             std::chrono::seconds(10));
+  return answer;
 }
 
 std::optional<std::string> status_of(const mail::SharedMailState& state) {

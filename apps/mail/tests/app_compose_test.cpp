@@ -13,6 +13,7 @@
 #include "mailbox_doc/draft_store.hpp"
 #include "outgoing/recipients.hpp"
 #include "scenes/launch_scenes.hpp"
+#include "support/poll.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/launch/picker_answers.hpp"
 #include "ui/services/scripted_picker.hpp"
@@ -350,10 +351,9 @@ TEST_F(ComposeAppTest, APickedFileIsAttachedWhileTheComposerIsOpen) {
   const auto picked = root.path() / "notes.txt";
   std::ofstream(picked) << "hello notes";
   const auto wait_for_answer = [&] {
-    for (int i = 0; i < 500 && a.status() == "Choose a file to attach"; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      a.frame();
-    }
+    test_support::repeat_until([&] { a.frame(); },
+                               [&] { return a.status() != "Choose a file to attach"; },
+                               std::chrono::seconds(5));
   };
 
   compose("Notes");

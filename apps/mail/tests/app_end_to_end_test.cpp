@@ -18,6 +18,7 @@
 #include "identity/account_store.hpp"
 #include "mailbox_doc/draft_store.hpp"
 #include "smtp_fixture.hpp"
+#include "support/poll.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -82,13 +83,7 @@ class EndToEnd : public ::testing::Test {
   void frame() { app_->sync(doc_, zelk_ui::SyncContext{zelk_ui::Clock::now(), 0}); }
   template <class F>
   bool frames_until(F&& done, std::chrono::seconds limit = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      frame();
-      if (done()) return true;
-      std::this_thread::sleep_for(16ms);
-    }
-    return false;
+    return test_support::repeat_until([&] { frame(); }, done, limit, 16ms);
   }
   bool idle() {
     return frames_until([&] { return !app_->engine_busy(); });

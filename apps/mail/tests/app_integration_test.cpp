@@ -10,6 +10,7 @@
 #include "app/mail_app.hpp"
 #include "document/document.hpp"
 #include "dovecot_fixture.hpp"
+#include "support/poll.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
 
@@ -35,13 +36,7 @@ struct Driver {
   // Frames until `done` holds or the limit passes; polls, never sleeps past a frame.
   template <class F>
   bool frames_until(F&& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      frame();
-      if (done()) return true;
-      std::this_thread::sleep_for(16ms);
-    }
-    return false;
+    return test_support::repeat_until([&] { frame(); }, done, limit, 16ms);
   }
 };
 

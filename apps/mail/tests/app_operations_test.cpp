@@ -11,6 +11,7 @@
 #include "formats/mail_operation.hpp"
 #include "mailbox_doc/draft_store.hpp"
 #include "mailbox_doc/message_flags.hpp"
+#include "support/poll.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/launch/picker_answers.hpp"
 #include "ui/services/scripted_picker.hpp"
@@ -315,11 +316,12 @@ TEST_F(OperationsTest, ATicketedSaveCompletesWithTheSavedResourceOrIsCancelled) 
   EXPECT_EQ(text_of(a->start_operation(12, AccessLevel::Portal, kKind, save, a.doc)),
             "failed: another attachment save is already in progress");
   std::optional<zelk_ui::OperationCompletion> done;
-  for (int i = 0; i < 500 && !done; ++i) {
-    a.frame();
-    done = a->take_portal_completion(11, false);
-    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  test_support::repeat_until(
+      [&] {
+        a.frame();
+        done = a->take_portal_completion(11, false);
+      },
+      [&] { return done.has_value(); }, std::chrono::seconds(5));
   ASSERT_TRUE(done.has_value());
   EXPECT_EQ(*done, zelk_ui::OperationCompletion(zelk_ui::CompletionDone{
                        11, {"mail.attachment:" + id(1).to_string() + ":0"}}));

@@ -14,6 +14,7 @@
 #include "dovecot_fixture.hpp"
 #include "mailbox_doc/draft_store.hpp"
 #include "smtp_fixture.hpp"
+#include "support/poll.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -45,13 +46,7 @@ class SendFromTheWindow : public ::testing::Test {
   void frame() { app_->sync(doc_, zelk_ui::SyncContext{zelk_ui::Clock::now(), 0}); }
   template <class F>
   bool frames_until(F&& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      frame();
-      if (done()) return true;
-      std::this_thread::sleep_for(16ms);
-    }
-    return false;
+    return test_support::repeat_until([&] { frame(); }, done, limit, 16ms);
   }
   std::string status() {
     return app_->state().read([](const mail::MailState& s) { return s.status.value_or(""); });
@@ -83,10 +78,7 @@ class SendFromTheWindow : public ::testing::Test {
   }
   // The envelope and bytes of the n-th message the server accepted.
   std::pair<std::string, std::string> received(int n) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!smtp_.message(n) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-    }
+    test_support::poll_until([&] { return smtp_.message(n).has_value(); }, 10s);
     return smtp_.message(n).value_or(std::pair<std::string, std::string>{});
   }
 

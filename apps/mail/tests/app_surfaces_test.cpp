@@ -12,6 +12,7 @@
 #include "base/atomic_file.hpp"
 #include "sample/sample_mailbox.hpp"
 #include "scenes/launch_scenes.hpp"
+#include "support/poll.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/launch/picker_answers.hpp"
 #include "ui/services/scripted_picker.hpp"
@@ -312,24 +313,23 @@ TEST(AttachmentSave, TheReaderSavesTheSampleSketchThroughAScriptedPick) {
   EXPECT_FALSE(w.act(address)) << "only the selected message's attachments";
   w.write([&](MailState& s) { s.selected = *sketch; });
 
+  const auto wait_for_the_picker = [&] {
+    test_support::repeat_until([&] { w.a.frame(); },
+                               [&] { return w.status() != "Choose where to save the attachment"; },
+                               std::chrono::seconds(5));
+  };
   std::filesystem::create_symlink(dir / "elsewhere", dir / "link.pdf");
   answers.push(dir / "link.pdf");
   ASSERT_TRUE(w.act(address));
   EXPECT_EQ(w.status(), "Choose where to save the attachment");
-  for (int i = 0; i < 500 && w.status() == "Choose where to save the attachment"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    w.a.frame();
-  }
+  wait_for_the_picker();
   EXPECT_EQ(w.status(),
             "Couldn’t save spanning-tree.pdf: refusing to overwrite a symbolic-link destination");
 
   answers.push(dir / "sketch.pdf");
   ASSERT_TRUE(w.act(address));
   EXPECT_TRUE(w.a->next_wakeup()) << "the pump keeps polling while the picker is open";
-  for (int i = 0; i < 500 && w.status() == "Choose where to save the attachment"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    w.a.frame();
-  }
+  wait_for_the_picker();
   EXPECT_EQ(w.status(), "Saved spanning-tree.pdf to " + (dir / "sketch.pdf").string());
   const auto bytes = base::read_file(dir / "sketch.pdf");
   ASSERT_TRUE(bytes);

@@ -16,6 +16,7 @@
 #include "autoconfig/discovery.hpp"
 #include "autoconfig/discovery_task.hpp"
 #include "autoconfig/provider_presets.hpp"
+#include "support/poll.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -309,10 +310,8 @@ TEST(Discovery, WorkerSendsOneResultAndDroppingTheTaskCancels) {
   EXPECT_EQ(task->config, form);
   EXPECT_EQ(task->result.recv_for(10s), DiscoveryResult(found("imap.a.test")));
   std::optional<DiscoveryResult> more;
-  for (int i = 0; i < 100 && task->result.try_recv(more) != base::TryRecv::disconnected; ++i) {
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_EQ(task->result.try_recv(more), base::TryRecv::disconnected);
+  EXPECT_TRUE(test_support::poll_until(
+      [&] { return task->result.try_recv(more) == base::TryRecv::disconnected; }, 1s));
 
   Mock stalled({route(kAutoconfigPath, {{"kind", "stall"}, {"seconds", 30}})});
   auto running = start_discovery("alice@corp.test", AddAccount{}, form, stalled.options());

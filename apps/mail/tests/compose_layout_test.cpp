@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "compose_fixture.hpp"
+#include "painted_pixels.hpp"
 #include "ui/cairo_scene.hpp"
 #include "ui/pango_text.hpp"
 #include "ui/recording_scene.hpp"
@@ -255,7 +256,14 @@ TEST(ComposeLayout, PaintsTheComposerToPng) {
   w.draw_fields(scene, zelk_ui::Affine::identity(), text, theme, cx);
   const auto path = std::filesystem::current_path() / "compose_window.png";
   ASSERT_TRUE(scene.write_png(path));
-  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  using painted_pixels::pixels_unlike;
+  for (const auto hit : {ComposeHit::Send, ComposeHit::ToField, ComposeHit::SubjectField,
+                         ComposeHit::Body, ComposeHit::Close}) {
+    EXPECT_GT(pixels_unlike(scene, w.hit_rect(hit), theme.list_background), 0u)
+        << "control " << static_cast<int>(hit) << " is painted where it is hit";
+  }
+  EXPECT_GT(pixels_unlike(scene, w.chips_rect(), theme.list_background), 0u)
+      << "the attachment chips are painted";
 
   // Docked, plain text, Cc and Bcc shown, the link prompt open.
   ComposeWindow plain(true);
@@ -268,6 +276,12 @@ TEST(ComposeLayout, PaintsTheComposerToPng) {
   plain.draw_composer(docked, zelk_ui::Affine::identity(), text, theme, cx);
   plain.draw_fields(docked, zelk_ui::Affine::identity(), text, theme, cx);
   ASSERT_TRUE(docked.write_png(std::filesystem::current_path() / "compose_window_docked.png"));
+  for (const auto hit : {ComposeHit::CcField, ComposeHit::BccField, ComposeHit::DockToggle}) {
+    EXPECT_GT(pixels_unlike(docked, plain.hit_rect(hit), theme.list_background), 0u)
+        << "control " << static_cast<int>(hit) << " is painted where it is hit";
+  }
+  EXPECT_GT(pixels_unlike(docked, plain.prompt_rect(), theme.list_background), 0u)
+      << "the link prompt is painted";
 }
 
 }  // namespace

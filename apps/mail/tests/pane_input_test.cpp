@@ -115,7 +115,6 @@ TEST(PaneInput, TypingInTheFocusedSearchFieldSearchesAndEscapeLeavesIt) {
   });
   EXPECT_FALSE(p.key(p.list, zelk_ui::NamedKey::Escape)) << "the second Escape is the window's";
 
-  EXPECT_TRUE(p.type(p.list, "") || true);
   p.click(p.list, centre(p.rect_of<target::SearchField>(p.list)));
   p.type(p.list, "zzzz");
   EXPECT_FALSE(p.read([](const MailState& s) { return s.selected.has_value(); }))

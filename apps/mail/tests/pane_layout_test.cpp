@@ -225,7 +225,7 @@ TEST(PaneTooltip, EachControlSaysWhatItDoes) {
             return Point{r.x0 + 100, r.y0 + 10};
           }),
        "Open message"},
-      {"star of a starred row", PaneKind::MailList,
+      {"star of an unstarred row", PaneKind::MailList,
        on(PaneKind::MailList,
           [](Panes& p, Pane& s) {
             // The first row is the project thread, whose newest message is not starred.

@@ -14,6 +14,7 @@
 #include "identity/account_store.hpp"
 #include "identity/secret_vault.hpp"
 #include "smtp_fixture.hpp"
+#include "support/poll.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -40,13 +41,7 @@ class FirstRunSetup : public ::testing::Test {
   void frame() { app_->sync(doc_, zelk_ui::SyncContext{zelk_ui::Clock::now(), 0}); }
   template <class F>
   bool frames_until(F&& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      frame();
-      if (done()) return true;
-      std::this_thread::sleep_for(16ms);
-    }
-    return false;
+    return test_support::repeat_until([&] { frame(); }, done, limit, 16ms);
   }
   bool act(const std::string& address, std::variant<zelk_ui::Invocation, zelk_ui::SetValue> kind =
                                            zelk_ui::Invocation::Activate) {

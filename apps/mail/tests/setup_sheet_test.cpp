@@ -15,6 +15,7 @@
 #include "document/document.hpp"
 #include "identity/account_store.hpp"
 #include "identity/secret_vault.hpp"
+#include "support/poll.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/recording_scene.hpp"
 #include "ui/test_text.hpp"
@@ -161,11 +162,8 @@ zelk_ui::KeyEvent text_key(std::string text) {
 
 template <class Pred>
 void wait_until(Pred done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(done());
+  ASSERT_TRUE(
+      test_support::poll_until(done, std::chrono::seconds(20), std::chrono::milliseconds(5)));
 }
 
 // ---- Geometry ----

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "painted_pixels.hpp"
 #include "ui/cairo_scene.hpp"
 #include "ui/recording_scene.hpp"
 #include "ui/test_text.hpp"
@@ -227,7 +228,22 @@ TEST(WysiwygGeometry, PaintsAnEditorWithASelectionToPng) {
   e.paint(scene, zelk_ui::Affine::identity(), text, theme);
   const auto path = std::filesystem::current_path() / "wysiwyg_editor_selection.png";
   ASSERT_TRUE(scene.write_png(path));
-  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+
+  using painted_pixels::pixels_unlike;
+  const zelk_ui::Rect window{0, 0, 480, 320};
+  const zelk_ui::Rect editor{20, 20, 460, 300};
+  EXPECT_EQ(pixels_unlike(scene, window, theme.panel_background),
+            pixels_unlike(scene, editor, theme.panel_background))
+      << "nothing is painted outside the editor's rectangle";
+  for (std::size_t block = 1; block <= 3; ++block) {
+    EXPECT_GT(pixels_unlike(scene, e.block_rect(block), theme.panel_background), 0u)
+        << "block " << block << " is painted";
+  }
+  const auto caret = e.caret_rect(theme);
+  ASSERT_TRUE(caret) << "a focused editor shows its caret";
+  const double x = (caret->x0 + caret->x1) / 2, y = (caret->y0 + caret->y1) / 2;
+  EXPECT_EQ(pixels_unlike(scene, {x, y, x + 0.5, y + 0.5}, theme.accent), 0u)
+      << "the caret is drawn in the accent";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/atomic_file.hpp"
+#include "support/poll.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -38,10 +39,10 @@ TEST(ServerProcess, AServerThatDoesNotGetReadyIsStopped) {
     const char* script_after_pid;
   };
   const Case cases[] = {
-      {"never prints READY", "sleep 30"},
-      {"prints a port that is no number", "echo READY port; sleep 30"},
-      {"prints a port out of range", "echo READY 70000; sleep 30"},
-      {"closes its output without READY", "exec >&-; sleep 30"},
+      {"never prints READY", "exec sleep 30"},
+      {"prints a port that is no number", "echo READY port; exec sleep 30"},
+      {"prints a port out of range", "echo READY 70000; exec sleep 30"},
+      {"closes its output without READY", "exec >&-; exec sleep 30"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,6 +56,32 @@ TEST(ServerProcess, AServerThatDoesNotGetReadyIsStopped) {
     EXPECT_EQ(::kill(pid, 0), -1) << "the server still runs";
     EXPECT_EQ(errno, ESRCH);
   }
+}
+
+// A process that is gone, or dead and only waiting for whoever adopted it to reap it.
+bool process_ended(pid_t pid) {
+  if (::kill(pid, 0) == -1 && errno == ESRCH) return true;
+  const auto stat = base::read_file("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const auto close = stat->rfind(')');
+  return close != std::string::npos && stat->size() > close + 2 && (*stat)[close + 2] == 'Z';
+}
+
+// A member of the server's group that ignores SIGTERM would hold the output pipe, and with it
+// the test runner, until it ended by itself.
+TEST(ServerProcess, StoppingEndsTheWholeGroupEvenWhatIgnoresSigterm) {
+  test_support::TempDir dir;
+  const std::string pid_file = (dir / "pid").string();
+  {
+    ServerProcess server(shell("sh -c \"trap '' TERM; echo \\$$ > '" + pid_file +
+                               "'; exec sleep 30\" & echo READY 4242; exec sleep 30"));
+    ASSERT_TRUE(test_support::poll_until(
+        [&] { return !base::read_file(pid_file).value_or("").empty(); }, std::chrono::seconds(5)));
+  }
+  const pid_t stubborn = std::stoi(*base::read_file(pid_file));
+  EXPECT_TRUE(
+      test_support::poll_until([&] { return process_ended(stubborn); }, std::chrono::seconds(2)))
+      << "the member that ignored SIGTERM still runs";
 }
 
 }  // namespace
