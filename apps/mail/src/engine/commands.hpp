@@ -10,6 +10,7 @@
 
 #include "base/uuid.hpp"
 #include "formats/draft.hpp"
+#include "mail_connection/failure_kind.hpp"
 #include "oauth/provider.hpp"
 #include "records/folder_role.hpp"
 #include "records/message.hpp"
@@ -114,12 +115,14 @@ struct EngineEvent {
     base::Uuid request;
     std::string email;
   };
-  // `op` names the operation, `message` is already fit to show to the user.
+  // `op` names the operation, `message` is already fit to show to the user and `cause` says why
+  // it failed, so that nobody has to read the words again.
   struct Failed {
     CommandKind kind = CommandKind::Connect;
     base::Uuid request;
     std::string op;
     std::string message;
+    FailureKind cause = FailureKind::Other;
   };
   // After every command, always its last event.
   struct Finished {
