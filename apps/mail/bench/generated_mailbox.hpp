@@ -2,7 +2,7 @@
 // Generated mailboxes that look like a real account's: conversations of one to a dozen messages
 // whose replies answer earlier members, "Re:"/"Fwd:" subjects, a few hundred correspondents, some
 // non-ASCII text, most messages in the Inbox, a quarter unread. The same seed gives the same
-// mailbox.
+// mailbox. A longest conversation above a dozen stretches the few long threads up to it.
 #include <algorithm>
 #include <cctype>
 #include <random>
@@ -28,7 +28,8 @@ inline constexpr const char* kLastNames[] = {"Lovelace", "Hopper",   "Thompson",
 
 class MailboxGenerator {
  public:
-  explicit MailboxGenerator(std::uint64_t seed) : rng_(seed) {}
+  explicit MailboxGenerator(std::uint64_t seed, std::size_t longest_conversation = 12)
+      : rng_(seed), longest_(std::max<std::size_t>(longest_conversation, 8)) {}
 
   mail::MailStore mailbox(std::size_t count) {
     mail::MailStore store{mail::StoredConfig{}};
@@ -81,7 +82,7 @@ class MailboxGenerator {
     if (roll < 45) return 1;
     if (roll < 75) return 2 + pick(2);
     if (roll < 95) return 4 + pick(4);
-    return 8 + pick(5);
+    return 8 + pick(longest_ - 7);
   }
 
   FolderRole folder() {
@@ -103,6 +104,7 @@ class MailboxGenerator {
   }
 
   std::mt19937_64 rng_;
+  std::size_t longest_;
 };
 
 }  // namespace mail::bench

@@ -1,0 +1,225 @@
+// Whole interactions as a user feels them: a real input event handed to the window's frame loop and
+// the frame that follows (event, state, layout, paint), at 1280x800 over generated mailboxes of
+// 10,000 and 100,000 messages whose longest conversations hold 50 messages. The window starts on
+// the longest conversation near the top of the Inbox, so the reader shows a long thread.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/mail_app.hpp"
+#include "generated_mailbox.hpp"
+#include "ui/cairo_scene.hpp"
+#include "ui/launch/frame_loop.hpp"
+#include "ui/pango_text.hpp"
+#include "ui/theme.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kLongestConversation = 50;
+constexpr zelk_ui::Size kWindow{1280, 800};
+
+mail::MailState generated_state(std::size_t count) {
+  mail::AccountList accounts;
+  mail::StoredConfig config;
+  config.email = "me@mail.test";
+  accounts.entries.push_back(mail::AccountEntry::make(config));
+  mail::MailState state(std::move(accounts),
+                        mail::bench::MailboxGenerator(count, kLongestConversation).mailbox(count),
+                        nullptr);
+  // The longest conversation among the first screens of the Inbox.
+  const auto rows = state.visible_rows();
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(rows.size(), 200); ++i) {
+    if (rows[i].count > rows[longest].count) longest = i;
+  }
+  if (!rows.empty()) state.selected = rows[longest].id;
+  return state;
+}
+
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The mean processor time of the measured interactions, in milliseconds.
+void report_cpu(benchmark::State& state, double cpu) {
+  state.counters["cpu_ms"] =
+      1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// One window over a generated mailbox, settled after its first frames.
+class Window {
+ public:
+  explicit Window(std::size_t messages)
+      : state_(generated_state(messages).into_shared()),
+        loop_(mail::app::MailApp::build(state_, std::nullopt,
+                                        mail::app::SampleDirectory::without_directory()),
+              zelk_ui::launch::DocumentSlot::in_memory(), zelk_ui::Theme::dark(), kWindow, 1.0),
+        scene_(kWindow, 1.0) {
+    for (int i = 0; i < 5; ++i) frame();
+  }
+
+  void frame() {
+    loop_.frame(scene_, text_, now_);
+    now_ += std::chrono::milliseconds(16);
+  }
+
+  void send(const zelk_ui::Event& event) { loop_.dispatch(event, {}, now_); }
+
+  // The event and its frame: the wall time in seconds; the UI thread's processor time is added to
+  // `cpu`, which a loaded machine does not stretch.
+  double interact(const zelk_ui::Event& event, double* cpu = nullptr) {
+    return timed([&] { send(event); }, cpu);
+  }
+
+  double resize(zelk_ui::Size size, double* cpu) {
+    return timed([&] { loop_.resize(size, 1.0); }, cpu);
+  }
+
+  std::uint64_t paints() const { return loop_.paints(); }
+
+  template <class F>
+  double timed(F&& step, double* cpu) {
+    const double cpu_start = thread_seconds();
+    const auto start = Clock::now();
+    step();
+    frame();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    if (cpu != nullptr) *cpu += thread_seconds() - cpu_start;
+    return wall;
+  }
+
+  // Marks the selected message read as reading it would, outside any measured interaction.
+  void read_selected() {
+    state_.write([&](mail::MailState& s) {
+      if (s.selected) s.set_read(loop_.document().document(), *s.selected, true);
+    });
+    loop_.document().commit();
+    frame();
+  }
+
+ private:
+  mail::SharedMailState state_;
+  zelk_ui::launch::FrameLoop loop_;
+  zelk_ui::CairoScene scene_;
+  zelk_ui::PangoTextRenderer text_;
+  zelk_ui::Instant now_{std::chrono::hours(1)};
+};
+
+// One window per mailbox size, kept between benchmarks: building one costs seconds at 100,000.
+Window& window(std::int64_t messages) {
+  static std::map<std::int64_t, std::unique_ptr<Window>> windows;
+  auto& slot = windows[messages];
+  if (!slot) slot = std::make_unique<Window>(static_cast<std::size_t>(messages));
+  return *slot;
+}
+
+zelk_ui::Event key(zelk_ui::NamedKey k) {
+  return zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, k};
+}
+
+zelk_ui::Event key(std::string text) {
+  return zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, std::move(text)};
+}
+
+// Each measured event alternates with its opposite, measured too, so the window stays in place.
+void run_pair(benchmark::State& state, const zelk_ui::Event& there, const zelk_ui::Event& back) {
+  Window& w = window(state.range(0));
+  const auto paints = w.paints();
+  bool forth = true;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(w.interact(forth ? there : back, &cpu));
+    forth = !forth;
+  }
+  state.counters["paints"] = static_cast<double>(w.paints() - paints);
+  report_cpu(state, cpu);
+}
+
+void BM_ArrowDown(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  double cpu = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(w.interact(key(zelk_ui::NamedKey::ArrowDown), &cpu));
+    w.interact(key(zelk_ui::NamedKey::ArrowUp));
+  }
+  report_cpu(state, cpu);
+}
+
+void BM_ArrowUp(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  double cpu = 0;
+  for (auto _ : state) {
+    w.interact(key(zelk_ui::NamedKey::ArrowDown));
+    state.SetIterationTime(w.interact(key(zelk_ui::NamedKey::ArrowUp), &cpu));
+  }
+  report_cpu(state, cpu);
+}
+
+// "s" stars the selected message and, pressed again, takes the star off.
+void BM_ToggleStar(benchmark::State& state) {
+  run_pair(state, key("s"), key("s"));
+}
+
+// "u" marks the selected message unread; between presses it is read again, unmeasured.
+void BM_MarkUnread(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  double cpu = 0;
+  for (auto _ : state) {
+    w.read_selected();
+    state.SetIterationTime(w.interact(key("u"), &cpu));
+  }
+  report_cpu(state, cpu);
+}
+
+// A window edge dragged a pixel at a time, narrower and back, each size a new frame.
+void BM_Resize(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  int step = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    const int phase = step++ % 128;
+    const double narrower = phase < 64 ? phase : 128 - phase;
+    state.SetIterationTime(w.resize({kWindow.width - narrower, kWindow.height}, &cpu));
+  }
+  report_cpu(state, cpu);
+  w.resize(kWindow, nullptr);
+}
+
+// Typing "budget" into the search field letter by letter, then erasing it, each keystroke measured.
+void BM_SearchKeystroke(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  w.interact(key("/"));
+  static constexpr std::string_view kWord = "budget";
+  std::size_t step = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    const std::size_t phase = step++ % (2 * kWord.size());
+    const zelk_ui::Event event = phase < kWord.size() ? key(std::string(1, kWord[phase]))
+                                                      : key(zelk_ui::NamedKey::Backspace);
+    state.SetIterationTime(w.interact(event, &cpu));
+  }
+  report_cpu(state, cpu);
+  while (step++ % (2 * kWord.size()) != 0) w.interact(key(zelk_ui::NamedKey::Backspace));
+  w.interact(key(zelk_ui::NamedKey::Escape));
+}
+
+#define SIZES ->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+BENCHMARK(BM_ArrowDown) SIZES;
+BENCHMARK(BM_ArrowUp) SIZES;
+BENCHMARK(BM_ToggleStar) SIZES;
+BENCHMARK(BM_MarkUnread) SIZES;
+BENCHMARK(BM_Resize) SIZES;
+BENCHMARK(BM_SearchKeystroke) SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();
