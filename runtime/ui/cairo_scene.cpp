@@ -38,6 +38,7 @@ CairoScene::CairoScene(Size logical, double scale, std::filesystem::path icon_th
   cr_.reset(cairo_create(surface_.get()));
   text_context_.reset(pango_cairo_create_context(cr_.get()));
   pango_support::configure_context(text_context_.get());
+  layouts_ = pango_support::ShapedLayouts(text_context_.get());
 }
 
 void CairoScene::set_matrix(const Affine& t) {
@@ -164,14 +165,13 @@ void CairoScene::draw_image(const Affine& t, const Image& image, const Affine& p
 }
 
 void CairoScene::draw_text(const Affine& t, const TextRun& run) {
-  std::string text;
-  auto layout = pango_support::make_layout(text_context_.get(), run, text);
-  if (text.empty()) return;
+  const pango_support::ShapedLayouts::Shaped shaped = layouts_.get(run);
+  if (shaped.text->empty()) return;
   cairo_save(cr_.get());
   set_matrix(t);
   cairo_move_to(cr_.get(), run.origin.x, run.origin.y);
   set_colour(run.color);
-  pango_cairo_show_layout(cr_.get(), layout.get());
+  pango_cairo_show_layout(cr_.get(), shaped.layout);
   cairo_restore(cr_.get());
 }
 

@@ -14,6 +14,7 @@
 #include "ui/icons.hpp"
 #include "ui/pango_support.hpp"
 #include "ui/scene.hpp"
+#include "ui/shaped_layouts.hpp"
 
 namespace zelk_ui {
 
@@ -64,6 +65,7 @@ class CairoScene final : public Scene {
   std::vector<float> opacities_;  // of the open layers
   IconSet icons_;
   base::GObjectPtr<PangoContext> text_context_;
+  pango_support::ShapedLayouts layouts_{nullptr};  // on text_context_, so after it
 };
 
 // Encodes premultiplied ARGB32 pixels as a PNG file (written atomically).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.hpp"
+#include "ui/shaped_layouts.hpp"
 
 namespace zelk_ui {
 
@@ -95,26 +96,95 @@ class PangoLayoutImpl final : public TextLayout {
 
 PangoTextRenderer::PangoTextRenderer() : context_(pango_support::make_context()) {}
 
+TextRun PangoTextRenderer::plain_run(std::string_view text, float size, int weight,
+                                     std::optional<double> wrap_width) const {
+  TextRun run;
+  run.spans.push_back(TextSpan::plain(std::string(text)));
+  run.size = scaled(size);
+  run.weight = weight;
+  run.wrap_width = wrap_width;
+  return run;
+}
+
+TextMetrics PangoTextRenderer::remember(const std::string& key, PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  const TextMetrics metrics{units(logical.width), units(logical.height)};
+  if (measured_.size() >= kMaxMeasured) measured_.clear();
+  measured_.emplace(key, metrics);
+  return metrics;
+}
+
 TextMetrics PangoTextRenderer::measure_weighted(std::string_view text, float size, int weight,
                                                 std::optional<double> wrap_width) {
-  auto l = layout({TextSpan::plain(std::string(text))}, size, weight, wrap_width);
-  const Size s = l->size();
-  return {s.width, s.height};
+  const TextRun run = plain_run(text, size, weight, wrap_width);
+  pango_support::shape_key(run, key_);
+  if (const auto found = measured_.find(key_); found != measured_.end()) return found->second;
+  std::string shaped;
+  const auto layout = pango_support::make_layout(context_.get(), run, shaped);
+  return remember(key_, layout.get());
 }
 
 std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, float size,
                                                        float max_width, int weight) {
   const std::string clean = base::utf8::repair(text);
-  if (measure_weighted(clean, size, weight).width <= max_width) return clean;
+  const std::size_t total = base::utf8::count(clean);
+  // Shaping every candidate cut is what costs. The width of a prefix is read instead from where its
+  // characters lie in the text shaped once; only a candidate whose estimate comes within an em of
+  // the limit (a cut can change kerning or joining there) is shaped on its own. The search is the
+  // one that shapes every candidate, so the cut it finds is the same.
+  const double margin = std::max(1.0f, scaled(size));
+  std::string shaped;
+  base::GObjectPtr<PangoLayout> layout;
+  std::size_t shaped_chars = total;
+  if (total > kElideHead) {
+    // A long text is shaped only as far as a cut can reach: when its head alone is far wider than
+    // the limit, so is every longer prefix.
+    const TextRun head = plain_run(base::utf8::take(clean, kElideHead), size, weight, std::nullopt);
+    layout = pango_support::make_layout(context_.get(), head, shaped);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    if (pango_layout_get_line_count(layout.get()) == 1 &&
+        units(logical.width) > max_width + margin) {
+      shaped_chars = kElideHead;
+    } else {
+      layout.reset();
+    }
+  }
+  if (!layout) {
+    const TextRun run = plain_run(clean, size, weight, std::nullopt);
+    layout = pango_support::make_layout(context_.get(), run, shaped);
+    pango_support::shape_key(run, key_);
+    if (remember(key_, layout.get()).width <= max_width) return clean;
+  }
   static constexpr std::string_view kEllipsis = "…";
-  if (measure_weighted(kEllipsis, size, weight).width > max_width) return {};
+  const double ellipsis = measure_weighted(kEllipsis, size, weight).width;
+  if (ellipsis > max_width) return {};
+  PangoLayoutLine* line = pango_layout_get_line_count(layout.get()) == 1
+                              ? pango_layout_get_line_readonly(layout.get(), 0)
+                              : nullptr;
+  const auto fits = [&](std::size_t chars) {
+    if (chars > shaped_chars) return false;
+    const std::string_view prefix = base::utf8::take(clean, chars);
+    if (line != nullptr) {
+      int* raw = nullptr;
+      int n = 0;
+      pango_layout_line_get_x_ranges(line, 0, static_cast<int>(prefix.size()), &raw, &n);
+      const base::CHandle<int, g_free> ranges(raw);
+      double width = 0;
+      for (int i = 0; i < n; ++i) width += units(ranges.get()[2 * i + 1] - ranges.get()[2 * i]);
+      if (width + ellipsis <= max_width - margin) return true;
+      if (width + ellipsis > max_width + margin) return false;
+    }
+    std::string candidate(prefix);
+    candidate += kEllipsis;
+    return measure_weighted(candidate, size, weight).width <= max_width;
+  };
   // Widths grow with the prefix length; find the longest prefix that still fits with the ellipsis.
-  std::size_t lo = 0, hi = base::utf8::count(clean);
+  std::size_t lo = 0, hi = total;
   while (lo < hi) {
     const std::size_t mid = (lo + hi + 1) / 2;
-    std::string candidate(base::utf8::take(clean, mid));
-    candidate += kEllipsis;
-    if (measure_weighted(candidate, size, weight).width <= max_width) {
+    if (fits(mid)) {
       lo = mid;
     } else {
       hi = mid - 1;

@@ -1,5 +1,8 @@
 #pragma once
 // The real text renderer: Pango shaping over the system's fonts. UI thread only.
+#include <string>
+#include <unordered_map>
+
 #include "ui/pango_support.hpp"
 #include "ui/text_renderer.hpp"
 
@@ -17,7 +20,19 @@ class PangoTextRenderer final : public TextRenderer {
                                      std::optional<double> wrap_width) override;
 
  private:
+  static constexpr std::size_t kMaxMeasured = 4096;
+  // How many characters of a long text a cut is first looked for in.
+  static constexpr std::size_t kElideHead = 256;
+
+  TextRun plain_run(std::string_view text, float size, int weight,
+                    std::optional<double> wrap_width) const;
+  // The size of a layout, remembered by what shapes it.
+  TextMetrics remember(const std::string& key, PangoLayout* layout);
+
   base::GObjectPtr<PangoContext> context_;
+  // Sizes of texts already shaped: the same labels and line heights are measured every frame.
+  std::unordered_map<std::string, TextMetrics> measured_;
+  std::string key_;  // reused between calls
 };
 
 }  // namespace zelk_ui

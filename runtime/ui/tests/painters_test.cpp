@@ -151,6 +151,49 @@ TEST(Icons, ThemeFilesAndDrawnFallback) {
   EXPECT_GT(lit(real), 20);
 }
 
+// Texts the scene shaped before are drawn from its kept layouts; what differs in shaping (a span's
+// colour or style, the wrapping) is never taken from another text's layout.
+TEST(CairoScene, TextDrawnAgainLooksAsDrawnFresh) {
+  const auto run = [](const char* text, std::optional<Color> span_colour, bool bold,
+                      std::optional<double> wrap) {
+    TextRun r;
+    TextSpan span = TextSpan::plain(text);
+    span.color = span_colour;
+    span.bold = bold;
+    r.spans = {TextSpan::plain("Re: "), span};
+    r.origin = {6, 4};
+    r.size = 14;
+    r.color = Colors::white();
+    r.wrap_width = wrap;
+    return r;
+  };
+  const TextRun variants[] = {
+      run("budget review", std::nullopt, false, std::nullopt),
+      run("budget review", Color{1, 0, 0, 1}, false, std::nullopt),
+      run("budget review", Color{0, 0, 1, 1}, false, std::nullopt),
+      run("budget review", std::nullopt, true, std::nullopt),
+      run("budget review", std::nullopt, false, 60.0),
+      run("budget revie", std::nullopt, false, std::nullopt),
+  };
+  const auto pixels = [](CairoScene& scene) {
+    const auto p = scene.pixels();
+    return std::vector<std::uint8_t>(p.begin(), p.end());
+  };
+  CairoScene kept(Size{160, 60}, 1.0);
+  for (const TextRun& shown_before : variants) {
+    kept.clear(Colors::black());
+    kept.draw_text(Affine::identity(), shown_before);
+  }
+  for (const TextRun& r : variants) {
+    CairoScene fresh(Size{160, 60}, 1.0);
+    fresh.clear(Colors::black());
+    fresh.draw_text(Affine::identity(), r);
+    kept.clear(Colors::black());
+    kept.draw_text(Affine::identity(), r);
+    EXPECT_EQ(pixels(kept), pixels(fresh));
+  }
+}
+
 TEST(Theme, ColourHelpers) {
   const Theme theme = Theme::dark();
   const Color lifted = Colors::lift(theme.control_fill, 0.55);

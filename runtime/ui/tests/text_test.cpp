@@ -130,6 +130,59 @@ TEST(PangoTextRenderer, MeasuresElidesAndRoundTripsCaretsOnMixedScripts) {
   EXPECT_EQ(rects.size(), wrapped->line_count());
 }
 
+// The cut found by shaping every candidate of the search on its own, as a reference.
+std::string elide_by_shaping_every_candidate(TextRenderer& text, std::string_view input, float size,
+                                             float max_width, int weight) {
+  const std::string clean = base::utf8::repair(input);
+  if (text.measure_weighted(clean, size, weight).width <= max_width) return clean;
+  if (text.measure_weighted("…", size, weight).width > max_width) return {};
+  std::size_t lo = 0, hi = base::utf8::count(clean);
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    const std::string candidate = std::string(base::utf8::take(clean, mid)) + "…";
+    if (text.measure_weighted(candidate, size, weight).width <= max_width) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  std::string out(base::utf8::take(clean, lo));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out + "…";
+}
+
+TEST(PangoTextRenderer, ElidesToTheSameCutAsShapingEveryCandidate) {
+  PangoTextRenderer text;
+  std::string long_line;
+  while (base::utf8::count(long_line) < 700) long_line += "Quarterly budget review, café AVA To ";
+  const std::string texts[] = {
+      "Hello world, this is a subject line that will not fit",
+      "AVAVAVAVAVAVAVAVAV To Ty Yo WAWAWA ffi fl kerning pairs",
+      "Grüße — שלום עולם 日本語のテキスト and more text",
+      "مرحبا بالعالم هذا نص عربي طويل للاختبار",
+      "नमस्ते दुनिया क्षत्रिय स्त्री",
+      "e\u0301e\u0301e\u0301 combining marks a\u0308o\u0308u\u0308 and tails",
+      "two\nlines of text that wrap by line feed",
+      "trailing blanks          cut here",
+      long_line,
+  };
+  for (const std::string& input : texts) {
+    for (const int weight : {0, 3}) {
+      for (float width = 4; width < 420; width += 3.7f) {
+        EXPECT_EQ(text.elide_to_width_weighted(input, 12.5f, width, weight),
+                  elide_by_shaping_every_candidate(text, input, 12.5f, width, weight))
+            << input.substr(0, 40) << " at " << width << " weight " << weight;
+      }
+    }
+  }
+  // A larger text scale shapes larger glyphs; the cut follows them.
+  text.set_text_scale(1.5f);
+  for (float width = 30; width < 300; width += 11) {
+    EXPECT_EQ(text.elide_to_width_weighted(long_line, 11.5f, width, 0),
+              elide_by_shaping_every_candidate(text, long_line, 11.5f, width, 0));
+  }
+}
+
 TEST(PangoTextRenderer, RepairsInvalidUtf8InsteadOfFailing) {
   PangoTextRenderer text;
   const std::string bad = "ok\xff\xfe bytes";

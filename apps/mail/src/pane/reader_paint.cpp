@@ -193,23 +193,22 @@ double Pane::paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& 
 
   draw::draw_avatar(scene, t, text, theme, s.images, message.from, x + r + 1, y + r + 1, r, 0);
   const std::string date = draw::format_full_date(message.date);
-  const auto date_size = text.measure(date, 11.5f);
+  const auto date_size = memo_.measure(text, date, 11.5f, 0);
   const double date_left = x + width - date_size.width;
   std::string to;
   for (const Contact& c : message.to) {
     if (!to.empty()) to += ", ";
     to += c.label();
   }
-  const std::string to_line = draw::elide_to_width(
-      text, "to " + to, 11, std::min(width - 60, std::max(0.4 * width, 150.0)), 0);
-  const auto to_size = text.measure(to_line, 11);
+  const std::string to_line =
+      memo_.elide(text, "to " + to, 11, std::min(width - 60, std::max(0.4 * width, 150.0)), 0);
+  const auto to_size = memo_.measure(text, to_line, 11, 0);
   const double to_left = x + width - to_size.width;
   const double tx = x + 2 * r + 10;
   const double text_width = std::max(std::min(date_left, to_left) - theme.row_padding - tx, 0.0);
-  text.draw_text_weighted(scene, t,
-                          draw::elide_to_width(text, message.from.label(), 13.5f, text_width, 2),
+  text.draw_text_weighted(scene, t, memo_.elide(text, message.from.label(), 13.5f, text_width, 2),
                           {tx, name_top}, 13.5f, 2, theme.text_primary);
-  text.draw_text(scene, t, draw::elide_to_width(text, message.from.address, 11.5f, text_width, 0),
+  text.draw_text(scene, t, memo_.elide(text, message.from.address, 11.5f, text_width, 0),
                  {tx, name_top + h1}, 11.5f, theme.text_tertiary);
   text.draw_text(scene, t, date, {date_left, name_top + h1 - date_size.height}, 11.5f,
                  theme.text_tertiary);
@@ -328,11 +327,13 @@ Pane::ConversationExtent Pane::paint_conversation(
         y += 30;
       }
     } else {
-      text.draw_text(
-          scene, t,
-          draw::elide_to_width(text, one_line_preview(message->text_body, draw::kMaxShownChars), 12,
-                               w - 56, 0),
-          {b.x0 + 24, y}, 12, theme.text_tertiary);
+      // Cutting a preview that does not show would cost the most of a long conversation's frame.
+      if (shows(y, y + 24 * std::max(1.0f, theme.text_scale))) {
+        text.draw_text(scene, t,
+                       memo_.elide(text, one_line_preview(message->text_body, draw::kMaxShownChars),
+                                   12, w - 56, 0),
+                       {b.x0 + 24, y}, 12, theme.text_tertiary);
+      }
       y += 18;
     }
     y += 14;

@@ -1,0 +1,46 @@
+#pragma once
+// Shaped Pango layouts kept by what shapes them (the spans with their styles, the size, the weight
+// and the wrapping), so that a text drawn or measured again on a later frame is not shaped again.
+// Where it is drawn and in which paragraph colour play no part. Bounded: it starts over when full.
+// Internal to the toolkit; UI thread only.
+#include <pango/pangocairo.h>
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+#include "base/gobject_handle.hpp"
+#include "ui/text_style.hpp"
+
+namespace zelk_ui::pango_support {
+
+// Everything make_layout reads from a run but its position and paragraph colour, as one key into
+// `out`; different runs never share a key.
+void shape_key(const TextRun& run, std::string& out);
+
+class ShapedLayouts {
+ public:
+  static constexpr std::size_t kMaxEntries = 1024;
+
+  struct Shaped {
+    PangoLayout* layout = nullptr;      // valid until the next call
+    const std::string* text = nullptr;  // the layout's text, as make_layout concatenated it
+  };
+
+  // Layouts are made on `context`, which must outlive this cache.
+  explicit ShapedLayouts(PangoContext* context) : context_(context) {}
+
+  Shaped get(const TextRun& run);
+
+ private:
+  struct Entry {
+    base::GObjectPtr<PangoLayout> layout;
+    std::string text;
+  };
+
+  PangoContext* context_;
+  std::unordered_map<std::string, Entry> entries_;
+  std::string key_;  // reused between calls
+};
+
+}  // namespace zelk_ui::pango_support
