@@ -7,8 +7,17 @@ namespace mail::imap {
 namespace {
 
 constexpr std::string_view kSearchHead = "* SEARCH";
-constexpr std::string_view kPermanentFlags = "[PERMANENTFLAGS (";
+constexpr std::string_view kPermanentFlags = "PERMANENTFLAGS";
 constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max();
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// RFC 3501 7.1: the words after which a response code may follow.
+bool is_status_word(std::string_view word) {
+  return word == "OK" || word == "NO" || word == "BAD" || word == "BYE" || word == "PREAUTH";
+}
 
 bool is_word_break(char c) {
   return c == ' ' || c == '(' || c == ')' || c == '\r' || c == '\n';
@@ -28,18 +37,65 @@ bool is_atom_char(char c) {
 
 }  // namespace
 
+void ResponseCounter::track_code_position(char c) {
+  // RFC 3501 7.1: resp-cond-state = ("OK" / "NO" / "BAD") SP resp-text, likewise BYE and
+  // PREAUTH, and continue-req = "+" SP resp-text; resp-text = ["[" resp-text-code "]" SP] text.
+  // libetpan takes runs of blanks for SP, so they are taken here too: a position it would read
+  // as a code must never be missed.
+  switch (head_) {
+    case Head::Tag:
+      if (is_blank(c)) {
+        head_ = tag_length_ == 0 ? Head::Past : tag_is_plus_ ? Head::AfterStatus : Head::AfterTag;
+      } else if (c == '[' && tag_is_plus_) {
+        head_ = Head::Code;
+      } else {
+        tag_is_plus_ = tag_length_ == 0 && c == '+';
+        ++tag_length_;
+      }
+      return;
+    case Head::AfterTag:
+      if (is_blank(c)) return;
+      head_ = Head::Status;
+      status_length_ = 0;
+      [[fallthrough]];
+    case Head::Status: {
+      const std::string_view word(status_, status_length_);
+      if (is_blank(c) || c == '[') {
+        head_ = !is_status_word(word) ? Head::Past : c == '[' ? Head::Code : Head::AfterStatus;
+      } else if (status_length_ < sizeof status_) {
+        status_[status_length_++] = upper(c);
+      } else {
+        head_ = Head::Past;
+      }
+      return;
+    }
+    case Head::AfterStatus:
+      if (!is_blank(c)) head_ = c == '[' ? Head::Code : Head::Past;
+      return;
+    case Head::Code:
+    case Head::Past:
+      return;
+  }
+}
+
 void ResponseCounter::check_permanent_flags(char c) {
   // RFC 3501 7.1: "PERMANENTFLAGS" SP "(" [flag-perm *(SP flag-perm)] ")", where flag-perm is
   // "\*", "\" atom or atom.
   switch (flags_) {
     case Flags::Outside:
-      if (upper(c) == kPermanentFlags[code_matched_]) {
-        if (++code_matched_ == kPermanentFlags.size()) {
-          code_matched_ = 0;
-          flags_ = Flags::ListStart;
-        }
+      if (head_ != Head::Code) return;
+      if (code_matched_ < kPermanentFlags.size()) {
+        if (upper(c) == kPermanentFlags[code_matched_])
+          ++code_matched_;
+        else
+          head_ = Head::Past;  // another code
+      } else if (is_blank(c)) {
+        code_matched_ = kPermanentFlags.size() + 1;
+      } else if (c == '(' && code_matched_ > kPermanentFlags.size()) {
+        head_ = Head::Past;
+        flags_ = Flags::ListStart;
       } else {
-        code_matched_ = c == '[' ? 1 : 0;
+        head_ = Head::Past;
       }
       return;
     case Flags::ListStart:
@@ -97,6 +153,10 @@ void ResponseCounter::feed_line_byte(char c) {
     at_line_start_ = false;
     line_ = c == '*' ? Line::Untagged : Line::Tagged;
     if (line_ == Line::Untagged) ++counts_.untagged;
+    head_ = Head::Tag;
+    tag_is_plus_ = false;
+    tag_length_ = 0;
+    code_matched_ = 0;
     head_length_ = 0;
     head_is_search_ = true;
     in_word_ = false;
@@ -135,7 +195,11 @@ void ResponseCounter::feed_line_byte(char c) {
       break;
   }
 
-  check_permanent_flags(c);
+  // The "[" that opens a code is consumed by the position tracking, the code's name by the
+  // check.
+  const bool in_code = head_ == Head::Code;
+  track_code_position(c);
+  if (in_code || flags_ != Flags::Outside) check_permanent_flags(c);
 
   if (line_ != Line::Tagged) {
     if (c == '(') ++counts_.items;

@@ -6,8 +6,9 @@
 // responses, SEARCH results and the other words of untagged lines. It also checks the one
 // response code libetpan 1.9.4 crashes on when it is broken (a PERMANENTFLAGS list whose first
 // flag does not parse makes it free a list it never made), so that such an answer is refused
-// before libetpan reads it. Pure over bytes; fed by the session's bounded stream on the engine
-// thread.
+// before libetpan reads it. Only the response-code position is checked (RFC 3501 7.1: right
+// after a status word, or after "+"): the same words inside a mailbox name or a human-readable
+// text are data. Pure over bytes; fed by the session's bounded stream on the engine thread.
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,7 @@ class ResponseCounter {
  private:
   enum class Line { Tagged, Untagged, Search };
   void feed_line_byte(char c);
+  void track_code_position(char c);
   void check_permanent_flags(char c);
 
   ResponseCounts counts_;
@@ -50,7 +52,17 @@ class ResponseCounter {
   std::size_t announced_ = 0;
   std::size_t literal_left_ = 0;
   std::size_t largest_announcement_ = 0;
-  // Where the PERMANENTFLAGS check is: matching "[PERMANENTFLAGS (", then inside its list.
+  // Where the line is up to a response code: its first word (a tag, "*" or "+"), a status word
+  // (OK, NO, BAD, BYE, PREAUTH) after it, then the "[" that opens a code. Past that, or on any
+  // other line, nothing on the line is a response code.
+  enum class Head { Tag, AfterTag, Status, AfterStatus, Code, Past };
+  Head head_ = Head::Tag;
+  bool tag_is_plus_ = false;
+  std::size_t tag_length_ = 0;
+  char status_[8] = {};
+  std::size_t status_length_ = 0;
+  // Where the PERMANENTFLAGS check is: matching "PERMANENTFLAGS (" right after the code's "[",
+  // then inside its list.
   std::size_t code_matched_ = 0;
   enum class Flags { Outside, ListStart, FlagStart, AfterBackslash, AfterStar, InAtom };
   Flags flags_ = Flags::Outside;
