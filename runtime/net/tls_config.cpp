@@ -144,28 +144,31 @@ std::expected<std::string, std::string> TlsConfig::connect_address(std::string_v
   return found->second;
 }
 
-std::expected<void, std::string> verify_peer_chain(std::span<const std::string> der_certificates,
+std::expected<void, PeerRefusal> verify_peer_chain(std::span<const std::string> der_certificates,
                                                    std::string_view host, const TlsConfig& config) {
-  if (der_certificates.empty()) return std::unexpected("server sent no certificate");
+  const auto untrusted = [](std::string detail) {
+    return std::unexpected(PeerRefusal{PeerRefusal::Reason::Untrusted, std::move(detail)});
+  };
+  if (der_certificates.empty()) return untrusted("server sent no certificate");
   if (der_certificates.size() > kMaxChainLength) {
-    return std::unexpected("server certificate chain is too long");
+    return untrusted("server certificate chain is too long");
   }
   if (host.empty() || host.find('\0') != std::string_view::npos) {
-    return std::unexpected("invalid host name for certificate check");
+    return untrusted("invalid host name for certificate check");
   }
   const auto trust = trust_cache().get(config);
-  if (!trust) return std::unexpected(trust.error());
+  if (!trust) return untrusted(trust.error());
 
   std::vector<Certificate> owned;
   std::vector<gnutls_x509_crt_t> chain;
   for (const std::string& der : der_certificates) {
     gnutls_x509_crt_t raw = nullptr;
-    if (gnutls_x509_crt_init(&raw) < 0) return std::unexpected("TLS certificate setup failed");
+    if (gnutls_x509_crt_init(&raw) < 0) return untrusted("TLS certificate setup failed");
     owned.emplace_back(raw);
     gnutls_datum_t datum{reinterpret_cast<unsigned char*>(const_cast<char*>(der.data())),
                          static_cast<unsigned>(der.size())};
     if (gnutls_x509_crt_import(raw, &datum, GNUTLS_X509_FMT_DER) < 0) {
-      return std::unexpected("server sent an unreadable certificate");
+      return untrusted("server sent an unreadable certificate");
     }
     chain.push_back(raw);
   }
@@ -183,10 +186,15 @@ std::expected<void, std::string> verify_peer_chain(std::span<const std::string> 
   const int rc = gnutls_x509_trust_list_verify_crt2((*trust)->get(), chain.data(),
                                                     static_cast<unsigned>(chain.size()), checks, 2,
                                                     0, &status, nullptr);
-  if (rc < 0)
-    return std::unexpected(fmt::format("certificate check failed: {}", gnutls_strerror(rc)));
+  if (rc < 0) return untrusted(fmt::format("certificate check failed: {}", gnutls_strerror(rc)));
   if (status != 0) {
-    return std::unexpected(fmt::format("server certificate refused: {}", describe_status(status)));
+    // A chain that is trusted in every other respect carries only these two marks.
+    const bool only_the_name =
+        (status & ~(GNUTLS_CERT_INVALID | GNUTLS_CERT_UNEXPECTED_OWNER)) == 0 &&
+        (status & GNUTLS_CERT_UNEXPECTED_OWNER) != 0;
+    return std::unexpected(
+        PeerRefusal{only_the_name ? PeerRefusal::Reason::WrongHost : PeerRefusal::Reason::Untrusted,
+                    fmt::format("server certificate refused: {}", describe_status(status))});
   }
   return {};
 }

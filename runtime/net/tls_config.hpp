@@ -30,11 +30,19 @@ struct TlsConfig {
   std::expected<std::string, std::string> connect_address(std::string_view host) const;
 };
 
+// Why a peer's chain was refused: not trusted (or unreadable), or trusted but naming another
+// host. `detail` is GnuTLS's description, for logs.
+struct PeerRefusal {
+  enum class Reason { Untrusted, WrongHost };
+  Reason reason = Reason::Untrusted;
+  std::string detail;
+};
+
 // Verifies a peer's certificate chain (leaf first, DER encoded) against the system trust store
 // (when enabled) and the extra CA file, and checks that the leaf names `host` (a DNS name or an
 // IP address). For connections whose library does not verify by itself, before any credential
 // goes out.
-std::expected<void, std::string> verify_peer_chain(std::span<const std::string> der_certificates,
+std::expected<void, PeerRefusal> verify_peer_chain(std::span<const std::string> der_certificates,
                                                    std::string_view host, const TlsConfig& config);
 
 }  // namespace zelk_net

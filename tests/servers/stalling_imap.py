@@ -28,6 +28,9 @@ LIST line announcing a literal of 100 bytes, sends 10 of them and closes TLS cle
 MODE "trickle-handshake": runs a real TLS handshake but forwards its own bytes one every 0.2
 seconds, as a slow relay would.
 MODE "tls11-only": speaks TLS 1.1 and nothing newer; otherwise as "silent-after-greeting".
+MODE "refuse-login": answers LOGIN with NO.
+MODE "kill-after-login": accepts any LOGIN, then drops the connection without a TLS close when
+the next command comes.
 Prints "READY <port>", then "HANDSHAKE <TLS version>" per connection and one "RECEIVED <line>"
 per line a client sent. Stops after LIFETIME seconds (default 300).
 """
@@ -55,7 +58,7 @@ def serve(conn, mode):
             while b"\n" in buffer:
                 line, buffer = buffer.split(b"\n", 1)
                 print("RECEIVED " + line.decode("utf-8", "replace").rstrip("\r"), flush=True)
-                if mode.endswith("-after-login"):
+                if mode.endswith("-after-login") or mode == "refuse-login":
                     answer(conn, mode, line)
     except (OSError, ssl.SSLError):
         pass
@@ -68,8 +71,14 @@ def answer(conn, mode, line):
     if len(words) < 2:
         return
     tag, command = words[0], words[1].upper()
+    if command == b"LOGIN" and mode == "refuse-login":
+        conn.sendall(tag + b" NO [AUTHENTICATIONFAILED] Authentication failed.\r\n")
+        return
     if command == b"LOGIN":
         conn.sendall(tag + b" OK logged in\r\n")
+        return
+    if mode == "kill-after-login":
+        conn.shutdown(socket.SHUT_RDWR)
         return
     if mode == "refuse-after-login":
         conn.sendall(tag + b" NO \x1b[31mred" + b"n" * 5000 + b"\r\n")

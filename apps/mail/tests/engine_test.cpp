@@ -11,6 +11,7 @@
 #include "dovecot_fixture.hpp"
 #include "engine/engine_handle.hpp"
 #include "engine/offline_backend.hpp"
+#include "mail_connection/connection_failure.hpp"
 #include "outgoing/outgoing_message.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
@@ -211,17 +212,21 @@ class LiveEngine : public ::testing::Test {
         "/usr/bin/python3", (test_support::source_dir() / "tests/servers/smtp_server.py").string(),
         "--mode", "starttls", "--dir", (dir.path() / "smtp").string(), "--cert",
         certs.server_cert.string(), "--key", certs.server_key.string(), "--lifetime", "120"});
+    engine.emplace(start_live({}));
+  }
+
+  EngineHandle start_live(imap::ImapLimits imap_limits) {
     LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(server.trust()),
                           *zelk_doc::BlobStore::open(dir.path() / "blobs"),
-                          {},
+                          imap_limits,
                           {},
                           {},
                           {}};
     settings.credentials.vault_root = dir.path() / "config";
     settings.smtp.tls = server.trust();
     auto live = build_engine_runtime(std::move(settings));
-    ASSERT_TRUE(live.has_value()) << live.error();
-    engine.emplace(spawn_engine_worker(std::move(*live)));
+    if (!live) throw std::runtime_error(live.error());
+    return spawn_engine_worker(std::move(*live));
   }
 
   test_support::TempDir dir;
@@ -302,11 +307,12 @@ TEST_F(LiveEngine, FailuresCarryTheCommandsOperationAndKind) {
     EngineCommand command;
     std::string op;
     std::string message;
+    FailureKind cause = FailureKind::Other;
   } cases[] = {
       {"send without a password", EngineCommand::send(no_password, simple_draft()), "smtp",
        "no password set for this account"},
       {"connect with a wrong password", EngineCommand::connect(wrong_password), "connect",
-       "authentication failed — check the username and password"},
+       "authentication failed — check the username and password", FailureKind::Authentication},
       {"move of an unknown message",
        EngineCommand::move_to(server.account("alice"), message_with_id("nope@a.test"),
                               FolderRole::Trash),
@@ -317,6 +323,15 @@ TEST_F(LiveEngine, FailuresCarryTheCommandsOperationAndKind) {
       {"sign-in without a client id",
        EngineCommand::oauth_sign_in("ann@a.test", "", oauth::MailProvider::Microsoft), "oauth",
        "set ZELK_MAIL_MICROSOFT_CLIENT_ID to sign in"},
+      {"connect to a port nobody listens on", EngineCommand::connect([] {
+         StoredConfig account;
+         account.email = "ann@a.test";
+         account.password = "secret";
+         account.imap_host = "localhost";
+         account.imap_port = static_cast<std::uint16_t>(test_support::free_port());
+         return account;
+       }()),
+       "connect", "connection refused — check the host and port", FailureKind::Refused},
   };
   for (auto& c : cases) {
     const Events events = run(*engine, c.command);
@@ -326,7 +341,45 @@ TEST_F(LiveEngine, FailuresCarryTheCommandsOperationAndKind) {
     EXPECT_EQ(failure->kind, c.command.kind()) << c.name;
     EXPECT_EQ(failure->op, c.op) << c.name;
     EXPECT_EQ(failure->message, c.message) << c.name;
+    EXPECT_EQ(failure->cause, c.cause) << c.name;
   }
+}
+
+// A server that answers a byte now and then holds the engine for the stall limit only: the
+// refresh fails as timed out, and the send queued behind it then goes out.
+TEST_F(LiveEngine, ASendQueuedBehindATricklingServerGoesOutWithinTheStallLimit) {
+  const auto& certs = test_support::test_certificates();
+  test_support::ServerProcess trickler(
+      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
+       certs.server_cert.string(), certs.server_key.string(), "dribble-after-login", "60"});
+  EngineHandle short_limits =
+      start_live(imap::ImapLimits{std::chrono::seconds(5), std::chrono::seconds(2)});
+  StoredConfig stuck = server.account("alice");
+  stuck.imap_port = static_cast<std::uint16_t>(trickler.port());
+  StoredConfig sender = server.account("alice");
+  sender.smtp_host = "localhost";
+  sender.smtp_port = static_cast<std::uint16_t>(smtp->port());
+
+  const auto refresh = EngineCommand::refresh(stuck, FolderRole::Inbox);
+  const auto started = std::chrono::steady_clock::now();
+  short_limits.commands.send(EngineCommand(refresh));
+  const Events events = run(short_limits, EngineCommand::send(sender, simple_draft()));
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  const EngineEvent::Failed* stalled = nullptr;
+  bool delivered = false;
+  for (const auto& event : events) {
+    if (const auto* f = std::get_if<EngineEvent::Failed>(&event.value);
+        f && f->request == refresh.request())
+      stalled = f;
+    delivered = delivered || std::holds_alternative<EngineEvent::Delivered>(event.value);
+  }
+  ASSERT_NE(stalled, nullptr);
+  EXPECT_EQ(stalled->cause, FailureKind::TimedOut);
+  EXPECT_EQ(stalled->message, connection_failure_text(FailureKind::TimedOut));
+  EXPECT_TRUE(delivered);
+  // The stall limit (2 s, whole seconds rounded up) plus a send on loopback.
+  EXPECT_LT(took, std::chrono::seconds(8));
 }
 
 }  // namespace

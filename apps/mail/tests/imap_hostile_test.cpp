@@ -1,6 +1,7 @@
 // The IMAP session against small servers that misbehave on purpose (tests/servers/
-// stalling_imap.py): floods that cost memory rather than bytes, a trickled handshake, a server
-// stuck on TLS 1.1, a silent server. Each must end within its stated bound.
+// stalling_imap.py): floods that cost memory rather than bytes, a trickled handshake or answer,
+// a server stuck on TLS 1.1, a silent server, one that drops the connection. Each must end within
+// its stated bound, in the sentence of its own kind.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "imap/imap_operations.hpp"
 #include "imap/response_counter.hpp"
+#include "mail_connection/connection_failure.hpp"
 #include "mail_connection/mail_credential.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
@@ -20,14 +22,13 @@
 
 namespace {
 
+using mail::FailureKind;
 using mail::FolderRole;
 using mail::MailCredential;
 namespace imap = mail::imap;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kTimeoutText = "connection timed out — the server didn't respond";
-constexpr std::string_view kTlsText =
-    "TLS/certificate error — the server's certificate wasn't trusted";
 constexpr long kOneGiBInKiB = 1024 * 1024;
 
 std::unique_ptr<test_support::ServerProcess> hostile_server(const std::string& mode) {
@@ -109,11 +110,11 @@ TEST(ImapHostile, MemoryStaysBoundedWhileUntaggedResponsesArrive) {
       if (c.sync) {
         auto synced = imap::sync_folder(account_at(server->port()), alice(), FolderRole::Inbox,
                                         test_trust(), limits);
-        return synced ? "finished" : synced.error();
+        return synced ? "finished" : synced.error().text;
       }
       auto listed =
           imap::list_server_folders(account_at(server->port()), alice(), test_trust(), limits);
-      return listed ? "finished" : listed.error();
+      return listed ? "finished" : listed.error().text;
     });
     EXPECT_EQ(outcome.error, c.expected) << c.name;
     EXPECT_GT(outcome.peak_kib, 0) << c.name;
@@ -140,6 +141,12 @@ TEST(ImapHostile, EveryStallEndsWithinItsOwnLimit) {
        {10s, 2s},
        std::string(kTimeoutText),
        2s},
+      // 5 bytes a second, each byte well inside the stall limit: the command as a whole is not.
+      {"answer a byte every 0.2 s",
+       "dribble-after-login",
+       {10s, 2s},
+       std::string(kTimeoutText),
+       2s},
   };
   for (const auto& c : cases) {
     const auto server = hostile_server(c.mode);
@@ -148,7 +155,7 @@ TEST(ImapHostile, EveryStallEndsWithinItsOwnLimit) {
         imap::list_server_folders(account_at(server->port()), alice(), test_trust(), c.limits);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(listed.has_value()) << c.name;
-    EXPECT_EQ(listed.error(), c.expected) << c.name;
+    EXPECT_EQ(listed.error().text, c.expected) << c.name;
     EXPECT_GE(took, c.limit - 500ms) << c.name;
     EXPECT_LT(took, c.limit + 1500ms) << c.name;
   }
@@ -161,7 +168,7 @@ TEST(ImapHostile, AServerClosingInsideALiteralEndsTheOperationAtOnce) {
   auto listed = imap::list_server_folders(account_at(server->port()), alice(), test_trust(),
                                           imap::ImapLimits{5s, 5s, 30s});
   ASSERT_FALSE(listed.has_value());
-  EXPECT_EQ(listed.error(), "connection lost");
+  EXPECT_EQ(listed.error().kind, FailureKind::ConnectionLost);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
@@ -181,6 +188,20 @@ TEST(ImapResponseCounter, APermanentFlagsCodeOutsideItsGrammarIsMalformed) {
       {"two spaces", "* OK [permanentflags (\\Seen  \\Draft)] x\r\n", true},
       {"the words inside a literal are data",
        "* 1 FETCH (BODY[] {20}\r\n[PERMANENTFLAGS (\r\n)\r\n", false},
+      // Only the response-code position holds a code: right after a status word or "+".
+      {"a quoted mailbox name", "* LIST (\\HasNoChildren) \"/\" \"[PERMANENTFLAGS (\"\r\n", false},
+      {"a mailbox name in a STATUS answer", "* STATUS \"[PERMANENTFLAGS (\" (MESSAGES 0)\r\n",
+       false},
+      {"text after another code", "* OK [UNSEEN 3] see [PERMANENTFLAGS (\r\n", false},
+      {"text without a code", "* OK PERMANENTFLAGS (\r\n", false},
+      {"a tagged refusal naming the mailbox", "a3 NO [TRYCREATE] no mailbox [PERMANENTFLAGS (\r\n",
+       false},
+      {"a tagged answer's code", "a2 OK [PERMANENTFLAGS (\\)] x\r\n", true},
+      {"a continuation's code", "+ [PERMANENTFLAGS (\r\n", true},
+      {"blanks where libetpan takes them", "*  ok\t [PERMANENTFLAGS  (\\)] x\r\n", true},
+      {"BYE and PREAUTH carry codes too", "* PREAUTH [PERMANENTFLAGS (\r\n", true},
+      {"a later line is checked again",
+       "* LIST () \"/\" \"[PERMANENTFLAGS (\"\r\n* OK [PERMANENTFLAGS (\\)] x\r\n", true},
   };
   for (const auto& c : cases) {
     imap::ResponseCounter counter;
@@ -194,9 +215,55 @@ TEST(ImapHostile, ServerWithoutTls12IsRefusedBeforeAnyCommand) {
   auto listed = imap::list_server_folders(account_at(server->port()), alice(), test_trust(),
                                           imap::ImapLimits{5s, 5s});
   ASSERT_FALSE(listed.has_value());
-  EXPECT_EQ(listed.error(), kTlsText);
+  EXPECT_EQ(listed.error().kind, FailureKind::TlsVersion);
   for (const auto& line : server->drain_lines())
     EXPECT_EQ(line.find("RECEIVED"), std::string::npos) << "the client sent: " << line;
+}
+
+// Each cause is named where it happens and reaches the user as its own sentence: a dropped or
+// silent connection never reads as a certificate problem, and no library's words get through.
+TEST(ImapHostile, EachFailureEndsInTheSentenceOfItsKind) {
+  const auto& certs = test_support::test_certificates();
+  zelk_net::TlsConfig rogue_trust;
+  rogue_trust.use_system_trust = false;
+  rogue_trust.extra_ca_file = certs.rogue_cert;
+  zelk_net::TlsConfig mapped = test_trust();
+  mapped.host_map["mail.a.test"] = "127.0.0.1";
+  struct Case {
+    std::string name;
+    std::string mode;  // empty: a port nobody listens on
+    FailureKind kind;
+    zelk_net::TlsConfig tls = test_trust();
+    std::string host = "localhost";
+  } cases[] = {
+      {"nobody listening", "", FailureKind::Refused},
+      {"silent after the greeting", "silent-after-greeting", FailureKind::TimedOut},
+      {"dropped mid-command", "kill-after-login", FailureKind::ConnectionLost},
+      {"only TLS 1.1", "tls11-only", FailureKind::TlsVersion},
+      {"certificate of an unknown CA", "silent-after-greeting", FailureKind::Certificate,
+       rogue_trust},
+      {"certificate for another name", "silent-after-greeting", FailureKind::HostNameMismatch,
+       mapped, "mail.a.test"},
+      {"login refused", "refuse-login", FailureKind::Authentication},
+      {"command refused", "refuse-after-login", FailureKind::ServerRefused},
+  };
+  for (const auto& c : cases) {
+    const auto server = c.mode.empty() ? nullptr : hostile_server(c.mode);
+    auto account = account_at(server ? server->port() : test_support::free_port());
+    account.imap_host = c.host;
+    auto listed = imap::list_server_folders(account, alice(), c.tls, imap::ImapLimits{5s, 2s});
+    ASSERT_FALSE(listed.has_value()) << c.name;
+    EXPECT_EQ(listed.error().kind, c.kind) << c.name << ": " << listed.error().text;
+    if (c.kind != FailureKind::ServerRefused) {
+      EXPECT_EQ(listed.error().text, mail::connection_failure_text(c.kind)) << c.name;
+    }
+    const bool about_certificates =
+        c.kind == FailureKind::Certificate || c.kind == FailureKind::HostNameMismatch;
+    EXPECT_EQ(listed.error().text.find("certificate") != std::string::npos, about_certificates)
+        << c.name << ": " << listed.error().text;
+    for (const char* raw : {"errno", "GnuTLS", "gnutls", "libetpan"})
+      EXPECT_EQ(listed.error().text.find(raw), std::string::npos) << c.name;
+  }
 }
 
 TEST(ImapResponseCounter, CountsUntaggedLinesSearchResultsAndItemsButNotLiteralData) {

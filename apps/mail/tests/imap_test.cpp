@@ -61,7 +61,7 @@ struct ServerCopy {
 std::map<std::uint32_t, ServerCopy> server_state(const Dovecot& server,
                                                  const std::string& mailbox) {
   auto session = imap::open_imap_session(server.account("alice"), alice(), server.trust());
-  EXPECT_TRUE(session.has_value()) << session.error();
+  EXPECT_TRUE(session.has_value()) << session.error().text;
   std::map<std::uint32_t, ServerCopy> state;
   if (!session) return state;
   mailimap_select(session->raw(), mailbox.c_str());
@@ -165,11 +165,28 @@ TEST(ImapMessageId, HeaderValueIsUnfoldedAndStrippedOfBrackets) {
   EXPECT_TRUE(imap::is_protocol_safe("a b\t\"c\""));
 }
 
+// Dovecot quotes the name in its LIST and STATUS answers; only a response code may trip the
+// guard against libetpan's PERMANENTFLAGS crash, never the words of a name.
+TEST(ImapIntegration, AMailboxNamedLikeAResponseCodeIsListedAndSyncs) {
+  Dovecot server;
+  const std::string name = "[PERMANENTFLAGS (";
+  server.seed("alice", name, {{1, sample_message("p@a.test", "P"), ""}});
+  server.seed("alice", "INBOX", {{1, sample_message("one@a.test", "One"), ""}});
+  server.start();
+  auto folders = imap::list_server_folders(server.account("alice"), alice(), server.trust());
+  ASSERT_TRUE(folders.has_value()) << folders.error().text << server.server_log();
+  EXPECT_NE(std::find(folders->begin(), folders->end(), name), folders->end());
+  auto messages =
+      imap::sync_folder(server.account("alice"), alice(), FolderRole::Inbox, server.trust());
+  ASSERT_TRUE(messages.has_value()) << messages.error().text;
+  EXPECT_EQ(messages->size(), 1u);
+}
+
 TEST(ImapIntegration, ConnectListsTheServerMailboxes) {
   Dovecot server;
   server.start();
   auto folders = imap::list_server_folders(server.account("alice"), alice(), server.trust());
-  ASSERT_TRUE(folders.has_value()) << folders.error() << server.server_log();
+  ASSERT_TRUE(folders.has_value()) << folders.error().text << server.server_log();
   const std::set<std::string> names(folders->begin(), folders->end());
   for (const char* name : {"INBOX", "Archive", "Sent", "Drafts", "Trash", "Junk"})
     EXPECT_TRUE(names.contains(name)) << name;
@@ -186,7 +203,7 @@ TEST(ImapIntegration, RefreshFetchesTheFiftyHighestUidsWithoutMarkingThemSeen) {
 
   auto messages =
       imap::sync_folder(server.account("alice"), alice(), FolderRole::Inbox, server.trust());
-  ASSERT_TRUE(messages.has_value()) << messages.error();
+  ASSERT_TRUE(messages.has_value()) << messages.error().text;
   ASSERT_EQ(messages->size(), 50u);
   std::set<std::string> ids;
   for (const auto& m : *messages) {
@@ -216,7 +233,7 @@ TEST(ImapIntegration, StarredListsOnlyFlaggedInboxMessages) {
   server.start();
   auto messages =
       imap::sync_folder(server.account("alice"), alice(), FolderRole::Starred, server.trust());
-  ASSERT_TRUE(messages.has_value()) << messages.error();
+  ASSERT_TRUE(messages.has_value()) << messages.error().text;
   std::set<std::string> ids;
   for (const auto& m : *messages) {
     ids.insert(*m.message_id);
@@ -234,7 +251,7 @@ TEST(ImapIntegration, EmptyMailboxGivesNoMessagesAndStillLogsOut) {
   server.start();
   auto messages =
       imap::sync_folder(server.account("alice"), alice(), FolderRole::Junk, server.trust());
-  ASSERT_TRUE(messages.has_value()) << messages.error();
+  ASSERT_TRUE(messages.has_value()) << messages.error().text;
   EXPECT_TRUE(messages->empty());
   const std::string sent = server.client_log("alice");
   EXPECT_EQ(sent.find("UID FETCH"), std::string::npos) << sent;
@@ -282,7 +299,7 @@ TEST(ImapIntegration, FlagsMoveAndPurgeChangeOnlyTheExactMessage) {
   EXPECT_EQ(archive.begin()->second.message_id, "1@a.test");
 
   auto purged = imap::purge_message(account, alice(), record("dup@a.test"), tls);
-  ASSERT_TRUE(purged.has_value()) << purged.error();
+  ASSERT_TRUE(purged.has_value()) << purged.error().text;
   state = server_state(server, "INBOX");
   EXPECT_FALSE(state.contains(4));
   EXPECT_TRUE(state.contains(3));
@@ -291,7 +308,7 @@ TEST(ImapIntegration, FlagsMoveAndPurgeChangeOnlyTheExactMessage) {
   // The quote is dropped from the search; no id on the server equals the shortened one.
   auto quoted = imap::push_message_flags(account, alice(), record("q\"uote@a.test"), tls);
   ASSERT_FALSE(quoted.has_value());
-  EXPECT_EQ(quoted.error(), "message not found on the server");
+  EXPECT_EQ(quoted.error().text, "message not found on the server");
   EXPECT_NE(server.client_log("alice").find("UID SEARCH HEADER MESSAGE-ID \"quote@a.test\""),
             std::string::npos)
       << server.client_log("alice");
@@ -312,18 +329,18 @@ TEST(ImapIntegration, CommentedAndDoublyBracketedIdsAreFoundAndChanged) {
   const auto account = server.account("alice");
   const auto tls = server.trust();
   auto synced = imap::sync_folder(account, alice(), FolderRole::Inbox, tls);
-  ASSERT_TRUE(synced.has_value()) << synced.error();
+  ASSERT_TRUE(synced.has_value()) << synced.error().text;
   ASSERT_EQ(synced->size(), 2u);
   for (MailMessage message : *synced) {
     message.starred = true;
     auto pushed = imap::push_message_flags(account, alice(), message, tls);
-    ASSERT_TRUE(pushed.has_value()) << pushed.error() << " for " << *message.message_id;
+    ASSERT_TRUE(pushed.has_value()) << pushed.error().text << " for " << *message.message_id;
   }
   auto state = server_state(server, "INBOX");
   EXPECT_EQ(state[1].flags, "F");
   EXPECT_EQ(state[2].flags, "F");
   auto moved = imap::move_message(account, alice(), synced->front(), FolderRole::Archive, tls);
-  ASSERT_TRUE(moved.has_value()) << moved.error();
+  ASSERT_TRUE(moved.has_value()) << moved.error().text;
   EXPECT_EQ(server_state(server, "INBOX").size(), 1u);
 }
 
@@ -348,7 +365,7 @@ TEST(ImapIntegration, MessagesThatCannotBeLocatedAreRefused) {
     auto moved = imap::move_message(server.account("alice"), alice(), c.message, FolderRole::Trash,
                                     server.trust());
     ASSERT_FALSE(moved.has_value()) << c.name;
-    EXPECT_EQ(moved.error(), c.expected) << c.name;
+    EXPECT_EQ(moved.error().text, c.expected) << c.name;
   }
   EXPECT_EQ(server.client_log("alice").find("DELETE"), std::string::npos);
   EXPECT_EQ(server_state(server, "INBOX").size(), 1u);
@@ -361,8 +378,8 @@ TEST(ImapIntegration, PurgeWithoutUidplusIsRefusedBeforeAnythingIsMarked) {
   auto purged =
       imap::purge_message(server.account("alice"), alice(), record("p@a.test"), server.trust());
   ASSERT_FALSE(purged.has_value());
-  EXPECT_TRUE(purged.error().starts_with("server cannot safely expunge this message: "))
-      << purged.error();
+  EXPECT_TRUE(purged.error().text.starts_with("server cannot safely expunge this message: "))
+      << purged.error().text;
   EXPECT_EQ(server_state(server, "INBOX")[1].flags, "");
 }
 
@@ -371,11 +388,11 @@ TEST(ImapIntegration, OAuthSignsInWithXoauth2) {
   server.start();
   const MailCredential token{MailCredential::OAuth{"bob", "tok-123"}};
   auto folders = imap::list_server_folders(server.account("bob"), token, server.trust());
-  EXPECT_TRUE(folders.has_value()) << folders.error();
+  EXPECT_TRUE(folders.has_value()) << folders.error().text;
   const MailCredential wrong{MailCredential::OAuth{"bob", "tok-999"}};
   auto refused = imap::list_server_folders(server.account("bob"), wrong, server.trust());
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), kAuthText);
+  EXPECT_EQ(refused.error().text, kAuthText);
 }
 
 // Accepts connections into its backlog and never answers.
@@ -417,7 +434,7 @@ TEST(ImapIntegration, PortZeroConnectsToTheImplicitTlsPort) {
   auto folders = imap::list_server_folders(
       account, alice(), tls, imap::ImapLimits{std::chrono::seconds(1), std::chrono::seconds(1)});
   ASSERT_FALSE(folders.has_value());
-  EXPECT_EQ(folders.error(), kTimeoutText);
+  EXPECT_EQ(folders.error().text, kTimeoutText);
 }
 
 TEST(ImapIntegration, ConnectionFailuresGiveTheirFriendlyText) {
@@ -469,7 +486,7 @@ TEST(ImapIntegration, ConnectionFailuresGiveTheirFriendlyText) {
   for (const auto& c : cases) {
     auto folders = imap::list_server_folders(c.account, c.credential, c.tls, c.limits);
     ASSERT_FALSE(folders.has_value()) << c.name;
-    EXPECT_EQ(folders.error(), c.expected) << c.name;
+    EXPECT_EQ(folders.error().text, c.expected) << c.name;
   }
   // The untrusted handshake ended before any credential went out.
   const std::string log = server.server_log();
@@ -489,8 +506,7 @@ TEST(ImapIntegration, AStalledOrBrokenServerEndsTheOperation) {
     imap::ImapLimits limits{std::chrono::seconds(5), std::chrono::seconds(1)};
   } cases[] = {
       {"no answer after the greeting", "silent-after-greeting", std::string(kTimeoutText)},
-      {"greeting that is not IMAP", "garbage-greeting",
-       "connection failed: unreadable server response"},
+      {"greeting that is not IMAP", "garbage-greeting", "unreadable server response"},
       {"answer without end",
        "flood-after-login",
        "server sent more than 1048576 bytes in one session",
@@ -520,7 +536,7 @@ TEST(ImapIntegration, AStalledOrBrokenServerEndsTheOperation) {
     const auto started = std::chrono::steady_clock::now();
     auto folders = imap::list_server_folders(account, alice(), tls, c.limits);
     ASSERT_FALSE(folders.has_value()) << c.name;
-    EXPECT_EQ(folders.error(), c.expected) << c.name;
+    EXPECT_EQ(folders.error().text, c.expected) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
   }
 }
@@ -555,10 +571,10 @@ TEST(ImapIntegration, RefusalsAfterSelectEndTheOperation) {
 
     auto synced = imap::sync_folder(account, alice(), FolderRole::Inbox, tls, limits);
     ASSERT_FALSE(synced.has_value()) << c.mode;
-    EXPECT_EQ(synced.error(), c.expected) << c.mode;
+    EXPECT_EQ(synced.error().text, c.expected) << c.mode;
     auto flagged = imap::push_message_flags(account, alice(), record("one@a.test"), tls, limits);
     ASSERT_FALSE(flagged.has_value()) << c.mode;
-    EXPECT_EQ(flagged.error(), c.expected) << c.mode;
+    EXPECT_EQ(flagged.error().text, c.expected) << c.mode;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "mail_connection/connection_failure.hpp"
@@ -57,23 +59,44 @@ TEST(IpLiteral, NamesTheFamilyOfAnAddressOnly) {
   EXPECT_EQ(ip_literal("localhost"), std::nullopt);
 }
 
-TEST(ConnectionFailure, OwnKindsAndForeignTextsMeetInTheSameSentences) {
-  // A foreign text that names each kind reads as the kind's own sentence.
-  struct Case {
-    ConnectionFailure kind;
-    const char* foreign;
-  } cases[] = {
-      {ConnectionFailure::Authentication, "NO [AUTHENTICATIONFAILED] Invalid"},
-      {ConnectionFailure::Certificate, "SSL certificate problem"},
-      {ConnectionFailure::Refused, "Connection refused"},
-      {ConnectionFailure::TimedOut, "Operation timed out"},
-      {ConnectionFailure::HostNotFound, "Could not resolve host: nowhere.invalid"},
-      {ConnectionFailure::Unreachable, "Network is unreachable"},
+TEST(ConnectionFailure, EachKindHasItsOwnSentenceAndOnlyTlsOnesNameCertificates) {
+  const FailureKind kinds[] = {
+      FailureKind::TimedOut,           FailureKind::Refused,         FailureKind::ConnectionLost,
+      FailureKind::HostNotFound,       FailureKind::Unreachable,     FailureKind::TlsVersion,
+      FailureKind::TlsHandshake,       FailureKind::Certificate,     FailureKind::HostNameMismatch,
+      FailureKind::StartTlsNotOffered, FailureKind::StartTlsRefused, FailureKind::Authentication,
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(friendly_connection_error(c.foreign), connection_failure_text(c.kind)) << c.foreign;
+  std::set<std::string> seen;
+  for (const FailureKind kind : kinds) {
+    const std::string text = connection_failure_text(kind);
+    EXPECT_TRUE(seen.insert(text).second) << text;
+    const bool certificate =
+        kind == FailureKind::Certificate || kind == FailureKind::HostNameMismatch;
+    EXPECT_EQ(text.find("certificate") != std::string::npos, certificate) << text;
+    EXPECT_EQ(connection_failure(kind).kind, kind);
   }
   EXPECT_EQ(connection_failed_text("could not start"), "connection failed: could not start");
+}
+
+// What a retry may count on: the server was not reached, or the connection broke, as opposed to
+// an answer from the server or a problem on our side.
+TEST(ConnectionFailure, UnreachableKindsAreTheOnesWorthTryingAgain) {
+  struct Case {
+    FailureKind kind;
+    bool unreachable;
+  } cases[] = {
+      {FailureKind::TimedOut, true},        {FailureKind::Refused, true},
+      {FailureKind::ConnectionLost, true},  {FailureKind::HostNotFound, true},
+      {FailureKind::Unreachable, true},     {FailureKind::ServerRefused, false},
+      {FailureKind::Authentication, false}, {FailureKind::Certificate, false},
+      {FailureKind::Other, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(server_unreachable(c.kind), c.unreachable) << static_cast<int>(c.kind);
+  EXPECT_EQ(socket_failure_kind(ECONNREFUSED), FailureKind::Refused);
+  EXPECT_EQ(socket_failure_kind(ECONNRESET), FailureKind::ConnectionLost);
+  EXPECT_EQ(socket_failure_kind(ENETUNREACH), FailureKind::Unreachable);
+  EXPECT_EQ(socket_failure_kind(EACCES), FailureKind::Other);
 }
 
 TEST(ServerText, RepairedWithoutControlsAndCut) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -28,7 +29,7 @@ using test_support::ServerProcess;
 using test_support::TempDir;
 
 const std::string kAuthText = "authentication failed — check the username and password";
-const std::string kTlsText = "TLS/certificate error — the server's certificate wasn't trusted";
+const std::string kTlsText = connection_failure_text(FailureKind::Certificate);
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -140,7 +141,7 @@ TEST(SmtpDelivery, StartTlsPortAuthenticatesWithEachMechanism) {
     SmtpServer server({.mode = "starttls", .mechanisms = c.offered});
     const auto sent = send_via_smtp(account_on(server.port()), c.credential, kMessage,
                                     simple_draft(), test_settings());
-    ASSERT_TRUE(sent.has_value()) << c.name << ": " << sent.error();
+    ASSERT_TRUE(sent.has_value()) << c.name << ": " << sent.error().text;
     EXPECT_EQ(server.auth_log(), c.auth_log) << c.name;
     EXPECT_EQ(server.envelope(1)["login"], "alice") << c.name;
   }
@@ -161,7 +162,7 @@ TEST(SmtpDelivery, TlsModeFollowsTheStoredPort) {
     settings.connect_port = server.port();
     const auto sent =
         send_via_smtp(account_on(c.stored_port), password(), kMessage, simple_draft(), settings);
-    ASSERT_TRUE(sent.has_value()) << c.stored_port << ": " << sent.error();
+    ASSERT_TRUE(sent.has_value()) << c.stored_port << ": " << sent.error().text;
     EXPECT_EQ(server.message_bytes(1), kMessage) << c.stored_port;
   }
 }
@@ -196,7 +197,7 @@ TEST(SmtpDelivery, RefusesBeforeAnyCredentialIsSent) {
     const auto sent = send_via_smtp(account_on(server.port()), password(), kMessage, simple_draft(),
                                     test_settings());
     ASSERT_FALSE(sent.has_value()) << c.name;
-    EXPECT_EQ(sent.error(), c.expected) << c.name;
+    EXPECT_EQ(sent.error().text, c.expected) << c.name;
     EXPECT_EQ(server.auth_log(), "") << c.name;
     EXPECT_FALSE(server.received_anything()) << c.name;
   }
@@ -215,7 +216,7 @@ TEST(SmtpDelivery, WrongSecretsAreAuthenticationFailures) {
     const auto sent = send_via_smtp(account_on(server.port()), c.credential, kMessage,
                                     simple_draft(), test_settings());
     ASSERT_FALSE(sent.has_value()) << c.name;
-    EXPECT_EQ(sent.error(), kAuthText) << c.name;
+    EXPECT_EQ(sent.error().text, kAuthText) << c.name;
     EXPECT_FALSE(server.received_anything()) << c.name;
   }
 }
@@ -243,9 +244,89 @@ TEST(SmtpDelivery, SilentServersTimeOut) {
     const auto sent =
         send_via_smtp(account_on(server.port()), password(), kMessage, simple_draft(), settings);
     ASSERT_FALSE(sent.has_value()) << c.name;
-    EXPECT_EQ(sent.error(), "connection timed out — the server didn't respond") << c.name;
+    EXPECT_EQ(sent.error().text, "connection timed out — the server didn't respond") << c.name;
     // Within the limit that applies (both are two seconds here), not twice it.
     const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(3500)) << c.name;
+  }
+}
+
+// A server that fails in one way on purpose (tests/servers/hostile_smtp.py).
+std::unique_ptr<ServerProcess> hostile_smtp(const std::string& mode) {
+  const auto& certs = test_support::test_certificates();
+  return std::make_unique<ServerProcess>(std::vector<std::string>{
+      "/usr/bin/python3", (test_support::source_dir() / "tests/servers/hostile_smtp.py").string(),
+      certs.server_cert.string(), certs.server_key.string(), mode, "60"});
+}
+
+// Each cause is named where libcurl reports it and reaches the user as its own sentence: a
+// dropped or stalled transfer never reads as a certificate problem, and libcurl's own words
+// (connect errors, errno values, reply codes glued on) stay in the debug log.
+TEST(SmtpDelivery, EachFailureEndsInTheSentenceOfItsKind) {
+  using std::chrono::seconds;
+  struct Case {
+    const char* name;
+    std::function<std::uint16_t()> start;  // the port to deliver to
+    FailureKind kind;
+    std::string host = "localhost";
+    std::uint16_t stored_port = 0;  // when set, the account's port; the server's is connected to
+  };
+  std::vector<std::unique_ptr<ServerProcess>> hostile;
+  std::vector<std::unique_ptr<SmtpServer>> friendly;
+  const auto mode = [&](std::string name) {
+    return [&, name]() {
+      hostile.push_back(hostile_smtp(name));
+      return static_cast<std::uint16_t>(hostile.back()->port());
+    };
+  };
+  const auto aiosmtpd = [&](ServerOptions options) {
+    return [&, options]() {
+      friendly.push_back(std::make_unique<SmtpServer>(options));
+      return friendly.back()->port();
+    };
+  };
+  const Case cases[] = {
+      {"nobody listening", [] { return static_cast<std::uint16_t>(test_support::free_port()); },
+       FailureKind::Refused},
+      {"no STARTTLS offered", aiosmtpd({.mode = "plain"}), FailureKind::StartTlsNotOffered},
+      {"STARTTLS offered, then refused", mode("starttls-refused"), FailureKind::StartTlsRefused},
+      {"only TLS 1.1 on the implicit port", mode("tls11-implicit"), FailureKind::TlsVersion,
+       "localhost", kImplicitTlsPort},
+      {"certificate of an unknown CA", aiosmtpd({.rogue_certificate = true}),
+       FailureKind::Certificate},
+      {"certificate for another name", aiosmtpd({}), FailureKind::HostNameMismatch, "mail.a.test"},
+      {"killed mid-DATA", mode("kill-mid-data"), FailureKind::ConnectionLost},
+      {"no answer to the message", aiosmtpd({.stall_data = true}), FailureKind::TimedOut},
+      {"answer trickled a byte every 0.5 s", mode("trickle-reply"), FailureKind::TimedOut},
+      {"recipient refused", mode("refuse-rcpt"), FailureKind::ServerRefused},
+  };
+  for (const auto& c : cases) {
+    const std::uint16_t port = c.start();
+    auto settings = test_settings();
+    settings.tls.host_map.emplace("mail.a.test", "127.0.0.1");
+    settings.stall_timeout = seconds(2);
+    StoredConfig account = account_on(port);
+    account.smtp_host = c.host;
+    if (c.stored_port != 0) {
+      account.smtp_port = c.stored_port;
+      settings.connect_port = port;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto sent = send_via_smtp(account, password(), kMessage, simple_draft(), settings);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(sent.has_value()) << c.name;
+    const std::string& text = sent.error().text;
+    EXPECT_EQ(sent.error().kind, c.kind) << c.name << ": " << text;
+    const std::string expected = c.kind == FailureKind::ServerRefused
+                                     ? "the server refused the command (reply 550)"
+                                     : connection_failure_text(c.kind);
+    EXPECT_EQ(text, expected) << c.name;
+    const bool about_certificates =
+        c.kind == FailureKind::Certificate || c.kind == FailureKind::HostNameMismatch;
+    EXPECT_EQ(text.find("certificate") != std::string::npos, about_certificates) << c.name;
+    for (const char* raw : {"errno", "Couldn't", "server reply", "Failed to connect", "gnutls"})
+      EXPECT_EQ(text.find(raw), std::string::npos) << c.name << ": " << text;
+    // The stall limit bounds each command whole, a trickled answer included.
     EXPECT_LT(took, std::chrono::milliseconds(3500)) << c.name;
   }
 }
@@ -271,7 +352,7 @@ TEST(SmtpDelivery, NothingConnectsWhenTheDraftOrHostIsUnusable) {
     draft.to = c.to;
     const auto sent = send_via_smtp(account, password(), kMessage, draft, test_settings());
     ASSERT_FALSE(sent.has_value()) << c.name;
-    EXPECT_EQ(sent.error(), c.expected) << c.name;
+    EXPECT_EQ(sent.error().text, c.expected) << c.name;
   }
   EXPECT_EQ(server.auth_log(), "");
   EXPECT_FALSE(server.received_anything());
@@ -297,7 +378,7 @@ TEST(SmtpDelivery, ServerReceivesExactlyTheBuiltMessage) {
   SmtpServer server({});
   const auto sent =
       send_via_smtp(account_on(server.port()), password(), *built, draft, test_settings());
-  ASSERT_TRUE(sent.has_value()) << sent.error();
+  ASSERT_TRUE(sent.has_value()) << sent.error().text;
   EXPECT_EQ(server.message_bytes(1), *built);
   const auto envelope = server.envelope(1);
   EXPECT_EQ(envelope["mail_from"], "alice@example.org");
@@ -390,7 +471,7 @@ TEST_F(TokenRefreshTest, ExpiredTokenIsRefreshedStoredAndUsed) {
   settings.connect_port = smtp.port();
   const auto sent = send_via_smtp(account(), *resolve_credential(account(), sources("/token")),
                                   kMessage, simple_draft(), settings);
-  ASSERT_TRUE(sent.has_value()) << sent.error();
+  ASSERT_TRUE(sent.has_value()) << sent.error().text;
   EXPECT_TRUE(token_requests().empty());
 }
 

@@ -1,46 +1,85 @@
-// Connection error texts, the envelope address check, the URL host rule and the envelope built
-// from a draft.
+// The failure kinds of a transfer, the envelope address check, the URL host rule and the envelope
+// built from a draft.
+#include <gnutls/gnutls.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "base/json.hpp"
 #include "identity/secret_vault.hpp"
-#include "mail_connection/connection_failure.hpp"
 #include "oauth/token_time.hpp"
 #include "smtp/credential_resolver.hpp"
 #include "smtp/mail_address.hpp"
 #include "smtp/smtp_envelope.hpp"
+#include "smtp/smtp_failure.hpp"
 #include "smtp/smtp_url_host.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mail::smtp {
 namespace {
 
-TEST(FriendlyConnectionError, PicksTheFirstMatchingGroup) {
-  const std::string auth = "authentication failed — check the username and password";
-  const std::string tls = "TLS/certificate error — the server's certificate wasn't trusted";
+// libcurl's result code, the last reply code, the connect's system error and the chain's status
+// name the kind; libcurl's words never do, but for GnuTLS's description of a failed handshake.
+TEST(SmtpFailureKind, ReadsTheValuesLibcurlReports) {
+  const std::string handshake = "gnutls_handshake() failed: ";
   struct Case {
     const char* name;
-    std::string input;
-    std::string expected;
+    CurlOutcome outcome;
+    FailureKind expected;
   } cases[] = {
-      {"smtp 535", "Authentication failed: 535", auth},
-      {"imap response code in capitals", "NO [AUTHENTICATIONFAILED] Invalid", auth},
-      {"auth with rejected", "AUTH mechanism rejected", auth},
-      {"auth wins over tls", "TLS auth failed", auth},
-      {"certificate", "SSL certificate problem: unable to get local issuer certificate", tls},
-      {"starttls missing", "STARTTLS not supported.", tls},
-      {"refused", "Failed to connect to localhost port 25: Connection refused",
-       "connection refused — check the host and port"},
-      {"timeout", "Operation timed out after 2001 milliseconds",
-       "connection timed out — the server didn't respond"},
-      {"lookup", "Could not resolve host: nowhere.invalid",
-       "host not found — check the server address"},
-      {"unreachable", "Network is unreachable", "network unreachable — check your connection"},
-      {"no match keeps the text unchanged", "Weird Server Said No",
-       "connection failed: Weird Server Said No"},
+      {"refused connect",
+       {CURLE_COULDNT_CONNECT, 0, ECONNREFUSED, 0, "Couldn't connect to server"},
+       FailureKind::Refused},
+      {"connect timed out", {CURLE_COULDNT_CONNECT, 0, ETIMEDOUT, 0, ""}, FailureKind::TimedOut},
+      {"no route", {CURLE_COULDNT_CONNECT, 0, EHOSTUNREACH, 0, ""}, FailureKind::Unreachable},
+      {"stalled reply",
+       {CURLE_OPERATION_TIMEDOUT, 354, 0, 0, "Operation too slow"},
+       FailureKind::TimedOut},
+      {"closed after 354",
+       {CURLE_RECV_ERROR, 354, 0, 0, "response reading failed (errno: 11)"},
+       FailureKind::ConnectionLost},
+      {"killed mid-DATA",
+       {CURLE_SEND_ERROR, 354, 0, 0,
+        "GnuTLS send error (-110): The TLS connection was non-properly terminated."},
+       FailureKind::ConnectionLost},
+      {"STARTTLS not offered",
+       {CURLE_USE_SSL_FAILED, 250, 0, 0, "STARTTLS not supported."},
+       FailureKind::StartTlsNotOffered},
+      {"STARTTLS refused",
+       {CURLE_USE_SSL_FAILED, 454, 0, 0, "STARTTLS denied, code 454"},
+       FailureKind::StartTlsRefused},
+      {"login denied",
+       {CURLE_LOGIN_DENIED, 535, 0, 0, "Login denied"},
+       FailureKind::Authentication},
+      {"chain not trusted",
+       {CURLE_PEER_FAILED_VERIFICATION, 0, 0, 0x42, ""},
+       FailureKind::Certificate},
+      {"trusted chain, other name",
+       {CURLE_PEER_FAILED_VERIFICATION, 0, 0, 0, ""},
+       FailureKind::HostNameMismatch},
+      {"recipient refused",
+       {CURLE_SEND_ERROR, 550, 0, 0, "RCPT failed: 550"},
+       FailureKind::ServerRefused},
+      {"host lookup", {CURLE_COULDNT_RESOLVE_HOST, 0, 0, 0, ""}, FailureKind::HostNotFound},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(friendly_connection_error(c.input), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(smtp_failure_kind(c.outcome), c.expected) << c.name;
+
+  struct HandshakeCase {
+    const char* name;
+    std::string text;
+    FailureKind expected;
+  } handshakes[] = {
+      {"protocol_version alert", handshake + gnutls_alert_get_name(GNUTLS_A_PROTOCOL_VERSION),
+       FailureKind::TlsVersion},
+      {"old version in the hello", handshake + gnutls_strerror(GNUTLS_E_UNSUPPORTED_VERSION_PACKET),
+       FailureKind::TlsVersion},
+      {"closed mid-handshake", handshake + gnutls_strerror(GNUTLS_E_PREMATURE_TERMINATION),
+       FailureKind::ConnectionLost},
+      {"no common cipher", handshake + gnutls_strerror(GNUTLS_E_NO_CIPHER_SUITES),
+       FailureKind::TlsHandshake},
+  };
+  for (const auto& c : handshakes) {
+    EXPECT_EQ(smtp_failure_kind({CURLE_SSL_CONNECT_ERROR, 0, 0, 0, c.text}), c.expected) << c.name;
   }
 }
 

@@ -66,8 +66,20 @@ TEST(VerifyPeerChain, TrustsOnlyTheConfiguredCaAndTheRightName) {
   for (const Case& c : cases) {
     const auto result = zelk_net::verify_peer_chain(c.chain, c.host, *c.config);
     EXPECT_EQ(result.has_value(), c.accepted)
-        << c.name << ": " << (result ? std::string("accepted") : result.error());
+        << c.name << ": " << (result ? std::string("accepted") : result.error().detail);
   }
+  // Only a chain trusted in every other respect is refused for its name alone.
+  using Reason = zelk_net::PeerRefusal::Reason;
+  EXPECT_EQ(zelk_net::verify_peer_chain(std::span(&server, 1), "mail.example.org", with_ca)
+                .error()
+                .reason,
+            Reason::WrongHost);
+  EXPECT_EQ(
+      zelk_net::verify_peer_chain(std::span(&rogue, 1), "mail.example.org", with_ca).error().reason,
+      Reason::Untrusted);
+  EXPECT_EQ(
+      zelk_net::verify_peer_chain(std::span(&server, 1), "localhost", system_only).error().reason,
+      Reason::Untrusted);
 }
 
 TEST(VerifyPeerChain, MissingCaFileIsAnError) {
@@ -76,7 +88,7 @@ TEST(VerifyPeerChain, MissingCaFileIsAnError) {
   const std::string server = pem_to_der(test_support::test_certificates().server_cert);
   const auto result = zelk_net::verify_peer_chain(std::span(&server, 1), "localhost", config);
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error().find("CA file"), std::string::npos);
+  EXPECT_NE(result.error().detail.find("CA file"), std::string::npos);
 }
 
 // The trust is kept per process; a CA file replaced in place must not keep its old verdicts.

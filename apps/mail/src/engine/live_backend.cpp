@@ -44,12 +44,14 @@ std::string_view LiveBackend::operation_name(CommandKind kind) const {
 void LiveBackend::execute(EngineCommand command, const EventSender& events) {
   const CommandKind kind = command.kind();
   const base::Uuid request = command.request();
-  const auto fail = [&](std::string message) {
+  const auto fail_with = [&](MailFailure failure) {
     events.send({EngineEvent::Failed{kind, request, std::string(operation_name(kind)),
-                                     std::move(message)}});
+                                     std::move(failure.text), failure.kind}});
   };
-  const auto report = [&](const std::expected<void, std::string>& outcome) {
-    if (!outcome) fail(outcome.error());
+  // A failure of our own making, not the server's.
+  const auto fail = [&](std::string message) { fail_with(other_failure(std::move(message))); };
+  const auto report = [&](const MailResult<void>& outcome) {
+    if (!outcome) fail_with(outcome.error());
   };
   const zelk_net::TlsConfig& tls = *settings_.tls;
   const imap::ImapLimits& limits = settings_.imap_limits;
@@ -70,7 +72,7 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
             auto credential = credential_for(c.account);
             if (!credential) return;
             auto folders = imap::list_server_folders(c.account, *credential, tls, limits);
-            if (!folders) return fail(folders.error());
+            if (!folders) return fail_with(folders.error());
             events.send({EngineEvent::Connected{request, c.account.email}});
             events.send(
                 {EngineEvent::FoldersListed{request, c.account.email, std::move(*folders)}});
@@ -79,7 +81,7 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
             auto credential = credential_for(c.account);
             if (!credential) return;
             auto messages = imap::sync_folder(c.account, *credential, c.folder, tls, limits);
-            if (!messages) return fail(messages.error());
+            if (!messages) return fail_with(messages.error());
             events.send(
                 {EngineEvent::Synced{c.folder, request, c.account.email, std::move(*messages)}});
           },
@@ -106,7 +108,7 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
             if (!built) return fail(built.error());
             auto sent =
                 smtp::send_via_smtp(c.account, *credential, *built, c.draft, settings_.smtp);
-            if (!sent) return fail(sent.error());
+            if (!sent) return fail_with(sent.error());
             events.send({EngineEvent::Delivered{built->size(), request}});
           },
           [&](EngineCommand::OAuthSignIn& c) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/fatal.hpp"
+#include "imap/tls_stream.hpp"
 
 namespace mail::imap {
 namespace {
@@ -29,30 +30,58 @@ BoundReached response_bound(const ReceiveBudget& budget) {
   return BoundReached::None;
 }
 
+// The transport waits no longer than the stall rule allows, in whole seconds (libetpan's unit),
+// rounded up so that the rule has surely fired when the wait ends empty.
+void set_wait(mailstream_low* low, Wrapped* w, std::chrono::steady_clock::time_point now) {
+  const auto left = w->budget->time_to_stall(now);
+  const auto seconds =
+      std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(left).count());
+  w->inner->timeout = low->timeout != 0 ? std::min<time_t>(low->timeout, seconds) : seconds;
+}
+
+// After the transport failed: its own reason, and whether the stall rule ended the wait.
+void note_failure(Wrapped* w) {
+  ReceiveBudget& budget = *w->budget;
+  budget.transport_failure = tls_transport_failure(w->inner).value_or(FailureKind::ConnectionLost);
+  budget.keeps_moving(std::chrono::steady_clock::now());
+}
+
 ssize_t bounded_read(mailstream_low* low, void* buffer, size_t count) {
   Wrapped* w = wrapped(low);
   ReceiveBudget& budget = *w->budget;
   if (budget.exhausted()) return -1;
-  if (std::chrono::steady_clock::now() >= budget.deadline)
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= budget.deadline) {
     budget.reached = BoundReached::SessionTime;
-  else if (budget.received >= budget.limits.max_received_bytes)
-    budget.reached = BoundReached::SessionBytes;
-  else if (budget.command_received >= budget.command_max_bytes)
-    budget.reached = BoundReached::CommandBytes;
+  } else if (budget.keeps_moving(now)) {
+    if (budget.received >= budget.limits.max_received_bytes)
+      budget.reached = BoundReached::SessionBytes;
+    else if (budget.command_received >= budget.command_max_bytes)
+      budget.reached = BoundReached::CommandBytes;
+  }
   if (budget.exhausted()) return -1;
-  // libetpan sets the session's read timeout on the outer stream; the transport waits with it.
-  if (low->timeout != 0) w->inner->timeout = low->timeout;
+  // libetpan sets the session's read timeout on the outer stream; the transport waits with it,
+  // or less when the stall rule would end the command sooner.
+  set_wait(low, w, now);
   const size_t room = std::min(budget.limits.max_received_bytes - budget.received,
                                budget.command_max_bytes - budget.command_received);
   // libetpan reads a literal in a loop that takes an end of stream for "nothing yet" and asks
   // again for ever: the end is said once, then every later read fails.
-  if (w->ended) return -1;
+  if (w->ended) {
+    budget.transport_failure = FailureKind::ConnectionLost;
+    return -1;
+  }
   const ssize_t n =
       w->inner->driver->mailstream_read(w->inner, buffer, count < room ? count : room);
-  if (n == 0) w->ended = true;
+  if (n == 0) {
+    w->ended = true;
+    budget.transport_failure = FailureKind::ConnectionLost;
+  }
+  if (n < 0) note_failure(w);
   if (n <= 0) return n;
   budget.received += static_cast<std::size_t>(n);
   budget.command_received += static_cast<std::size_t>(n);
+  budget.span_moved += static_cast<std::size_t>(n);
   budget.counter.feed(std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(n)));
   // Refused before libetpan parses them: what was counted is what it would keep. libetpan also
   // allocates a literal's announced size at once, so a literal that cannot fit in what the
@@ -70,8 +99,14 @@ ssize_t bounded_read(mailstream_low* low, void* buffer, size_t count) {
 
 ssize_t bounded_write(mailstream_low* low, const void* buffer, size_t count) {
   Wrapped* w = wrapped(low);
-  if (low->timeout != 0) w->inner->timeout = low->timeout;
-  return w->inner->driver->mailstream_write(w->inner, buffer, count);
+  ReceiveBudget& budget = *w->budget;
+  const auto now = std::chrono::steady_clock::now();
+  if (!budget.exhausted() && !budget.keeps_moving(now)) return -1;
+  set_wait(low, w, now);
+  const ssize_t n = w->inner->driver->mailstream_write(w->inner, buffer, count);
+  if (n > 0) budget.span_moved += static_cast<std::size_t>(n);
+  if (n < 0) note_failure(w);
+  return n;
 }
 
 int bounded_close(mailstream_low* low) {
@@ -123,10 +158,35 @@ mailstream_low_driver bounded_driver = {
 }  // namespace
 
 void ReceiveBudget::start_command(ResponseSize size) {
+  span_end = std::chrono::steady_clock::now() + limits.operation;
+  span_moved = 0;
+  transport_failure.reset();
   command_received = 0;
   command_max_bytes =
       size == ResponseSize::Messages ? limits.max_received_bytes : limits.max_command_bytes;
   counter.reset_counts();
+}
+
+bool ReceiveBudget::keeps_moving(std::chrono::steady_clock::time_point now) {
+  if (limits.operation.count() <= 0) return true;
+  while (now >= span_end) {
+    if (span_moved < limits.min_bytes_per_operation()) {
+      reached = BoundReached::CommandStalled;
+      return false;
+    }
+    span_moved = 0;
+    span_end += limits.operation;
+  }
+  return true;
+}
+
+std::chrono::steady_clock::duration ReceiveBudget::time_to_stall(
+    std::chrono::steady_clock::time_point now) const {
+  // With no more data the current span fails at its end, or the next one at its end when this
+  // one has already carried enough.
+  const auto fails_at =
+      span_moved >= limits.min_bytes_per_operation() ? span_end + limits.operation : span_end;
+  return fails_at - now;
 }
 
 std::shared_ptr<ReceiveBudget> bound_stream_reads(mailstream* stream, const ImapLimits& limits) {

@@ -46,14 +46,13 @@ SetPtr uid_set(const std::vector<std::uint32_t>& uids) {
   return set;
 }
 
-std::expected<void, std::string> select(ImapSession& session, std::string_view mailbox) {
+MailResult<void> select(ImapSession& session, std::string_view mailbox) {
   const std::string name(mailbox);
   session.begin();
   return session.check(mailimap_select(session.raw(), name.c_str()), "SELECT");
 }
 
-std::expected<std::vector<std::uint32_t>, std::string> uid_search(ImapSession& session,
-                                                                  SearchKeyPtr key) {
+MailResult<std::vector<std::uint32_t>> uid_search(ImapSession& session, SearchKeyPtr key) {
   clist* found = nullptr;
   session.begin();
   const int code = mailimap_uid_search(session.raw(), nullptr, key.get(), &found);
@@ -147,9 +146,8 @@ FetchedItem read_fetch_item(const mailimap_msg_att* att) {
 
 using FetchResult = base::CHandle<clist, mailimap_fetch_list_free>;
 
-std::expected<FetchResult, std::string> uid_fetch(ImapSession& session,
-                                                  const std::vector<std::uint32_t>& uids,
-                                                  FetchTypePtr type, ResponseSize size) {
+MailResult<FetchResult> uid_fetch(ImapSession& session, const std::vector<std::uint32_t>& uids,
+                                  FetchTypePtr type, ResponseSize size) {
   SetPtr set = uid_set(uids);
   clist* result = nullptr;
   session.begin(size);
@@ -189,8 +187,7 @@ FetchTypePtr message_id_items() {
   return type;
 }
 
-std::expected<void, std::string> uid_store(ImapSession& session, std::uint32_t uid,
-                                           StorePtr flags) {
+MailResult<void> uid_store(ImapSession& session, std::uint32_t uid, StorePtr flags) {
   SetPtr set = uid_set({uid});
   session.begin();
   return session.check(mailimap_uid_store(session.raw(), set.get(), flags.get()), "UID STORE");
@@ -205,20 +202,20 @@ StorePtr flag_change(bool add, mailimap_flag* flag, bool silent = false) {
 }
 
 // The message must carry an id the server can be searched for, before anything is sent.
-std::expected<void, std::string> check_locatable(const MailMessage& message) {
+MailResult<void> check_locatable(const MailMessage& message) {
   if (!message.message_id || message.message_id->empty())
-    return std::unexpected(std::string("message has no Message-ID to locate it on the server"));
+    return std::unexpected(other_failure("message has no Message-ID to locate it on the server"));
   if (!is_protocol_safe(*message.message_id))
-    return std::unexpected(std::string("message ID contains a line break or NUL byte"));
+    return std::unexpected(other_failure("message ID contains a line break or NUL byte"));
   return {};
 }
 
 // Opens a session and selects the mailbox of the message's folder.
-std::expected<ImapSession, std::string> open_at_message_folder(const StoredConfig& account,
-                                                               const MailCredential& credential,
-                                                               const MailMessage& message,
-                                                               const zelk_net::TlsConfig& tls,
-                                                               const ImapLimits& limits) {
+MailResult<ImapSession> open_at_message_folder(const StoredConfig& account,
+                                               const MailCredential& credential,
+                                               const MailMessage& message,
+                                               const zelk_net::TlsConfig& tls,
+                                               const ImapLimits& limits) {
   if (auto ok = check_locatable(message); !ok) return std::unexpected(ok.error());
   auto session = open_imap_session(account, credential, tls, limits);
   if (!session) return std::unexpected(session.error());
@@ -229,7 +226,7 @@ std::expected<ImapSession, std::string> open_at_message_folder(const StoredConfi
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> list_mailboxes(ImapSession& session) {
+MailResult<std::vector<std::string>> list_mailboxes(ImapSession& session) {
   clist* found = nullptr;
   session.begin();
   const int code = mailimap_list(session.raw(), "", "*", &found);
@@ -244,9 +241,10 @@ std::expected<std::vector<std::string>, std::string> list_mailboxes(ImapSession&
   return names;
 }
 
-std::expected<std::vector<std::string>, std::string> list_server_folders(
-    const StoredConfig& account, const MailCredential& credential, const zelk_net::TlsConfig& tls,
-    const ImapLimits& limits) {
+MailResult<std::vector<std::string>> list_server_folders(const StoredConfig& account,
+                                                         const MailCredential& credential,
+                                                         const zelk_net::TlsConfig& tls,
+                                                         const ImapLimits& limits) {
   auto session = open_imap_session(account, credential, tls, limits);
   if (!session) return std::unexpected(session.error());
   auto names = list_mailboxes(*session);
@@ -255,8 +253,8 @@ std::expected<std::vector<std::string>, std::string> list_server_folders(
   return names;
 }
 
-std::expected<std::vector<MailMessage>, std::string> fetch_newest_messages(
-    ImapSession& session, FolderRole role, std::int64_t fallback_minutes) {
+MailResult<std::vector<MailMessage>> fetch_newest_messages(ImapSession& session, FolderRole role,
+                                                           std::int64_t fallback_minutes) {
   const auto [mailbox, key] = imap_mailbox_and_search_key(role);
   if (auto ok = select(session, mailbox); !ok) return std::unexpected(ok.error());
   auto uids = uid_search(session, search_key(key));
@@ -283,11 +281,10 @@ std::expected<std::vector<MailMessage>, std::string> fetch_newest_messages(
   return messages;
 }
 
-std::expected<std::vector<MailMessage>, std::string> sync_folder(const StoredConfig& account,
-                                                                 const MailCredential& credential,
-                                                                 FolderRole role,
-                                                                 const zelk_net::TlsConfig& tls,
-                                                                 const ImapLimits& limits) {
+MailResult<std::vector<MailMessage>> sync_folder(const StoredConfig& account,
+                                                 const MailCredential& credential, FolderRole role,
+                                                 const zelk_net::TlsConfig& tls,
+                                                 const ImapLimits& limits) {
   const std::int64_t fallback_minutes = std::chrono::duration_cast<std::chrono::minutes>(
                                             std::chrono::system_clock::now().time_since_epoch())
                                             .count();
@@ -299,15 +296,14 @@ std::expected<std::vector<MailMessage>, std::string> sync_folder(const StoredCon
   return messages;
 }
 
-std::expected<std::uint32_t, std::string> find_message_uid(ImapSession& session,
-                                                           const MailMessage& message) {
+MailResult<std::uint32_t> find_message_uid(ImapSession& session, const MailMessage& message) {
   if (auto ok = check_locatable(message); !ok) return std::unexpected(ok.error());
   std::string id = *message.message_id;
   std::erase(id, '"');
   auto candidates = uid_search(
       session, SearchKeyPtr(must(mailimap_search_key_new_header(dup("MESSAGE-ID"), dup(id)))));
   if (!candidates) return std::unexpected(candidates.error());
-  if (candidates->empty()) return std::unexpected(std::string("message not found on the server"));
+  if (candidates->empty()) return std::unexpected(other_failure("message not found on the server"));
 
   // HEADER search matches substrings: keep only candidates whose own header is the same id.
   auto headers = uid_fetch(session, *candidates, message_id_items(), ResponseSize::Short);
@@ -322,15 +318,13 @@ std::expected<std::uint32_t, std::string> find_message_uid(ImapSession& session,
     const auto found = message_id_from_header(*item.body);
     if (found && *found == wanted && (!best || *item.uid > *best)) best = *item.uid;
   }
-  if (!best) return std::unexpected(std::string("message not found on the server"));
+  if (!best) return std::unexpected(other_failure("message not found on the server"));
   return *best;
 }
 
-std::expected<void, std::string> push_message_flags(const StoredConfig& account,
-                                                    const MailCredential& credential,
-                                                    const MailMessage& message,
-                                                    const zelk_net::TlsConfig& tls,
-                                                    const ImapLimits& limits) {
+MailResult<void> push_message_flags(const StoredConfig& account, const MailCredential& credential,
+                                    const MailMessage& message, const zelk_net::TlsConfig& tls,
+                                    const ImapLimits& limits) {
   auto session = open_at_message_folder(account, credential, message, tls, limits);
   if (!session) return std::unexpected(session.error());
   auto uid = find_message_uid(*session, message);
@@ -345,11 +339,9 @@ std::expected<void, std::string> push_message_flags(const StoredConfig& account,
   return {};
 }
 
-std::expected<void, std::string> move_message(const StoredConfig& account,
-                                              const MailCredential& credential,
-                                              const MailMessage& message, FolderRole target,
-                                              const zelk_net::TlsConfig& tls,
-                                              const ImapLimits& limits) {
+MailResult<void> move_message(const StoredConfig& account, const MailCredential& credential,
+                              const MailMessage& message, FolderRole target,
+                              const zelk_net::TlsConfig& tls, const ImapLimits& limits) {
   auto session = open_at_message_folder(account, credential, message, tls, limits);
   if (!session) return std::unexpected(session.error());
   auto uid = find_message_uid(*session, message);
@@ -365,17 +357,15 @@ std::expected<void, std::string> move_message(const StoredConfig& account,
   return {};
 }
 
-std::expected<void, std::string> purge_message(const StoredConfig& account,
-                                               const MailCredential& credential,
-                                               const MailMessage& message,
-                                               const zelk_net::TlsConfig& tls,
-                                               const ImapLimits& limits) {
+MailResult<void> purge_message(const StoredConfig& account, const MailCredential& credential,
+                               const MailMessage& message, const zelk_net::TlsConfig& tls,
+                               const ImapLimits& limits) {
   auto session = open_at_message_folder(account, credential, message, tls, limits);
   if (!session) return std::unexpected(session.error());
   // Without UIDPLUS only a plain EXPUNGE exists, which would also remove every other message
   // someone marked \Deleted; refuse before anything is marked.
   if (!session->has_capability("UIDPLUS"))
-    return std::unexpected(std::string(
+    return std::unexpected(other_failure(
         "server cannot safely expunge this message: the server does not support UIDPLUS"));
   auto uid = find_message_uid(*session, message);
   if (!uid) return std::unexpected(uid.error());
@@ -388,7 +378,8 @@ std::expected<void, std::string> purge_message(const StoredConfig& account,
   if (auto ok = session->check(code, "UID EXPUNGE"); !ok) {
     // A broken connection keeps its own text; any answer of the server is a refusal.
     if (code != MAILIMAP_ERROR_STREAM && code != MAILIMAP_ERROR_PARSE)
-      return std::unexpected("server cannot safely expunge this message: " + ok.error());
+      return std::unexpected(worded_failure(
+          ok.error().kind, "server cannot safely expunge this message: " + ok.error().text));
     return ok;
   }
   session->logout();

@@ -18,6 +18,7 @@
 
 #include "base/c_handle.hpp"
 #include "base/fatal.hpp"
+#include "base/log.hpp"
 #include "base/unicode.hpp"
 #include "base/unique_fd.hpp"
 #include "imap/message_id_match.hpp"
@@ -55,11 +56,9 @@ int wait_connected(int fd, std::int64_t deadline_ms) {
   }
 }
 
-// Opens a blocking TCP connection to one of the host's addresses within `limit`. The failure is
-// the sentence the user sees.
-std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& address,
-                                                       std::uint16_t port,
-                                                       std::chrono::seconds limit) {
+// Opens a blocking TCP connection to one of the host's addresses within `limit`.
+MailResult<base::UniqueFd> connect_tcp(const std::string& address, std::uint16_t port,
+                                       std::chrono::seconds limit) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -67,10 +66,12 @@ std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& addres
   const std::string service = std::to_string(port);
   const int gai = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
   if (gai != 0) {
-    if (gai == EAI_SYSTEM) return std::unexpected(friendly_connection_error(std::strerror(errno)));
-    // Resolver texts such as "Temporary failure in name resolution" match no group by
-    // themselves; a failed lookup always means the host was not found.
-    return std::unexpected(connection_failure_text(ConnectionFailure::HostNotFound));
+    if (gai == EAI_SYSTEM) return std::unexpected(system_failure("host lookup", errno));
+    // Whatever the resolver says ("Temporary failure in name resolution"), the host was not
+    // found.
+    base::log::debug("mail::engine", "mail: IMAP host lookup failed",
+                     {{"detail", ::gai_strerror(gai)}});
+    return std::unexpected(connection_failure(FailureKind::HostNotFound));
   }
   base::CHandle<addrinfo, ::freeaddrinfo> list(found);
   const std::int64_t deadline = now_ms() + limit.count() * 1000;
@@ -101,9 +102,7 @@ std::expected<base::UniqueFd, std::string> connect_tcp(const std::string& addres
     last_error = error;
     if (error == ETIMEDOUT) break;
   }
-  if (last_error == ETIMEDOUT)
-    return std::unexpected(connection_failure_text(ConnectionFailure::TimedOut));
-  return std::unexpected(friendly_connection_error(std::strerror(last_error)));
+  return std::unexpected(system_failure("IMAP connect", last_error));
 }
 
 std::vector<std::string> certificate_chain(mailstream* stream) {
@@ -172,11 +171,10 @@ void drop_imap_session(mailimap* session) {
 }
 
 void ImapSession::begin(ResponseSize size) const {
-  started_ms_ = now_ms();
   if (budget_) budget_->start_command(size);
 }
 
-std::expected<void, std::string> ImapSession::check(int code, std::string_view command) const {
+MailResult<void> ImapSession::check(int code, std::string_view command) const {
   if (code == MAILIMAP_NO_ERROR || code == MAILIMAP_NO_ERROR_AUTHENTICATED ||
       code == MAILIMAP_NO_ERROR_NON_AUTHENTICATED)
     return {};
@@ -186,41 +184,48 @@ std::expected<void, std::string> ImapSession::check(int code, std::string_view c
       case BoundReached::None:
         break;
       case BoundReached::SessionBytes:
-        return std::unexpected(
-            fmt::format("server sent more than {} bytes in one session", bound.max_received_bytes));
+        return std::unexpected(other_failure(fmt::format(
+            "server sent more than {} bytes in one session", bound.max_received_bytes)));
       case BoundReached::SessionTime:
-        return std::unexpected(connection_failure_text(ConnectionFailure::TimedOut));
+      case BoundReached::CommandStalled:
+        return std::unexpected(connection_failure(FailureKind::TimedOut));
       case BoundReached::CommandBytes:
-        return std::unexpected(fmt::format("server sent more than {} bytes in answer to {}",
-                                           budget_->command_max_bytes, command));
+        return std::unexpected(
+            other_failure(fmt::format("server sent more than {} bytes in answer to {}",
+                                      budget_->command_max_bytes, command)));
       case BoundReached::UntaggedResponses:
-        return std::unexpected(fmt::format("server sent more than {} responses to {}",
-                                           bound.max_untagged_responses, command));
+        return std::unexpected(other_failure(fmt::format("server sent more than {} responses to {}",
+                                                         bound.max_untagged_responses, command)));
       case BoundReached::SearchResults:
-        return std::unexpected(fmt::format("server sent more than {} search results to {}",
-                                           bound.max_search_results, command));
+        return std::unexpected(other_failure(fmt::format(
+            "server sent more than {} search results to {}", bound.max_search_results, command)));
       case BoundReached::MalformedResponse:
-        return std::unexpected(imap_code_text(MAILIMAP_ERROR_PARSE));
+        return std::unexpected(other_failure(imap_code_text(MAILIMAP_ERROR_PARSE)));
       case BoundReached::ResponseItems:
-        return std::unexpected(fmt::format("server sent more than {} items in answer to {}",
-                                           bound.max_response_items, command));
+        return std::unexpected(other_failure(fmt::format(
+            "server sent more than {} items in answer to {}", bound.max_response_items, command)));
     }
   }
-  if (code == MAILIMAP_ERROR_STREAM &&
-      now_ms() - started_ms_ + 500 >= limits_.operation.count() * 1000)
-    return std::unexpected(connection_failure_text(ConnectionFailure::TimedOut));
+  // The transport knows why it stopped: a wait that ran out, or a server that went away.
+  if (code == MAILIMAP_ERROR_STREAM)
+    return std::unexpected(connection_failure(budget_ && budget_->transport_failure
+                                                  ? *budget_->transport_failure
+                                                  : FailureKind::ConnectionLost));
   // Codes past the transport ones mean the server answered NO or BAD to the command.
   if (code >= MAILIMAP_ERROR_APPEND && code != MAILIMAP_ERROR_INVAL &&
       code != MAILIMAP_ERROR_EXTENSION && code != MAILIMAP_ERROR_SSL &&
       code != MAILIMAP_ERROR_MEMORY) {
     // The server's words reach the status line and logs: without control characters, and cut.
     const char* said = session_->imap_response;
-    return std::unexpected(fmt::format("{} failed: {}", command,
-                                       said != nullptr && *said != 0
-                                           ? display_text(said, kShownResponseChars)
-                                           : "no reason given"));
+    return std::unexpected(worded_failure(
+        FailureKind::ServerRefused,
+        fmt::format("{} failed: {}", command,
+                    said != nullptr && *said != 0 ? display_text(said, kShownResponseChars)
+                                                  : "no reason given")));
   }
-  return std::unexpected(imap_code_text(code));
+  if (code == MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION)
+    return std::unexpected(worded_failure(FailureKind::ServerRefused, imap_code_text(code)));
+  return std::unexpected(other_failure(imap_code_text(code)));
 }
 
 bool ImapSession::has_capability(const char* name) {
@@ -236,20 +241,20 @@ void ImapSession::logout() noexcept {
   mailimap_logout(session_.get());
 }
 
-std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& account,
-                                                          const MailCredential& credential,
-                                                          const zelk_net::TlsConfig& tls,
-                                                          const ImapLimits& limits) {
+MailResult<ImapSession> open_imap_session(const StoredConfig& account,
+                                          const MailCredential& credential,
+                                          const zelk_net::TlsConfig& tls,
+                                          const ImapLimits& limits) {
   const std::string host(base::unicode::trim(account.imap_host));
-  if (host.empty()) return std::unexpected(std::string("no IMAP host"));
+  if (host.empty()) return std::unexpected(other_failure("no IMAP host"));
   const Secret secret = secret_of(credential);
   // Both travel inside a command line; a line break would end it and start another command.
   if (!is_protocol_safe(secret.login) || !is_protocol_safe(secret.value))
-    return std::unexpected(std::string("login or password contains a line break or NUL byte"));
+    return std::unexpected(other_failure("login or password contains a line break or NUL byte"));
   const std::uint16_t port = account.imap_port == 0 ? kDefaultImapsPort : account.imap_port;
 
   auto address = tls.connect_address(host);
-  if (!address) return std::unexpected(connection_failure_text(ConnectionFailure::HostNotFound));
+  if (!address) return std::unexpected(connection_failure(FailureKind::HostNotFound));
   // One limit for the TCP connection and the TLS handshake together.
   const auto connect_deadline = std::chrono::steady_clock::now() + limits.connect;
   auto socket = connect_tcp(*address, port, limits.connect);
@@ -258,35 +263,34 @@ std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& ac
   std::string server_name;
   if (!ip_literal(host)) {
     if (auto valid = check_host_name(host, kImapHostRules); !valid)
-      return std::unexpected(fmt::format("invalid IMAP host name: {}", valid.error()));
+      return std::unexpected(
+          other_failure(fmt::format("invalid IMAP host name: {}", valid.error())));
     server_name = host;
   }
 
   auto stream =
       open_tls_stream(std::move(*socket), server_name, connect_deadline, limits.operation);
-  if (!stream) {
-    return std::unexpected(connection_failure_text(stream.error() == TlsFailure::TimedOut
-                                                       ? ConnectionFailure::TimedOut
-                                                       : ConnectionFailure::Certificate));
-  }
+  if (!stream) return std::unexpected(connection_failure(stream.error()));
 
   // libetpan does not check the peer; nothing but the handshake has happened before this passes.
   if (auto verified = zelk_net::verify_peer_chain(certificate_chain(stream->get()), host, tls);
-      !verified)
-    return std::unexpected(connection_failure_text(ConnectionFailure::Certificate));
-
-  auto session = start_imap_session(stream->release(), credential, limits);
-  if (!session) return std::unexpected(friendly_connection_error(session.error()));
-  return session;
+      !verified) {
+    base::log::debug("mail::engine", "mail: IMAP server certificate refused",
+                     {{"detail", verified.error().detail}});
+    return std::unexpected(
+        connection_failure(verified.error().reason == zelk_net::PeerRefusal::Reason::WrongHost
+                               ? FailureKind::HostNameMismatch
+                               : FailureKind::Certificate));
+  }
+  return start_imap_session(stream->release(), credential, limits);
 }
 
-std::expected<ImapSession, std::string> start_imap_session(mailstream* stream,
-                                                           const MailCredential& credential,
-                                                           const ImapLimits& limits) {
+MailResult<ImapSession> start_imap_session(mailstream* stream, const MailCredential& credential,
+                                           const ImapLimits& limits) {
   StreamPtr owned(stream);
   const Secret secret = secret_of(credential);
   if (!is_protocol_safe(secret.login) || !is_protocol_safe(secret.value))
-    return std::unexpected(std::string("login or password contains a line break or NUL byte"));
+    return std::unexpected(other_failure("login or password contains a line break or NUL byte"));
   auto budget = bound_stream_reads(owned.get(), limits);
   ImapSession session(mailimap_new(0, nullptr), limits, std::move(budget));
   if (!session.raw()) base::fatal("mailimap_new");
@@ -300,8 +304,12 @@ std::expected<ImapSession, std::string> start_imap_session(mailstream* stream,
       secret.oauth
           ? mailimap_oauth2_authenticate(session.raw(), secret.login.c_str(), secret.value.c_str())
           : mailimap_login(session.raw(), secret.login.c_str(), secret.value.c_str());
-  if (auto ok = session.check(signed_in, secret.oauth ? "AUTHENTICATE" : "LOGIN"); !ok)
-    return std::unexpected(ok.error());
+  if (auto ok = session.check(signed_in, secret.oauth ? "AUTHENTICATE" : "LOGIN"); !ok) {
+    // The server's refusal of the login is a refused credential, whatever its words.
+    if (ok.error().kind != FailureKind::ServerRefused) return std::unexpected(ok.error());
+    base::log::debug("mail::engine", "mail: IMAP login refused", {{"detail", ok.error().text}});
+    return std::unexpected(connection_failure(FailureKind::Authentication));
+  }
   return session;
 }
 

@@ -12,6 +12,7 @@
 #include "base/c_handle.hpp"
 #include "imap/bounded_stream.hpp"
 #include "imap/imap_limits.hpp"
+#include "mail_connection/connection_failure.hpp"
 #include "mail_connection/mail_credential.hpp"
 #include "net/tls_config.hpp"
 #include "stored_formats/stored_formats.hpp"
@@ -33,11 +34,11 @@ class ImapSession {
 
   mailimap* raw() const { return session_.get(); }
 
-  // The outcome of one libetpan command: nothing on success, else the library's error text
-  // ("SELECT failed: ..." with the server's words). A command that ran into the operation
-  // timeout or the session's time bound reads as a timed-out connection.
-  std::expected<void, std::string> check(int code, std::string_view command) const;
-  // Marks the start of a command: the timeout test of `check` and the bounds of its response.
+  // The outcome of one libetpan command: nothing on success, else its kind and text. A refusal
+  // gives ServerRefused with the server's words ("SELECT failed: ..."); a transport that timed
+  // out, stalled or broke gives that kind's sentence.
+  MailResult<void> check(int code, std::string_view command) const;
+  // Marks the start of a command: its stall limit and the bounds of its response.
   void begin(ResponseSize size = ResponseSize::Short) const;
 
   // Asks the server for its capabilities after login and tells whether `name` is one.
@@ -47,32 +48,29 @@ class ImapSession {
   void logout() noexcept;
 
  private:
-  friend std::expected<ImapSession, std::string> start_imap_session(mailstream*,
-                                                                    const MailCredential&,
-                                                                    const ImapLimits&);
+  friend MailResult<ImapSession> start_imap_session(mailstream*, const MailCredential&,
+                                                    const ImapLimits&);
   ImapSession(mailimap* session, ImapLimits limits, std::shared_ptr<ReceiveBudget> budget)
       : session_(session), limits_(limits), budget_(std::move(budget)) {}
 
   base::CHandle<mailimap, drop_imap_session> session_;
   ImapLimits limits_;
   std::shared_ptr<ReceiveBudget> budget_;
-  mutable std::int64_t started_ms_ = 0;
 };
 
 // Connects to the account's IMAP host (port 0 meaning 993) with implicit TLS, verifies the
 // chain against `tls`, then signs in with LOGIN or AUTHENTICATE XOAUTH2. Connection, TLS and
-// sign-in failures come back as friendly texts.
-std::expected<ImapSession, std::string> open_imap_session(const StoredConfig& account,
-                                                          const MailCredential& credential,
-                                                          const zelk_net::TlsConfig& tls,
-                                                          const ImapLimits& limits = {});
+// sign-in failures come back with their kind and its sentence.
+MailResult<ImapSession> open_imap_session(const StoredConfig& account,
+                                          const MailCredential& credential,
+                                          const zelk_net::TlsConfig& tls,
+                                          const ImapLimits& limits = {});
 
 // Reads the greeting from `stream` (which the session then owns) and signs in, with every read
 // under the limits' bounds. The transport part of open_imap_session, and the way in for a
 // stream that is not a network connection.
-std::expected<ImapSession, std::string> start_imap_session(mailstream* stream,
-                                                           const MailCredential& credential,
-                                                           const ImapLimits& limits);
+MailResult<ImapSession> start_imap_session(mailstream* stream, const MailCredential& credential,
+                                           const ImapLimits& limits);
 
 // The library's wording for a libetpan result code without server text.
 std::string imap_code_text(int code);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/fatal.hpp"
+#include "base/log.hpp"
 
 namespace mail::imap {
 namespace {
@@ -27,7 +28,7 @@ struct TlsTransport {
   std::chrono::seconds io_timeout;
   // Set by the first failed or timed-out read or write. libetpan reads again after a failure,
   // which would wait a second full timeout on a server already found silent.
-  bool broken = false;
+  std::optional<FailureKind> broken;
 };
 
 TlsTransport* transport(mailstream_low* low) {
@@ -53,6 +54,16 @@ Clock::time_point io_deadline(mailstream_low* low) {
   return Clock::now() + wait;
 }
 
+// A record layer error mid-session: the peer went away or broke the stream, which for the
+// user is the same lost connection. GnuTLS's words are kept for the debug log.
+ssize_t broken_by(TlsTransport* t, FailureKind kind, ssize_t code) {
+  if (code < 0)
+    base::log::debug("mail::engine", "mail: IMAP TLS stream broke",
+                     {{"detail", gnutls_strerror(static_cast<int>(code))}});
+  t->broken = kind;
+  return -1;
+}
+
 ssize_t tls_read(mailstream_low* low, void* buffer, size_t count) {
   TlsTransport* t = transport(low);
   if (t->broken) return -1;
@@ -60,13 +71,13 @@ ssize_t tls_read(mailstream_low* low, void* buffer, size_t count) {
   for (;;) {
     if (gnutls_record_check_pending(t->session.get()) == 0 &&
         !wait_ready(t->socket.get(), POLLIN, deadline))
-      break;
+      return broken_by(t, FailureKind::TimedOut, 0);
     const ssize_t n = gnutls_record_recv(t->session.get(), buffer, count);
+    if (n == 0) t->broken = FailureKind::ConnectionLost;  // an orderly close, said once
     if (n >= 0) return n;
-    if (n != GNUTLS_E_AGAIN && n != GNUTLS_E_INTERRUPTED) break;
+    if (n != GNUTLS_E_AGAIN && n != GNUTLS_E_INTERRUPTED)
+      return broken_by(t, FailureKind::ConnectionLost, n);
   }
-  t->broken = true;
-  return -1;
 }
 
 ssize_t tls_write(mailstream_low* low, const void* buffer, size_t count) {
@@ -82,11 +93,10 @@ ssize_t tls_write(mailstream_low* low, const void* buffer, size_t count) {
       left -= static_cast<size_t>(n);
       continue;
     }
-    if ((n != GNUTLS_E_AGAIN && n != GNUTLS_E_INTERRUPTED) ||
-        !wait_ready(t->socket.get(), POLLOUT, deadline)) {
-      t->broken = true;
-      return -1;
-    }
+    if (n != GNUTLS_E_AGAIN && n != GNUTLS_E_INTERRUPTED)
+      return broken_by(t, FailureKind::ConnectionLost, n);
+    if (!wait_ready(t->socket.get(), POLLOUT, deadline))
+      return broken_by(t, FailureKind::TimedOut, 0);
   }
   return static_cast<ssize_t>(count);
 }
@@ -141,15 +151,40 @@ mailstream_low_driver tls_driver = {
     tls_no_idle, tls_no_idle, tls_no_idle,
 };
 
+// What a failed handshake says about the server. A server that knows no version we offer
+// answers with a protocol_version alert, or with a hello of an old version.
+FailureKind handshake_failure(gnutls_session_t session, int code) {
+  base::log::debug("mail::engine", "mail: IMAP TLS handshake failed",
+                   {{"detail", gnutls_strerror(code)}});
+  switch (code) {
+    case GNUTLS_E_UNSUPPORTED_VERSION_PACKET:
+      return FailureKind::TlsVersion;
+    case GNUTLS_E_FATAL_ALERT_RECEIVED:
+      return gnutls_alert_get(session) == GNUTLS_A_PROTOCOL_VERSION ? FailureKind::TlsVersion
+                                                                    : FailureKind::TlsHandshake;
+    case GNUTLS_E_PREMATURE_TERMINATION:
+    case GNUTLS_E_PULL_ERROR:
+    case GNUTLS_E_PUSH_ERROR:
+      return FailureKind::ConnectionLost;
+    default:
+      return FailureKind::TlsHandshake;
+  }
+}
+
 }  // namespace
 
-std::expected<StreamPtr, TlsFailure> open_tls_stream(base::UniqueFd socket,
-                                                     const std::string& server_name,
-                                                     Clock::time_point deadline,
-                                                     std::chrono::seconds io_timeout) {
+std::optional<FailureKind> tls_transport_failure(mailstream_low* low) {
+  if (low == nullptr || low->driver != &tls_driver) return std::nullopt;
+  return transport(low)->broken;
+}
+
+std::expected<StreamPtr, FailureKind> open_tls_stream(base::UniqueFd socket,
+                                                      const std::string& server_name,
+                                                      Clock::time_point deadline,
+                                                      std::chrono::seconds io_timeout) {
   const int flags = ::fcntl(socket.get(), F_GETFL);
   if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) != 0)
-    return std::unexpected(TlsFailure::Handshake);
+    return std::unexpected(FailureKind::Other);
 
   auto t = std::make_unique<TlsTransport>();
   t->io_timeout = io_timeout;
@@ -167,7 +202,7 @@ std::expected<StreamPtr, TlsFailure> open_tls_stream(base::UniqueFd socket,
   // RFC 6066 3: literal IP addresses are not sent as a server name.
   if (!server_name.empty() && gnutls_server_name_set(session, GNUTLS_NAME_DNS, server_name.data(),
                                                      server_name.size()) != GNUTLS_E_SUCCESS)
-    return std::unexpected(TlsFailure::Handshake);
+    return std::unexpected(FailureKind::TlsHandshake);
   gnutls_transport_set_int(session, socket.get());
 
   // The deadline covers the whole handshake: a server that trickles its bytes cannot stretch
@@ -176,9 +211,9 @@ std::expected<StreamPtr, TlsFailure> open_tls_stream(base::UniqueFd socket,
     const int r = gnutls_handshake(session);
     if (r == GNUTLS_E_SUCCESS) break;
     if (r != GNUTLS_E_AGAIN && r != GNUTLS_E_INTERRUPTED)
-      return std::unexpected(TlsFailure::Handshake);
+      return std::unexpected(handshake_failure(session, r));
     const short events = gnutls_record_get_direction(session) == 1 ? POLLOUT : POLLIN;
-    if (!wait_ready(socket.get(), events, deadline)) return std::unexpected(TlsFailure::TimedOut);
+    if (!wait_ready(socket.get(), events, deadline)) return std::unexpected(FailureKind::TimedOut);
   }
 
   t->socket = std::move(socket);

@@ -8,23 +8,27 @@
 
 #include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "base/c_handle.hpp"
 #include "base/unique_fd.hpp"
+#include "mail_connection/failure_kind.hpp"
 
 namespace mail::imap {
 
 using StreamPtr = base::CHandle<mailstream, mailstream_close>;
 
-enum class TlsFailure { TimedOut, Handshake };
-
 // Runs the handshake over the connected `socket` until `deadline`, sending `server_name` as SNI
 // when it is not empty. Later reads and writes wait at most the stream's timeout (seconds, set
-// by libetpan from the session's) or `io_timeout` while none is set.
-std::expected<StreamPtr, TlsFailure> open_tls_stream(base::UniqueFd socket,
-                                                     const std::string& server_name,
-                                                     std::chrono::steady_clock::time_point deadline,
-                                                     std::chrono::seconds io_timeout);
+// by libetpan from the session's) or `io_timeout` while none is set. A failed handshake gives
+// its kind: TimedOut, ConnectionLost, TlsVersion or TlsHandshake.
+std::expected<StreamPtr, FailureKind> open_tls_stream(
+    base::UniqueFd socket, const std::string& server_name,
+    std::chrono::steady_clock::time_point deadline, std::chrono::seconds io_timeout);
+
+// Why the TLS transport under `low` stopped reading or writing (TimedOut or ConnectionLost);
+// none while it works or when `low` is not one of these transports.
+std::optional<FailureKind> tls_transport_failure(mailstream_low* low);
 
 }  // namespace mail::imap

@@ -1,68 +1,86 @@
 #include "mail_connection/connection_failure.hpp"
 
-#include <algorithm>
-#include <initializer_list>
-#include <optional>
+#include <cerrno>
+#include <cstring>
 
-#include "base/ascii.hpp"
+#include "base/log.hpp"
 
 namespace mail {
 
-namespace {
-
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> fragments) {
-  return std::any_of(fragments.begin(), fragments.end(),
-                     [&](std::string_view f) { return text.find(f) != text.npos; });
-}
-
-bool is_authentication_failure(std::string_view t) {
-  return contains_any(t, {"535", "authenticationfailed", "authentication failed",
-                          "invalid credentials", "login failed", "[authenticationfailed]"}) ||
-         (t.find("auth") != t.npos && contains_any(t, {"fail", "reject", "denied", "invalid"}));
-}
-
-std::optional<ConnectionFailure> classify(std::string_view lowered) {
-  if (is_authentication_failure(lowered)) return ConnectionFailure::Authentication;
-  if (contains_any(lowered, {"certificate", "tls", "handshake", "self-signed", "ssl"}))
-    return ConnectionFailure::Certificate;
-  if (contains_any(lowered, {"refused"})) return ConnectionFailure::Refused;
-  if (contains_any(lowered, {"timed out", "timeout"})) return ConnectionFailure::TimedOut;
-  if (contains_any(lowered, {"dns", "lookup", "resolve", "name or service not known", "not known",
-                             "no such host"}))
-    return ConnectionFailure::HostNotFound;
-  if (contains_any(lowered, {"unreachable", "network is unreachable"}))
-    return ConnectionFailure::Unreachable;
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::string connection_failure_text(ConnectionFailure kind) {
+std::string connection_failure_text(FailureKind kind) {
   switch (kind) {
-    case ConnectionFailure::Authentication:
+    case FailureKind::Authentication:
       return "authentication failed — check the username and password";
-    case ConnectionFailure::Certificate:
+    case FailureKind::Certificate:
       return "TLS/certificate error — the server's certificate wasn't trusted";
-    case ConnectionFailure::Refused:
+    case FailureKind::HostNameMismatch:
+      return "certificate name mismatch — the server's certificate is for another host name";
+    case FailureKind::TlsVersion:
+      return "TLS version refused — the server offers only TLS older than 1.2, which is not safe";
+    case FailureKind::TlsHandshake:
+      return "TLS handshake failed — no secure connection could be agreed with the server";
+    case FailureKind::StartTlsNotOffered:
+      return "the server does not offer STARTTLS — nothing was sent without encryption";
+    case FailureKind::StartTlsRefused:
+      return "the server refused STARTTLS — nothing was sent without encryption";
+    case FailureKind::Refused:
       return "connection refused — check the host and port";
-    case ConnectionFailure::TimedOut:
+    case FailureKind::TimedOut:
       return "connection timed out — the server didn't respond";
-    case ConnectionFailure::HostNotFound:
+    case FailureKind::ConnectionLost:
+      return "connection lost — the server closed the connection before it answered";
+    case FailureKind::HostNotFound:
       return "host not found — check the server address";
-    case ConnectionFailure::Unreachable:
+    case FailureKind::Unreachable:
       return "network unreachable — check your connection";
+    case FailureKind::ServerRefused:
+      return "the server refused the request";
+    case FailureKind::Other:
+      break;
   }
-  return connection_failed_text("unknown failure");
+  return "connection failed — no connection to the server could be made";
+}
+
+MailFailure connection_failure(FailureKind kind) {
+  return {kind, connection_failure_text(kind)};
+}
+
+MailFailure worded_failure(FailureKind kind, std::string text) {
+  return {kind, std::move(text)};
+}
+
+MailFailure other_failure(std::string text) {
+  return {FailureKind::Other, std::move(text)};
 }
 
 std::string connection_failed_text(std::string_view detail) {
   return "connection failed: " + std::string(detail);
 }
 
-std::string friendly_connection_error(std::string_view foreign_text) {
-  if (const auto kind = classify(base::ascii::to_lower(foreign_text)))
-    return connection_failure_text(*kind);
-  return connection_failed_text(foreign_text);
+FailureKind socket_failure_kind(int error_number) {
+  switch (error_number) {
+    case ECONNREFUSED:
+      return FailureKind::Refused;
+    case ETIMEDOUT:
+      return FailureKind::TimedOut;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+      return FailureKind::Unreachable;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:
+      return FailureKind::ConnectionLost;
+    default:
+      return FailureKind::Other;
+  }
+}
+
+MailFailure system_failure(std::string_view step, int error_number) {
+  base::log::debug("mail::engine", "mail: connection step failed",
+                   {{"step", std::string(step)}, {"detail", std::strerror(error_number)}});
+  return connection_failure(socket_failure_kind(error_number));
 }
 
 }  // namespace mail

@@ -12,22 +12,24 @@
 
 namespace mail::smtp {
 
-std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEndpoint& endpoint,
-                                                                   const zelk_net::TlsConfig& tls) {
+MailResult<SmtpConnection> SmtpConnection::prepare(const SmtpEndpoint& endpoint,
+                                                   const zelk_net::TlsConfig& tls) {
   const auto url_host = smtp_url_host(endpoint.host);
-  if (!url_host) return std::unexpected(connection_failure_text(ConnectionFailure::HostNotFound));
+  if (!url_host) return std::unexpected(connection_failure(FailureKind::HostNotFound));
   if (!tls.use_system_trust && tls.extra_ca_file.empty()) {
-    return std::unexpected(connection_failure_text(ConnectionFailure::Certificate));
+    return std::unexpected(connection_failure(FailureKind::Certificate));
   }
+  // Only a test's loopback map refuses a host: it is one this configuration cannot reach.
   auto address = tls.connect_address(endpoint.host);
-  if (!address) return std::unexpected(friendly_connection_error(address.error()));
+  if (!address) return std::unexpected(connection_failure(FailureKind::HostNotFound));
 
   zelk_net::ensure_curl_initialized();
   SmtpConnection connection;
   connection.curl_.reset(curl_easy_init());
   connection.error_text_ = std::make_unique<char[]>(CURL_ERROR_SIZE);
   if (!connection.curl_) {
-    return std::unexpected(connection_failed_text("could not start the SMTP client"));
+    return std::unexpected(
+        other_failure(connection_failed_text("could not start the SMTP client")));
   }
   CURL* h = connection.curl_.get();
 
@@ -41,7 +43,7 @@ std::expected<SmtpConnection, std::string> SmtpConnection::prepare(const SmtpEnd
     const std::string rule =
         fmt::format("{}:{}:{}:{}", *url_host, port, target, endpoint.connect_port.value_or(port));
     if (!zelk_net::append_line(connection.connect_to_, rule)) {
-      return std::unexpected(std::string("out of memory"));
+      return std::unexpected(other_failure("out of memory"));
     }
   }
 
@@ -76,29 +78,6 @@ void set_smtp_login(CURL* curl, const MailCredential& credential) {
     curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, oauth.access_token.c_str());
     curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=XOAUTH2");
   }
-}
-
-std::string describe_curl_failure(CURL* curl, CURLcode code, const char* error_text) {
-  std::string text = error_text != nullptr && error_text[0] != '\0'
-                         ? std::string(error_text)
-                         : std::string(curl_easy_strerror(code));
-  // A stalled transfer is reported as "Operation too slow"; it is a timeout all the same.
-  if (code == CURLE_OPERATION_TIMEDOUT && text.find("timed out") == std::string::npos) {
-    text = std::string(curl_easy_strerror(code)) + ": " + text;
-  }
-  long reply = 0;
-  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0 &&
-      text.find(std::to_string(reply)) == std::string::npos) {
-    text += fmt::format(" (server reply {})", reply);
-  }
-  return text;
-}
-
-std::string smtp_failure_text(CURL* curl, CURLcode code, const char* error_text) {
-  // CURLUSESSL_ALL stopped before any credential: the server never offered the upgrade, which
-  // says nothing about its certificate.
-  if (code == CURLE_USE_SSL_FAILED) return std::string(kNoStartTlsText);
-  return friendly_connection_error(describe_curl_failure(curl, code, error_text));
 }
 
 }  // namespace mail::smtp

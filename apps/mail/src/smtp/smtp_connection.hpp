@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "mail_connection/connection_failure.hpp"
 #include "mail_connection/mail_credential.hpp"
 #include "net/curl_handles.hpp"
 #include "net/tls_config.hpp"
@@ -34,10 +35,10 @@ inline constexpr std::string_view kEhloName = "[127.0.0.1]";
 // The handle and what it reads from until the transfer ends.
 class SmtpConnection {
  public:
-  // Fails with the user-facing text when the host may not go into a URL, no certificate
-  // authority is trusted or the host is not reachable under `tls`.
-  static std::expected<SmtpConnection, std::string> prepare(const SmtpEndpoint& endpoint,
-                                                            const zelk_net::TlsConfig& tls);
+  // Fails when the host may not go into a URL, no certificate authority is trusted or the host
+  // is not reachable under `tls`.
+  static MailResult<SmtpConnection> prepare(const SmtpEndpoint& endpoint,
+                                            const zelk_net::TlsConfig& tls);
 
   // Set up but for timeouts, the login and the transfer itself; libcurl writes its error text
   // into `error_text()`.
@@ -60,17 +61,5 @@ class SmtpConnection {
 // The credential's login: a password offered as PLAIN or LOGIN, or an OAuth token as XOAUTH2.
 // libcurl copies the strings.
 void set_smtp_login(CURL* curl, const MailCredential& credential);
-
-// libcurl's own text plus the server's last reply code when it does not name it already
-// ("Login denied" alone would hide the 535 that makes it an authentication failure).
-std::string describe_curl_failure(CURL* curl, CURLcode code, const char* error_text);
-
-// The text the user sees for a failed transfer: a server without STARTTLS is named as such
-// (nothing was sent in the clear), anything else as friendly_connection_error words it.
-std::string smtp_failure_text(CURL* curl, CURLcode code, const char* error_text);
-
-// The user-facing text for a server that does not offer STARTTLS.
-inline constexpr std::string_view kNoStartTlsText =
-    "the server does not offer STARTTLS — nothing was sent without encryption";
 
 }  // namespace mail::smtp

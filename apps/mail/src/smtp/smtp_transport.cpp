@@ -10,6 +10,7 @@
 #include "outgoing/trimmed_text.hpp"
 #include "smtp/smtp_connection.hpp"
 #include "smtp/smtp_envelope.hpp"
+#include "smtp/smtp_failure.hpp"
 
 namespace mail::smtp {
 
@@ -29,23 +30,22 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
-                                               const MailCredential& credential,
-                                               std::string_view message, const DraftData& draft,
-                                               const SmtpTransportSettings& settings) {
+MailResult<void> send_via_smtp(const StoredConfig& account, const MailCredential& credential,
+                               std::string_view message, const DraftData& draft,
+                               const SmtpTransportSettings& settings) {
   const std::string host = outgoing::trimmed(account.smtp_host);
-  if (host.empty()) return std::unexpected(std::string("no SMTP host"));
+  if (host.empty()) return std::unexpected(other_failure("no SMTP host"));
   auto connection =
       SmtpConnection::prepare({host, account.smtp_port, settings.connect_port}, settings.tls);
   if (!connection) return std::unexpected(connection.error());
 
   auto envelope = smtp_deliver(account, draft);
-  if (!envelope) return std::unexpected(envelope.error());
+  if (!envelope) return std::unexpected(other_failure(envelope.error()));
 
   zelk_net::CurlList recipients;
   for (const std::string& rcpt : envelope->recipients) {
     if (!zelk_net::append_line(recipients, "<" + rcpt + ">")) {
-      return std::unexpected(std::string("out of memory"));
+      return std::unexpected(other_failure("out of memory"));
     }
   }
   const std::string from = "<" + envelope->from + ">";
@@ -55,9 +55,10 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(settings.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, settings.min_bytes_per_second);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_timeout.count()));
-  // The wait for each server reply (the one after the message included) has its own limit.
+  // The wait for each server reply (the one after the message included) has its own limit,
+  // counted from the command, so a reply trickled a byte at a time ends there too.
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                    static_cast<long>(settings.stall_timeout.count()));
 
@@ -72,9 +73,9 @@ std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
 
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK) {
-    std::string text = smtp_failure_text(h, code, connection->error_text());
+    MailFailure failure = smtp_failure(h, code, connection->error_text());
     connection->abandon();
-    return std::unexpected(std::move(text));
+    return std::unexpected(std::move(failure));
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "formats/draft.hpp"
+#include "mail_connection/connection_failure.hpp"
 #include "mail_connection/mail_credential.hpp"
 #include "net/tls_config.hpp"
 #include "stored_formats/stored_formats.hpp"
@@ -24,16 +25,20 @@ struct SmtpTransportSettings {
   std::optional<std::uint16_t> connect_port;
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
   std::chrono::milliseconds total_timeout{std::chrono::minutes(10)};
-  // A connection on which nothing moves for this long is given up, whatever the total allows.
+  // The stall limit: each command's whole reply must come within it (a server that trickles a
+  // byte now and then gains nothing), and the message upload ends once it has run slower than
+  // `min_bytes_per_second` for this long.
   std::chrono::seconds stall_timeout{60};
+  long min_bytes_per_second = 1024;
 };
 
 // The implicit-TLS port, and the port a stored 0 stands for.
 inline constexpr std::uint16_t kImplicitTlsPort = 465;
 
-std::expected<void, std::string> send_via_smtp(const StoredConfig& account,
-                                               const MailCredential& credential,
-                                               std::string_view message, const DraftData& draft,
-                                               const SmtpTransportSettings& settings = {});
+// Failures carry their kind: what the server refused, or why it could not be reached, secured
+// or signed in to.
+MailResult<void> send_via_smtp(const StoredConfig& account, const MailCredential& credential,
+                               std::string_view message, const DraftData& draft,
+                               const SmtpTransportSettings& settings = {});
 
 }  // namespace mail::smtp

@@ -2,7 +2,6 @@
 
 #include "base/unicode.hpp"
 #include "imap/imap_session.hpp"
-#include "mail_connection/connection_failure.hpp"
 #include "validate/bounded_check.hpp"
 #include "validate/verification_credential.hpp"
 
@@ -25,12 +24,10 @@ std::expected<void, std::string> validate_imap(const StoredConfig& config,
   limits.operation = whole_seconds(limit);
   limits.session = whole_seconds(limit);
   auto session = imap::open_imap_session(config, credential, tls, limits);
-  if (!session) return std::unexpected(session.error());
+  if (!session) return std::unexpected(std::move(session.error().text));
   session->begin();
   const int selected = mailimap_select(session->raw(), "INBOX");
-  if (auto ok = session->check(selected, "SELECT"); !ok) {
-    return std::unexpected(friendly_connection_error(ok.error()));
-  }
+  if (auto ok = session->check(selected, "SELECT"); !ok) return std::unexpected(ok.error().text);
   session->logout();
   return {};
 }

@@ -22,8 +22,8 @@ std::expected<void, std::string> imap_check_with_timeout(const StoredConfig& con
                                                          const VerificationOptions& options);
 
 // The check itself, blocking, each network wait and the whole session bounded by `limit`.
-// Failures are the friendly connection texts, except an unusable host name ("invalid IMAP host
-// name: {}").
+// Failures are the sentences of their kinds (the engine's), a refused SELECT the server's words,
+// an unusable host name "invalid IMAP host name: {}".
 std::expected<void, std::string> validate_imap(const StoredConfig& config,
                                                const MailCredential& credential,
                                                const zelk_net::TlsConfig& tls,

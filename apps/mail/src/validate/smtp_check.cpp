@@ -7,6 +7,7 @@
 #include "base/unicode.hpp"
 #include "mail_connection/connection_failure.hpp"
 #include "smtp/smtp_connection.hpp"
+#include "smtp/smtp_failure.hpp"
 #include "validate/bounded_check.hpp"
 #include "validate/verification_credential.hpp"
 
@@ -53,7 +54,7 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
       smtp::SmtpConnection::prepare({std::string(base::unicode::trim(config.smtp_host)),
                                      config.smtp_port, options.smtp_connect_port},
                                     options.tls);
-  if (!connection) return std::unexpected(connection.error());
+  if (!connection) return std::unexpected(std::move(connection.error().text));
   CURL* h = connection->handle();
   Exchange exchange;
   exchange.abandoned = &abandoned;
@@ -82,7 +83,7 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
     return std::unexpected(connection_failed_text(kNoMechanism));
   }
   if (code != CURLE_OK) {
-    return std::unexpected(smtp::smtp_failure_text(h, code, connection->error_text()));
+    return std::unexpected(smtp::smtp_failure(h, code, connection->error_text()).text);
   }
   if (!exchange.authenticated) return std::unexpected(connection_failed_text(kNoMechanism));
   return {};

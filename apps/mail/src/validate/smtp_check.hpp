@@ -25,7 +25,8 @@ std::expected<void, std::string> smtp_check_with_timeout(const StoredConfig& con
 
 // A password is offered as PLAIN, else LOGIN (the first the server announces); an OAuth token
 // as XOAUTH2, as delivery does. A server that announces no usable mechanism fails the check
-// rather than letting the session go on unauthenticated. Failures are the friendly texts.
+// rather than letting the session go on unauthenticated. Failures are the sentences of their
+// kinds, as delivery words them.
 std::expected<void, std::string> validate_smtp(const StoredConfig& config,
                                                const MailCredential& credential,
                                                const VerificationOptions& options,
