@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/mail_app.hpp"
@@ -96,6 +97,11 @@ class Window {
     return wall;
   }
 
+  template <class F>
+  decltype(auto) peek(F&& f) const {
+    return state_.read(std::forward<F>(f));
+  }
+
   // Marks the selected message read as reading it would, outside any measured interaction.
   void read_selected() {
     state_.write([&](mail::MailState& s) {
@@ -129,6 +135,26 @@ zelk_ui::Event key(std::string text) {
   return zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, std::move(text)};
 }
 
+std::optional<base::Uuid> selected(const Window& w) {
+  return w.peek([](const mail::MailState& s) { return s.selected; });
+}
+
+// A flag of the selected message; false when nothing is selected.
+template <class F>
+bool selected_flag(const Window& w, F&& flag) {
+  return w.peek([&](const mail::MailState& s) {
+    const mail::MailMessage* m = s.selected ? s.store().get(*s.selected) : nullptr;
+    return m != nullptr && flag(*m);
+  });
+}
+
+// An event that changed nothing would measure an idle frame; each benchmark first checks that its
+// event does what a user sees it do.
+bool check(benchmark::State& state, bool took_effect) {
+  if (!took_effect) state.SkipWithError("the event did not take effect");
+  return took_effect;
+}
+
 // Each measured event alternates with its opposite, measured too, so the window stays in place.
 void run_pair(benchmark::State& state, const zelk_ui::Event& there, const zelk_ui::Event& back) {
   Window& w = window(state.range(0));
@@ -143,8 +169,17 @@ void run_pair(benchmark::State& state, const zelk_ui::Event& there, const zelk_u
   report_cpu(state, cpu);
 }
 
+bool selection_moves(benchmark::State& state, Window& w) {
+  const auto before = selected(w);
+  w.interact(key(zelk_ui::NamedKey::ArrowDown));
+  const auto after = selected(w);
+  w.interact(key(zelk_ui::NamedKey::ArrowUp));
+  return check(state, after != before && selected(w) == before);
+}
+
 void BM_ArrowDown(benchmark::State& state) {
   Window& w = window(state.range(0));
+  if (!selection_moves(state, w)) return;
   double cpu = 0;
   for (auto _ : state) {
     state.SetIterationTime(w.interact(key(zelk_ui::NamedKey::ArrowDown), &cpu));
@@ -155,6 +190,7 @@ void BM_ArrowDown(benchmark::State& state) {
 
 void BM_ArrowUp(benchmark::State& state) {
   Window& w = window(state.range(0));
+  if (!selection_moves(state, w)) return;
   double cpu = 0;
   for (auto _ : state) {
     w.interact(key(zelk_ui::NamedKey::ArrowDown));
@@ -165,12 +201,22 @@ void BM_ArrowUp(benchmark::State& state) {
 
 // "s" stars the selected message and, pressed again, takes the star off.
 void BM_ToggleStar(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  const auto starred = [&] { return selected_flag(w, [](const auto& m) { return m.starred; }); };
+  const bool before = starred();
+  w.interact(key("s"));
+  const bool flipped = starred() != before;
+  w.interact(key("s"));
+  if (!check(state, flipped && starred() == before)) return;
   run_pair(state, key("s"), key("s"));
 }
 
 // "u" marks the selected message unread; between presses it is read again, unmeasured.
 void BM_MarkUnread(benchmark::State& state) {
   Window& w = window(state.range(0));
+  w.read_selected();
+  w.interact(key("u"));
+  if (!check(state, !selected_flag(w, [](const auto& m) { return m.read; }))) return;
   double cpu = 0;
   for (auto _ : state) {
     w.read_selected();
@@ -197,6 +243,10 @@ void BM_Resize(benchmark::State& state) {
 void BM_SearchKeystroke(benchmark::State& state) {
   Window& w = window(state.range(0));
   w.interact(key("/"));
+  w.interact(key("b"));
+  const bool typed = w.peek([](const mail::MailState& s) { return s.search_query == "b"; });
+  w.interact(key(zelk_ui::NamedKey::Backspace));
+  if (!check(state, typed)) return;
   static constexpr std::string_view kWord = "budget";
   std::size_t step = 0;
   double cpu = 0;
