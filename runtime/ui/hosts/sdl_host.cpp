@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -46,6 +47,27 @@ SDL_SystemCursor system_cursor(CursorShape shape) {
 }
 
 constexpr auto kMaxIdleWait = std::chrono::milliseconds(500);
+
+struct WindowPlace {
+  int x = SDL_WINDOWPOS_CENTERED;
+  int y = SDL_WINDOWPOS_CENTERED;
+  int w = 0;
+  int h = 0;
+};
+
+// The window opens on the first display, centred, and no larger than the part of it that panels
+// leave free: a window taller than the screen would hide its own title bar.
+WindowPlace place_window(int w, int h) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h};
+  WindowPlace place;
+  place.w = std::min(w, usable.w);
+  place.h = std::min(h, usable.h);
+  place.x = usable.x + (usable.w - place.w) / 2;
+  place.y = usable.y + (usable.h - place.h) / 2;
+  return place;
+}
 
 class SdlHost {
  public:
@@ -91,10 +113,11 @@ std::expected<void, std::string> SdlHost::open() {
   if (session_.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (session_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (session_.high_dpi && !options_.scale) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-  window_.reset(SDL_CreateWindow(
-      session_.app.window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-      static_cast<int>(std::lround(logical.width * create_ratio)),
-      static_cast<int>(std::lround(logical.height * create_ratio)), flags));
+  const WindowPlace place =
+      place_window(static_cast<int>(std::lround(logical.width * create_ratio)),
+                   static_cast<int>(std::lround(logical.height * create_ratio)));
+  window_.reset(SDL_CreateWindow(session_.app.window_title().c_str(), place.x, place.y, place.w,
+                                 place.h, flags));
   if (!window_) return std::unexpected(fmt::format("cannot open a window: {}", SDL_GetError()));
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   renderer_.reset(

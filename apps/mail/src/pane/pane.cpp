@@ -51,8 +51,10 @@ void Pane::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx) {
   search_->sync(doc, cx);
 }
 
-zelk_ui::NodeId Pane::build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::Theme&) {
-  scale_ = tree.scale();
+zelk_ui::NodeId Pane::build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::Theme& theme) {
+  // The interface scale, never the device's: the surface already turns logical pixels into
+  // physical ones, so taking the window's scale here would scale every position twice.
+  scale_ = theme.text_scale;
   const zelk_ui::NodeId node = tree.new_leaf();
   tree.register_widget(node, this);
   return node;
