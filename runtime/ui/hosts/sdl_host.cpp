@@ -96,6 +96,7 @@ class SdlHost {
   base::CHandle<SDL_Cursor, SDL_FreeCursor> cursors_[SDL_NUM_SYSTEM_CURSORS];
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   PangoTextRenderer text_;
+  KeyTranslator keys_;
   int texture_w_ = 0;
   int texture_h_ = 0;
   double pointer_ratio_ = 1.0;  // physical pixels per window coordinate
@@ -218,25 +219,12 @@ void SdlHost::handle(const SDL_Event& e) {
       break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const Modifiers mods = modifiers_for(e.key.keysym.mod);
-      std::optional<std::string> text;
-      if (e.type == SDL_KEYDOWN && !mods.shortcut()) {
-        // The text of a key press arrives as a text-input event right behind it, also for Space;
-        // the translation merges the two or drops the repeat.
-        SDL_Event text_event;
-        SDL_PumpEvents();
-        if (SDL_PeepEvents(&text_event, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-          text = std::string(text_event.text.text);
-        }
-      }
-      for (const auto& key : key_events_for(e.key, text)) loop().dispatch(key, mods, now);
+    case SDL_KEYUP:
+      if (auto key = keys_.key(e.key)) loop().dispatch(key->event, key->modifiers, now);
       break;
-    }
     case SDL_TEXTINPUT:
-      // Text without a key of its own (input methods, compose sequences).
-      loop().dispatch(KeyEvent{KeyState::Pressed, std::string(e.text.text)},
-                      modifiers_for(SDL_GetModState()), now);
+      if (auto typed = keys_.text(e.text.text))
+        loop().dispatch(typed->event, typed->modifiers, now);
       break;
     default:
       break;

@@ -74,21 +74,40 @@ bool is_keys_own_text(NamedKey key, std::string_view text) {
   }
 }
 
+bool is_chord(Uint16 mod) {
+  return (mod & (KMOD_CTRL | KMOD_GUI | KMOD_LALT)) != 0;
+}
+
 }  // namespace
 
-std::vector<KeyEvent> key_events_for(const SDL_KeyboardEvent& key,
-                                     std::optional<std::string_view> text) {
-  const KeyState state = key.type == SDL_KEYUP ? KeyState::Released : KeyState::Pressed;
-  const bool has_text = text && !text->empty();
-  if (auto named = named_key_for(key.keysym.sym)) {
-    std::vector<KeyEvent> out{KeyEvent{state, *named}};
-    if (has_text && !is_keys_own_text(*named, *text))
-      out.push_back(KeyEvent{KeyState::Pressed, std::string(*text)});
-    return out;
+std::optional<TranslatedKey> KeyTranslator::key(const SDL_KeyboardEvent& key) {
+  const bool pressed = key.type == SDL_KEYDOWN;
+  if (pressed) {
+    press_ = key.keysym;
+  } else if (press_ && press_->scancode == key.keysym.scancode) {
+    press_.reset();
   }
-  if (has_text) return {KeyEvent{state, std::string(*text)}};
-  if (auto chord = chord_text_for(key.keysym.sym, key.keysym.mod)) return {KeyEvent{state, *chord}};
-  return {};
+  const KeyState state = pressed ? KeyState::Pressed : KeyState::Released;
+  const Modifiers mods = modifiers_for(key.keysym.mod);
+  if (auto named = named_key_for(key.keysym.sym)) return TranslatedKey{{state, *named}, mods};
+  // A plain press types through its text-input event; a release types nothing either way.
+  if (pressed && !is_chord(key.keysym.mod)) return std::nullopt;
+  if (auto chord = chord_text_for(key.keysym.sym, key.keysym.mod))
+    return TranslatedKey{{state, *chord}, mods};
+  return std::nullopt;
+}
+
+std::optional<TranslatedKey> KeyTranslator::text(std::string_view text) const {
+  if (text.empty()) return std::nullopt;
+  Modifiers mods;
+  if (press_) {
+    if (is_chord(press_->mod)) return std::nullopt;
+    if (auto named = named_key_for(press_->sym); named && is_keys_own_text(*named, text))
+      return std::nullopt;
+    // Typed text carries Shift at most: AltGr's Alt must not turn a character into a shortcut.
+    mods.shift = (press_->mod & KMOD_SHIFT) != 0;
+  }
+  return TranslatedKey{{KeyState::Pressed, std::string(text)}, mods};
 }
 
 }  // namespace zelk_ui::hosts

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ui/event.hpp"
 
@@ -13,16 +12,30 @@ namespace zelk_ui::hosts {
 
 std::optional<NamedKey> named_key_for(SDL_Keycode key);
 Modifiers modifiers_for(Uint16 mod);
-// The text a key gives when no text-input event comes with it (a Control or Super chord, or a
-// release): the key's printable ASCII character, lower case unless Shift is held.
+// The letter a character key gives as a command (a Control, Super or Alt chord, or a release):
+// the key's printable ASCII character, lower case unless Shift is held.
 std::optional<std::string> chord_text_for(SDL_Keycode key, Uint16 mod);
 
-// One SDL key event as the toolkit's key events, in order. `text` is the text-input event that SDL
-// queued right behind a key press, when there was one. A key without a name takes that text as
-// its own (it wins over the key code). A named key drops it when it only repeats the key's own
-// character (Space's blank), so that a field does not get it twice, and passes any other text on
-// as an event of its own. Keys that give neither a named key nor text give none.
-std::vector<KeyEvent> key_events_for(const SDL_KeyboardEvent& key,
-                                     std::optional<std::string_view> text);
+struct TranslatedKey {
+  KeyEvent event;
+  Modifiers modifiers;
+  friend bool operator==(const TranslatedKey&, const TranslatedKey&) = default;
+};
+
+// Turns SDL's key and text-input events, in the order SDL queued them, into the toolkit's key
+// events so that every key gives its character exactly once. A key press gives commands only: a
+// named key, or the letter of a Control, Super or left-Alt chord. Text comes only from text-input
+// events, which SDL queues behind the key press that typed them; a text is dropped when that press
+// already acted (a chord, or Space's own blank). The right Alt is left out of chords because
+// layouts use it as AltGr to type characters.
+class KeyTranslator {
+ public:
+  std::optional<TranslatedKey> key(const SDL_KeyboardEvent& key);
+  std::optional<TranslatedKey> text(std::string_view text) const;
+
+ private:
+  // The last key press, until its release: the key whose text may follow.
+  std::optional<SDL_Keysym> press_;
+};
 
 }  // namespace zelk_ui::hosts
