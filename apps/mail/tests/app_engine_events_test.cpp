@@ -113,19 +113,24 @@ TEST_F(EngineEventsTest, FailuresShowTheirTextAndReportTheRightKind) {
     const char* name;
     const char* op;
     const char* message;
+    mail::FailureKind cause;
     SyncStatus expected;
   };
+  // The kind decides, never the words.
   const Case cases[] = {
-      {"oauth operation", "oauth", "the provider refused the token",
-       SyncStatus::NeedsAuthentication},
-      {"login in the text", "fetch", "LOGIN rejected", SyncStatus::NeedsAuthentication},
-      {"credential in the text", "smtp", "no Credential stored", SyncStatus::NeedsAuthentication},
-      {"plain network failure", "fetch", "connection failed: timed out", SyncStatus::Failed},
+      {"sign-in refused", "oauth", "the provider refused the token",
+       mail::FailureKind::Authentication, SyncStatus::NeedsAuthentication},
+      {"no credential", "smtp", "no password set for this account",
+       mail::FailureKind::Authentication, SyncStatus::NeedsAuthentication},
+      {"a refusal whose words mention a login", "fetch", "SELECT failed: login folder locked",
+       mail::FailureKind::ServerRefused, SyncStatus::Failed},
+      {"plain network failure", "fetch", "connection timed out — the server didn't respond",
+       mail::FailureKind::TimedOut, SyncStatus::Failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const base::Uuid key = refresh();
-    a.answer(EngineEvent::Failed{CommandKind::Refresh, key, c.op, c.message});
+    a.answer(EngineEvent::Failed{CommandKind::Refresh, key, c.op, c.message, c.cause});
     a.answer(EngineEvent::Finished{key, CommandKind::Refresh});
     a.frame();
     EXPECT_EQ(a.status(), std::string(c.op) + ": " + c.message);
@@ -187,7 +192,8 @@ TEST_F(EngineEventsTest, AFailureIsReportedForTheAccountItsRequestWasFor) {
       accounts.upsert(mail::AccountEntry::make(state_fixture::account("other@example.test")));
     });
   });
-  a.answer(EngineEvent::Failed{CommandKind::Refresh, key, "fetch", "password rejected"});
+  a.answer(EngineEvent::Failed{CommandKind::Refresh, key, "fetch", "password rejected",
+                               mail::FailureKind::Authentication});
   a.frame();
   EXPECT_EQ(reported(kMe), SyncStatus::NeedsAuthentication);
   EXPECT_EQ(reported("other@example.test"), std::nullopt);

@@ -310,7 +310,7 @@ TEST_F(LiveEngine, FailuresCarryTheCommandsOperationAndKind) {
     FailureKind cause = FailureKind::Other;
   } cases[] = {
       {"send without a password", EngineCommand::send(no_password, simple_draft()), "smtp",
-       "no password set for this account"},
+       "no password set for this account", FailureKind::Authentication},
       {"connect with a wrong password", EngineCommand::connect(wrong_password), "connect",
        "authentication failed — check the username and password", FailureKind::Authentication},
       {"move of an unknown message",
@@ -322,7 +322,7 @@ TEST_F(LiveEngine, FailuresCarryTheCommandsOperationAndKind) {
        "message has no Message-ID to locate it on the server"},
       {"sign-in without a client id",
        EngineCommand::oauth_sign_in("ann@a.test", "", oauth::MailProvider::Microsoft), "oauth",
-       "set ZELK_MAIL_MICROSOFT_CLIENT_ID to sign in"},
+       "set ZELK_MAIL_MICROSOFT_CLIENT_ID to sign in", FailureKind::Authentication},
       {"connect to a port nobody listens on", EngineCommand::connect([] {
          StoredConfig account;
          account.email = "ann@a.test";

@@ -89,8 +89,8 @@ void MailApp::engine_gone() {
   needs_relayout_ = true;
 }
 
-void MailApp::report_failure(const PendingRequest& request, const std::string& text) {
-  report_account_status(request.account_key, is_sign_in_failure(text)
+void MailApp::report_failure(const PendingRequest& request, FailureKind cause) {
+  report_account_status(request.account_key, cause == FailureKind::Authentication
                                                  ? AccountStatus::NeedsAuthentication
                                                  : AccountStatus::Failed);
 }
@@ -150,7 +150,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     const std::string text = fmt::format("{}: {}", e->op, e->message);
     state.status = text;
     complete_running_refresh(request, text);
-    report_failure(pending, text);
+    report_failure(pending, e->cause);
     if (pending_send_ && pending_send_->request == request) pending_send_.reset();
   } else if (std::holds_alternative<EngineEvent::Finished>(event.value)) {
     pending_requests_.erase(request);

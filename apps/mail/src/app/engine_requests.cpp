@@ -63,16 +63,6 @@ std::optional<base::Uuid> MailApp::sync_current_account() {
   return key;
 }
 
-bool is_sign_in_failure(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (std::string_view word : {"auth", "login", "password", "oauth", "credential"}) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
 void report_account_status(std::string_view account_key, AccountStatus status) {
   std::string key(account_key);
   const auto first = key.find_first_not_of(" \t\r\n");

@@ -239,7 +239,8 @@ class MailApp final : public zelk_ui::Widget {
   void apply_engine_event(MailState& state, zelk_document::Document& doc, const EngineEvent& event);
   void engine_gone();
   bool event_matches(const base::Uuid& request, CommandKind kind);
-  void report_failure(const PendingRequest& request, const std::string& text);
+  // Asks for a new sign-in when the server refused the credential or none could be had.
+  void report_failure(const PendingRequest& request, FailureKind cause);
   // Stores the admitted refresh's completion when `request` is its engine request.
   void complete_running_refresh(const base::Uuid& request, std::optional<std::string> failure);
   // Hands a finished attachment save to the admitted save operation waiting for it, if any.
@@ -421,8 +422,5 @@ zelk_ui::ToastKind status_toast_kind(std::string_view status);
 // Reports an account's sync status to the identity store; failures are logged only.
 enum class AccountStatus : std::uint8_t { Started, Succeeded, NeedsAuthentication, Failed };
 void report_account_status(std::string_view account_key, AccountStatus status);
-
-// Whether a failure text is about signing in.
-bool is_sign_in_failure(std::string_view text);
 
 }  // namespace mail::app

@@ -50,6 +50,10 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
   };
   // A failure of our own making, not the server's.
   const auto fail = [&](std::string message) { fail_with(other_failure(std::move(message))); };
+  // No credential to offer, or no sign-in completed: the account needs signing in again.
+  const auto fail_sign_in = [&](std::string message) {
+    fail_with(worded_failure(FailureKind::Authentication, std::move(message)));
+  };
   const auto report = [&](const MailResult<void>& outcome) {
     if (!outcome) fail_with(outcome.error());
   };
@@ -60,7 +64,7 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
   const auto credential_for = [&](const StoredConfig& account) -> std::optional<MailCredential> {
     auto credential = resolve_credential(account, settings_.credentials);
     if (!credential) {
-      fail(credential.error());
+      fail_sign_in(credential.error());
       return std::nullopt;
     }
     return std::move(*credential);
@@ -114,18 +118,19 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
           [&](EngineCommand::OAuthSignIn& c) {
             const auto client_id = oauth::provider_client_id(c.provider);
             if (!client_id)
-              return fail(
+              return fail_sign_in(
                   fmt::format("set {} to sign in", oauth::provider_client_id_variable(c.provider)));
             auto tokens = oauth::interactive_sign_in(c.provider, *client_id, c.login_hint,
                                                      oauth::kSignInTimeLimit, settings_.oauth);
-            if (!tokens) return fail(tokens.error());
+            if (!tokens) return fail_sign_in(tokens.error());
             auto vault =
                 settings_.credentials.vault_root
                     ? zelk_identity::SecretVault::open_in(*settings_.credentials.vault_root)
                     : zelk_identity::SecretVault::open();
             vault.put(c.account_key, base::json::to_text(*tokens));
             if (auto saved = vault.try_save(); !saved)
-              return fail(fmt::format("could not save sign-in credentials: {}", saved.error()));
+              return fail_sign_in(
+                  fmt::format("could not save sign-in credentials: {}", saved.error()));
             events.send({EngineEvent::SignedIn{request, c.account_key}});
           },
       },
