@@ -137,16 +137,21 @@ std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, fl
   std::string shaped;
   base::GObjectPtr<PangoLayout> layout;
   std::size_t shaped_chars = total;
-  if (total > kElideHead) {
-    // A long text is shaped only as far as a cut can reach: when its head alone is far wider than
-    // the limit, so is every longer prefix.
-    const TextRun head = plain_run(base::utf8::take(clean, kElideHead), size, weight, std::nullopt);
+  // A long text is shaped only as far as a cut can reach: as many characters as a quarter em each
+  // would fill the limit with. When that head alone is far wider than the limit, so is every
+  // longer prefix; otherwise the whole text is shaped after all.
+  const double quarter_em = std::max(0.25 * scaled(size), 0.25);
+  const auto head_chars = static_cast<std::size_t>(
+      std::clamp(std::max(static_cast<double>(max_width), 0.0) / quarter_em + 8.0, 32.0,
+                 static_cast<double>(kElideHead)));
+  if (total > head_chars) {
+    const TextRun head = plain_run(base::utf8::take(clean, head_chars), size, weight, std::nullopt);
     layout = pango_support::make_layout(context_.get(), head, shaped);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     if (pango_layout_get_line_count(layout.get()) == 1 &&
         units(logical.width) > max_width + margin) {
-      shaped_chars = kElideHead;
+      shaped_chars = head_chars;
     } else {
       layout.reset();
     }

@@ -21,7 +21,7 @@ class PangoTextRenderer final : public TextRenderer {
 
  private:
   static constexpr std::size_t kMaxMeasured = 4096;
-  // How many characters of a long text a cut is first looked for in.
+  // The most characters of a long text a cut is first looked for in.
   static constexpr std::size_t kElideHead = 256;
 
   TextRun plain_run(std::string_view text, float size, int weight,

@@ -155,6 +155,9 @@ TEST(PangoTextRenderer, ElidesToTheSameCutAsShapingEveryCandidate) {
   PangoTextRenderer text;
   std::string long_line;
   while (base::utf8::count(long_line) < 700) long_line += "Quarterly budget review, café AVA To ";
+  // Narrow letters, so that the first characters shaped may not reach the limit.
+  std::string narrow_line;
+  while (base::utf8::count(narrow_line) < 600) narrow_line += "il1.,:;| ";
   const std::string texts[] = {
       "Hello world, this is a subject line that will not fit",
       "AVAVAVAVAVAVAVAVAV To Ty Yo WAWAWA ffi fl kerning pairs",
@@ -165,6 +168,7 @@ TEST(PangoTextRenderer, ElidesToTheSameCutAsShapingEveryCandidate) {
       "two\nlines of text that wrap by line feed",
       "trailing blanks          cut here",
       long_line,
+      narrow_line,
   };
   for (const std::string& input : texts) {
     for (const int weight : {0, 3}) {
