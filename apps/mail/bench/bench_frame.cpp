@@ -1,6 +1,6 @@
-// The window's frame: a whole-process headless launch of "wide" to its first painted frame (with
-// the child's peak resident memory), and an idle frame (sync, layout, paint with nothing changed)
-// over 10,000 loaded messages.
+// The window's frame: a whole-process headless launch of "wide" to its first painted frame, with
+// and without writing it as a PNG (with the child's peak resident memory), and an idle frame (sync,
+// layout, paint with nothing changed) over 10,000 loaded messages.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <spawn.h>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "app/mail_app.hpp"
 #include "document/document.hpp"
@@ -29,9 +30,16 @@ struct Launch {
   int status = -1;
 };
 
-Launch launch_wide(const std::filesystem::path& png) {
-  std::vector<std::string> args = {MAIL_EXECUTABLE, "--scene", "wide",
-                                   "--headless",    "--png",   png.string()};
+// Without a PNG path the run ends after its first frame without encoding a picture.
+Launch launch_wide(const std::optional<std::filesystem::path>& png) {
+  std::vector<std::string> args = {MAIL_EXECUTABLE, "--scene", "wide", "--headless"};
+  if (png) {
+    args.push_back("--png");
+    args.push_back(png->string());
+  } else {
+    args.push_back("--frames");
+    args.push_back("1");
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -64,6 +72,25 @@ void BM_LaunchWideToFirstFrame(benchmark::State& state) {
   std::filesystem::remove(png);
 }
 BENCHMARK(BM_LaunchWideToFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The same launch to its first frame, with no picture to encode and write.
+void BM_LaunchWideToFirstFrameWithoutPng(benchmark::State& state) {
+  double rss = 0;
+  for (auto _ : state) {
+    const Launch run = launch_wide(std::nullopt);
+    if (run.status != 0) {
+      state.SkipWithError("the launch failed");
+      break;
+    }
+    state.SetIterationTime(run.seconds);
+    rss = std::max(rss, run.peak_rss_mb);
+  }
+  state.counters["peak_rss_mb"] = rss;
+}
+BENCHMARK(BM_LaunchWideToFirstFrameWithoutPng)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

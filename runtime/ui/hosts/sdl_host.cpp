@@ -21,7 +21,16 @@ namespace zelk_ui::hosts {
 namespace {
 
 struct SdlVideo {
-  bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  SdlVideo() {
+    // Frames reach the window through its own surface, never through GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A mail client has no business keeping the screen awake.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  bool ok = false;
   ~SdlVideo() {
     if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -47,6 +56,7 @@ SDL_SystemCursor system_cursor(CursorShape shape) {
 }
 
 constexpr auto kMaxIdleWait = std::chrono::milliseconds(500);
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 
 struct WindowPlace {
   int x = SDL_WINDOWPOS_CENTERED;
@@ -80,6 +90,8 @@ class SdlHost {
   std::expected<void, std::string> open();
   void update_scale();
   void draw();
+  void present();
+  std::expected<void, std::string> write_outputs(bool png);
   std::expected<void, std::string> screenshot(const std::filesystem::path& path);
   void handle(const SDL_Event& e);
   void run_command(const launch::ScriptCommand& command);
@@ -90,16 +102,13 @@ class SdlHost {
   launch::Session& session_;
   const launch::LaunchOptions& options_;
   base::CHandle<SDL_Window, SDL_DestroyWindow> window_;
-  base::CHandle<SDL_Renderer, SDL_DestroyRenderer> renderer_;
-  base::CHandle<SDL_Texture, SDL_DestroyTexture> texture_;
   std::unique_ptr<CairoScene> scene_;
   base::CHandle<SDL_Cursor, SDL_FreeCursor> cursors_[SDL_NUM_SYSTEM_CURSORS];
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   PangoTextRenderer text_;
   KeyTranslator keys_;
-  int texture_w_ = 0;
-  int texture_h_ = 0;
-  double pointer_ratio_ = 1.0;  // physical pixels per window coordinate
+  Instant next_frame_ = Clock::now();  // animation frames come at most once a frame interval
+  double pointer_ratio_ = 1.0;         // physical pixels per window coordinate
   bool running_ = true;
   bool exposed_ = true;
   int status_ = 0;
@@ -120,12 +129,6 @@ std::expected<void, std::string> SdlHost::open() {
   window_.reset(SDL_CreateWindow(session_.app.window_title().c_str(), place.x, place.y, place.w,
                                  place.h, flags));
   if (!window_) return std::unexpected(fmt::format("cannot open a window: {}", SDL_GetError()));
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  renderer_.reset(
-      SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_)
-    return std::unexpected(fmt::format("cannot create a renderer: {}", SDL_GetError()));
   SDL_StartTextInput();
   update_scale();
   return {};
@@ -134,7 +137,7 @@ std::expected<void, std::string> SdlHost::open() {
 void SdlHost::update_scale() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_.get(), &ww, &wh);
-  SDL_GetRendererOutputSize(renderer_.get(), &pw, &ph);
+  SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
   if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return;
   pointer_ratio_ = static_cast<double>(pw) / ww;
   const double scale = options_.scale.value_or(pointer_ratio_);
@@ -150,42 +153,63 @@ void SdlHost::draw() {
       scene_->scale() != scale) {
     scene_ = std::make_unique<CairoScene>(logical, scale);
   }
-  if (!texture_ || texture_w_ != pw || texture_h_ != ph) {
-    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, pw, ph));
-    texture_w_ = pw;
-    texture_h_ = ph;
-  }
   loop().frame(*scene_, text_, Clock::now());
   if (session_.app.take_title_change())
     SDL_SetWindowTitle(window_.get(), session_.app.window_title().c_str());
-  if (texture_) {
-    // Cairo's ARGB32 is SDL's ARGB8888 in native byte order; frames are opaque, so premultiplied
-    // and straight alpha agree.
-    const auto pixels = scene_->pixels();
-    SDL_UpdateTexture(texture_.get(), nullptr, pixels.data(), scene_->stride());
-    SDL_RenderClear(renderer_.get());
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
-  }
-  SDL_RenderPresent(renderer_.get());
+  present();
   exposed_ = false;
+  next_frame_ = Clock::now() + kFrameInterval;
+}
+
+// Cairo has painted into memory already; the window's own surface (shared memory with the X
+// server) takes a copy. No GL renderer: it would load a software GL stack for one blit a frame.
+void SdlHost::present() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr) {
+    base::log::error("zelk_ui", "no window surface", {{"error", SDL_GetError()}});
+    return;
+  }
+  const int w = std::min(surface->w, scene_->pixel_width());
+  const int h = std::min(surface->h, scene_->pixel_height());
+  const auto pixels = scene_->pixels();
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  // Cairo's ARGB32 is SDL's ARGB8888 in native byte order; frames are opaque.
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels.data(), scene_->stride(),
+                    surface->format->format, surface->pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_.get());
 }
 
 std::expected<void, std::string> SdlHost::screenshot(const std::filesystem::path& path) {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-  // Read back what the window shows: redraw the last frame so the back buffer holds it.
-  if (texture_) {
-    SDL_RenderClear(renderer_.get());
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
-  }
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  if (SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                           w * 4) != 0) {
+  // What the window shows: its surface, as the last frame left it.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr)
     return std::unexpected(fmt::format("cannot read the window: {}", SDL_GetError()));
-  }
-  SDL_RenderPresent(renderer_.get());
+  const int w = surface->w, h = surface->h;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+    return std::unexpected(fmt::format("cannot read the window: {}", SDL_GetError()));
+  const int converted =
+      SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (converted != 0)
+    return std::unexpected(fmt::format("cannot read the window: {}", SDL_GetError()));
+  // The surface's padding byte is no alpha: frames are opaque.
+  for (auto& p : pixels) p |= 0xff000000u;
   return write_argb32_png(pixels.data(), w, h, w * 4, path);
+}
+
+std::expected<void, std::string> SdlHost::write_outputs(bool png) {
+  if (png && options_.png) {
+    if (auto shot = screenshot(*options_.png); !shot) return shot;
+  }
+  if (options_.a11y) {
+    auto node = accessibility_tree(loop().root());
+    return base::write_file_atomically(
+        *options_.a11y, (node ? access_tree_json(*node) : std::string("null")) + "\n");
+  }
+  return {};
 }
 
 void SdlHost::handle(const SDL_Event& e) {
@@ -289,31 +313,41 @@ std::expected<int, std::string> SdlHost::run() {
   std::uint64_t drawn = 0;
   draw();
   ++drawn;
+  bool written = false;
   while (running_) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
     if (!running_) break;
     if (next_command < script.size()) run_command(script[next_command++]);
+    const Instant now = Clock::now();
     const bool counting = options_.frames_given && drawn < options_.frames;
-    const bool due = counting || loop().wants_frame() || exposed_ ||
-                     (loop().next_wakeup() && *loop().next_wakeup() <= Clock::now());
+    const bool due = counting || exposed_ || (loop().wants_frame() && now >= next_frame_) ||
+                     (loop().next_wakeup() && *loop().next_wakeup() <= now);
     if (due) {
       draw();
       ++drawn;
     }
     if (options_.frames_given && next_command >= script.size() && drawn >= options_.frames) {
-      if (options_.png) {
-        if (auto shot = screenshot(*options_.png); !shot) return std::unexpected(shot.error());
-      }
+      if (auto w = write_outputs(true); !w) return std::unexpected(w.error());
+      written = true;
       break;
     }
     if (!due && next_command >= script.size()) {
       auto wait = kMaxIdleWait;
-      if (auto wake = loop().next_wakeup()) {
+      std::optional<Instant> wake = loop().next_wakeup();
+      if (loop().wants_frame()) wake = wake ? std::min(*wake, next_frame_) : next_frame_;
+      if (wake) {
         wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::max(*wake - Clock::now(), Clock::duration::zero())));
       }
       if (SDL_WaitEventTimeout(&e, static_cast<int>(wait.count())) == 1) handle(e);
+    }
+  }
+  // A window closed by its user leaves the tree (and the picture) it showed last, where asked for.
+  if (!written) {
+    if (auto w = write_outputs(true); !w) {
+      base::log::error("zelk_ui", "cannot write the window's outputs", {{"error", w.error()}});
+      status_ = 1;
     }
   }
   loop().finish(Clock::now());

@@ -28,6 +28,19 @@ bool display_available() {
   return has_env("DISPLAY") || has_env("WAYLAND_DISPLAY") || has_env("SDL_VIDEODRIVER");
 }
 
+// With no session bus named, libdbus (under SDL's input-method code) and GIO (under the file
+// portal) start one of their own, a dbus-launch and a dbus-daemon, at their first attempt to
+// connect. A bus that is not there stays not there: the address then names none, and every
+// connection attempt fails at once. The portal falls back to its dialog program.
+void refuse_session_bus_autolaunch() {
+  if (has_env("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+    std::error_code ec;
+    if (std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ec)) return;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 std::vector<std::string> own_arguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -62,6 +75,8 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args) {
                "without one as: --headless --png FILE\n");
     return 1;
   }
+  // Before any thread starts, like the configuration root below.
+  if (!options->headless) refuse_session_bus_autolaunch();
   if (options->config_root) {
     // The one root for everything the application stores (accounts, secrets, preferences, sync
     // status, attachments, the document): every part reads it from the same place. Set before any
