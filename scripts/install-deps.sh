@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji adwaita-icon-theme
-  xvfb xauth dovecot-core dovecot-imapd python3-aiosmtpd openssl
+  xvfb xauth xdotool dovecot-core dovecot-imapd python3-aiosmtpd openssl
 )
 
 missing=()

@@ -11,7 +11,7 @@
 
 namespace zelk_ui::testing {
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::string& screen) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -19,7 +19,7 @@ Xvfb::Xvfb() {
   if (pid_ == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
           "-nolisten", "tcp", "-nocursor", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -9,8 +9,9 @@ namespace zelk_ui::testing {
 
 class Xvfb {
  public:
-  // Starts the server; `display()` is empty when Xvfb is missing or failed to start.
-  Xvfb();
+  // Starts the server with one screen of `screen` (WIDTHxHEIGHTxDEPTH); `display()` is empty when
+  // Xvfb is missing or failed to start.
+  explicit Xvfb(const std::string& screen = "1024x768x24");
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

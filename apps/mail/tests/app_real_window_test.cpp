@@ -1,0 +1,220 @@
+// Mail in a real window on a private X server without a window manager, driven with real X input
+// (xdotool) and read back through the accessibility tree it leaves when its window is closed, and
+// through the X server's own copy of the window.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/atomic_file.hpp"
+#include "base/json.hpp"
+#include "scaled_image.hpp"
+#include "support/temp_dir.hpp"
+#include "x_window.hpp"
+#include "xvfb.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using base::json::Value;
+using mail::testing::XWindow;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPatienceSeconds = 60;
+constexpr auto kPatience = std::chrono::seconds(kPatienceSeconds);
+constexpr auto kPoll = std::chrono::milliseconds(10);
+constexpr int kScreenWidth = 2600;
+constexpr int kScreenHeight = 1700;
+
+// Polls `done` until it holds or the patience runs out.
+template <typename F>
+bool eventually(F done) {
+  const auto until = Clock::now() + kPatience;
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return true;
+}
+
+pid_t spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// The exit status, or -1 when the process did not end in time (it is killed then).
+int wait_for_exit(pid_t pid) {
+  int status = 0;
+  if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run(const std::vector<std::string>& args) {
+  const pid_t pid = spawn(args);
+  return pid < 0 ? -1 : wait_for_exit(pid);
+}
+
+class MailWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new zelk_ui::testing::Xvfb(fmt_screen());
+    if (server_->display()) ::setenv("DISPLAY", server_->display()->c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static std::string fmt_screen() {
+    return std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  }
+
+  void SetUp() override {
+    if (!server_->display()) GTEST_SKIP() << "Xvfb is not available";
+    if (run({"xdotool", "version"}) != 0) GTEST_SKIP() << "xdotool is not available";
+    x_.emplace(*server_->display());
+    ASSERT_TRUE(x_->connected());
+    // The pointer rests in a corner that no centred window covers, so nothing is hovered.
+    ASSERT_EQ(run({"xdotool", "mousemove", "0", "0"}), 0);
+  }
+
+  // Starts Mail on `scene` and waits for its window.
+  XWindow open(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {MAIL_EXECUTABLE};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_ = spawn(args);
+    EXPECT_GT(pid_, 0);
+    std::optional<XWindow> window;
+    EXPECT_TRUE(eventually([&] { return (window = x_->window_of(pid_)).has_value(); }));
+    return window.value_or(0);
+  }
+
+  int close(XWindow window) {
+    x_->close(window);
+    return wait_for_exit(pid_);
+  }
+
+  void xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    ASSERT_EQ(run(args), 0);
+  }
+
+  // Clicks the middle of a field (given in logical pixels at scale 1).
+  void click(XWindow window, const Value& bounds) {
+    const int x = static_cast<int>((bounds[0].get<double>() + bounds[2].get<double>()) / 2);
+    const int y = static_cast<int>((bounds[1].get<double>() + bounds[3].get<double>()) / 2);
+    xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+             "click", "1"});
+  }
+
+  static zelk_ui::testing::Xvfb* server_;
+  std::optional<mail::testing::XServer> x_;
+  pid_t pid_ = -1;
+  test_support::TempDir dir_;
+};
+
+zelk_ui::testing::Xvfb* MailWindow::server_ = nullptr;
+
+const Value* find(const Value& node, std::string_view role, std::string_view label) {
+  if (node["role"] == role && node["label"] == label) return &node;
+  for (const Value& child : node["children"]) {
+    if (const Value* hit = find(child, role, label)) return hit;
+  }
+  return nullptr;
+}
+
+std::optional<Value> read_tree(const fs::path& path) {
+  auto text = base::read_file(path);
+  if (!text) return std::nullopt;
+  auto tree = base::json::parse(*text);
+  if (!tree) return std::nullopt;
+  return *tree;
+}
+
+TEST_F(MailWindow, FastTypingWithShiftGivesEachCharacterOnce) {
+  const fs::path layout = dir_.path() / "layout.json", typed = dir_.path() / "typed.json";
+  ASSERT_EQ(run({MAIL_EXECUTABLE, "--headless", "--scene", "setup_add", "--a11y", layout}), 0);
+  const auto at_one = read_tree(layout);
+  ASSERT_TRUE(at_one);
+  const Value* name = find(*at_one, "text_field", "Display name");
+  const Value* server = find(*at_one, "text_field", "IMAP server");
+  ASSERT_TRUE(name && server);
+
+  const XWindow window = open({"--scene", "setup_add", "--a11y", typed.string()});
+  ASSERT_NE(window, 0u);
+  ASSERT_FALSE(x_->settled(window, kPatienceSeconds).pixels.empty());
+  xdotool({"windowfocus", std::to_string(window)});
+  // No delay between keys: Shift and its letter reach the window in one batch.
+  for (const auto& [field, text] :
+       {std::pair{name, "Alice Example"}, std::pair{server, "Blue sky\"42"}}) {
+    click(window, (*field)["bounds"]);
+    xdotool({"key", "ctrl+a", "BackSpace"});
+    xdotool({"type", "--delay", "0", text});
+  }
+  ASSERT_EQ(close(window), 0);
+
+  const auto after = read_tree(typed);
+  ASSERT_TRUE(after);
+  const Value* typed_name = find(*after, "text_field", "Display name");
+  const Value* typed_server = find(*after, "text_field", "IMAP server");
+  ASSERT_TRUE(typed_name && typed_server);
+  EXPECT_EQ((*typed_name)["value"], "Alice Example");
+  EXPECT_EQ((*typed_server)["value"], "Blue sky\"42");
+}
+
+TEST_F(MailWindow, AtScaleTwoPaintsTheScaleOneWindowDoubled) {
+  const XWindow one = open({"--scene", "setup"});
+  ASSERT_NE(one, 0u);
+  const mail::testing::Image at_one = x_->settled(one, kPatienceSeconds);
+  ASSERT_EQ(close(one), 0);
+  const XWindow two = open({"--scene", "setup", "--scale", "2"});
+  ASSERT_NE(two, 0u);
+  const mail::testing::Image at_two = x_->settled(two, kPatienceSeconds);
+  ASSERT_EQ(close(two), 0);
+
+  ASSERT_EQ(at_one.width, 1100);
+  ASSERT_EQ(at_one.height, 780);
+  ASSERT_EQ(at_two.width, 2200);
+  ASSERT_EQ(at_two.height, 1560);
+  const auto worst = mail::testing::worst_tile_difference(
+      mail::testing::scaled(at_two, at_one.width, at_one.height), at_one);
+  EXPECT_LT(worst.mean, mail::testing::kScaledTileTolerance)
+      << "the tile at " << worst.x << "," << worst.y;
+}
+
+TEST_F(MailWindow, OpensOnceAndFitsTheScreenAtAnyScale) {
+  // Every window the server maps from now on is reported to this connection.
+  x_->watch_maps();
+  const XWindow window = open({"--scene", "wide", "--scale", "3"});
+  ASSERT_NE(window, 0u);
+  ASSERT_FALSE(x_->settled(window, kPatienceSeconds).pixels.empty());
+  const auto [x, y, w, h] = x_->placement(window);
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + w, kScreenWidth);
+  EXPECT_LE(y + h, kScreenHeight);
+  const int maps = x_->maps_seen();
+  EXPECT_EQ(maps, 1);
+  ASSERT_EQ(close(window), 0);
+}
+
+}  // namespace
