@@ -25,10 +25,36 @@ std::string temporary_prefix(const std::filesystem::path& path) {
 }
 constexpr std::size_t kTemporarySuffixLength = 6;
 
+// As many links as the kernel follows in one path before it gives ELOOP.
+constexpr int kMaxLinkHops = 40;
+
+// The file a write of `path` replaces: a symbolic link (a dotfile kept in a repository) is
+// followed to its target, so the rename lands on the target and the link stays a link. A link
+// whose target does not exist yet gives that target, which the write creates.
+std::expected<std::filesystem::path, std::string> write_target(const std::filesystem::path& path) {
+  std::filesystem::path current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return current;
+      return std::unexpected(os_error("cannot inspect", current));
+    }
+    if (!S_ISLNK(st.st_mode)) return current;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+    if (ec) return std::unexpected("cannot follow " + current.string() + ": " + ec.message());
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return std::unexpected(path.string() + ": too many levels of symbolic links");
+}
+
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& requested,
                                                        std::string_view bytes, FileMode mode) {
+  const auto target = write_target(requested);
+  if (!target) return std::unexpected(target.error());
+  const std::filesystem::path& path = *target;
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   std::string tmpl = (dir / (temporary_prefix(path) + "XXXXXX")).string();
   // Created 0600 by mkostemp, so a temporary of a private file is never readable by others.
@@ -59,7 +85,9 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   return {};
 }
 
-std::size_t remove_stale_temporaries(const std::filesystem::path& path) {
+std::size_t remove_stale_temporaries(const std::filesystem::path& requested) {
+  // The temporaries lie beside the file the writes land in, which is a link's target.
+  const std::filesystem::path path = write_target(requested).value_or(requested);
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   const std::string prefix = temporary_prefix(path);
   std::size_t removed = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file writes that a crash can never leave half-written: a temporary file in the same
-// directory, fsync, rename over the target, fsync of the directory.
+// directory, fsync, rename over the target, fsync of the directory. A path that is a symbolic
+// link is written through: its target is replaced and the link stays.
 #include <expected>
 #include <filesystem>
 #include <limits>

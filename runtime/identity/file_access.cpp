@@ -25,7 +25,9 @@ std::string os_error(std::string_view what, const std::filesystem::path& path) {
 
 std::expected<std::optional<std::string>, std::string> read_private_file(
     const std::filesystem::path& path, std::size_t max_bytes, Privacy privacy) {
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  // A symbolic link is followed (dotfiles kept in a repository): the checks below hold for what
+  // it points to, and the saves write through it.
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return std::unexpected(os_error("cannot open", path));

@@ -257,6 +257,32 @@ TEST(Persist, RootAndFileAreOwnerOnlyAndTemporariesOfKilledSavesGo) {
   EXPECT_TRUE(std::filesystem::exists(other_app));
 }
 
+// The document file linked from elsewhere opens through the link, and a save replaces what the
+// link leads to; the link stays.
+TEST(Persist, ALinkedDocumentIsOpenedAndSavedThroughItsLink) {
+  test_support::TempDir dir;
+  const auto root = dir / "root";
+  {
+    auto first = zelk_ui::persist::open(dir / "elsewhere", "so.zelk.mail");
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(first->document().put(ROOT, std::string("v"), zelk_document::int_scalar(1)));
+    ASSERT_TRUE(first->save_if_changed());
+  }
+  const auto target = dir / "elsewhere" / "documents" / "so.zelk.mail.zdoc";
+  std::filesystem::create_directories(root / "documents");
+  const auto link = root / "documents" / "so.zelk.mail.zdoc";
+  std::filesystem::create_symlink(target, link);
+
+  auto opened = zelk_ui::persist::open(root, "so.zelk.mail");
+  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_TRUE(opened->document().put(ROOT, std::string("v"), zelk_document::int_scalar(2)));
+  EXPECT_EQ(opened->save_if_changed().value(), true);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  auto loaded = Document::load_from_file(target).value();
+  EXPECT_EQ(std::get<zelk_document::Scalar>(*loaded.get(ROOT, std::string("v")).value()),
+            zelk_document::int_scalar(2));
+}
+
 TEST(Persist, ADamagedFileIsRefusedAndLeftAsItWas) {
   test_support::TempDir dir;
   const auto path = zelk_ui::persist::document_path(dir.path(), "app");

@@ -64,6 +64,28 @@ TEST(AccountStore, KeepsOrderTypesAndTheActiveChoiceAcrossASave) {
   EXPECT_EQ(loaded.active_id(AccountTypeId::from("chat")), AccountId{"chat"});
 }
 
+// accounts.json linked from a dotfiles repository: it is read through the link and a save
+// replaces the repository's file, leaving the link where it was.
+TEST(AccountStore, ALinkedFileIsReadAndSavedThroughItsLink) {
+  namespace fs = std::filesystem;
+  test_support::TempDir dir;
+  fs::create_directories(dir / "dotfiles");
+  fs::create_directories(dir / "root");
+  auto first = AccountStore::load_in(dir / "dotfiles");
+  first.upsert(record("a@x"));
+  ASSERT_TRUE(first.save_in(dir / "dotfiles"));
+  fs::create_symlink("../dotfiles/accounts.json", dir / "root" / "accounts.json");
+
+  auto store = AccountStore::load_in(dir / "root");
+  ASSERT_FALSE(store.load_error()) << *store.load_error();
+  EXPECT_EQ(ids(store.list(kEmail)), std::vector<std::string>{"a@x"});
+  store.upsert(record("b@x"));
+  ASSERT_TRUE(store.save_in(dir / "root"));
+  EXPECT_TRUE(fs::is_symlink(dir / "root" / "accounts.json"));
+  EXPECT_EQ(ids(AccountStore::load_in(dir / "dotfiles").list(kEmail)),
+            (std::vector<std::string>{"a@x", "b@x"}));
+}
+
 TEST(AccountStore, ANewRecordHasTheDefaults) {
   const AccountRecord r = record("x");
   EXPECT_TRUE(r.display_name.empty());

@@ -15,8 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using zelk_identity::SecretVault;
 
-fs::path secrets_file(const test_support::TempDir& dir) {
+fs::path secrets_file(const fs::path& dir) {
   return dir / "secrets.json";
+}
+fs::path secrets_file(const test_support::TempDir& dir) {
+  return secrets_file(dir.path());
 }
 
 unsigned mode_of(const fs::path& path) {
@@ -72,6 +75,31 @@ TEST(SecretVault, RefusesAFileOthersCanRead) {
     EXPECT_EQ(*base::read_file(secrets_file(dir)), original);
     EXPECT_EQ(mode_of(secrets_file(dir)), mode);
   }
+}
+
+// secrets.json linked from elsewhere: read and saved through the link, which stays; the mode
+// check holds for the file it leads to.
+TEST(SecretVault, ALinkedFileIsReadAndSavedThroughItsLink) {
+  test_support::TempDir dir;
+  fs::create_directories(dir / "dotfiles");
+  fs::create_directories(dir / "root");
+  const fs::path target = dir / "dotfiles" / "secrets.json";
+  write_raw(target, R"({"version":1,"entries":{"k":{"text":"one","note":null}}})", 0600);
+  fs::create_symlink(target, secrets_file(dir / "root"));
+
+  auto vault = SecretVault::open_in(dir / "root");
+  ASSERT_FALSE(vault.load_error()) << *vault.load_error();
+  EXPECT_EQ(text_of(vault, "k"), "one");
+  vault.put("k", "two");
+  ASSERT_TRUE(vault.try_save());
+  EXPECT_TRUE(fs::is_symlink(secrets_file(dir / "root")));
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(text_of(SecretVault::open_in(dir / "dotfiles"), "k"), "two");
+
+  fs::permissions(target, fs::perms(0644), fs::perm_options::replace);
+  auto refused = SecretVault::open_in(dir / "root");
+  ASSERT_TRUE(refused.load_error());
+  EXPECT_NE(refused.load_error()->find("can be read by group or others"), std::string::npos);
 }
 
 TEST(SecretVault, NeverSavesOverAFileThatFailedToLoad) {
