@@ -192,6 +192,57 @@ TEST(PaneScenes, ScriptedClicksSwipesAndTheContextMenu) {
   EXPECT_EQ(tree.label(), "Message actions");
 }
 
+// The narrow window: a row clicked opens the reader, whose pane takes the release. Back at the
+// list, a pointer moved with no button held must not drag that row, and the next click must not
+// throw it away. (Swipes that are released on the list: ScriptedClicksSwipesAndTheContextMenu.)
+TEST(PaneScenes, ARowPressEndsWithItsReleaseWhereverThatLands) {
+  Scene scene("narrow");
+  mail::pane::Pane& list = dynamic_cast<mail::pane::Pane&>(scene.app().shell().list());
+  const auto rect_of = [&](auto wanted) -> std::optional<zelk_ui::Rect> {
+    for (const mail::pane::PaneHit& hit : list.hits()) {
+      if (std::holds_alternative<decltype(wanted)>(hit.target)) return hit.rect;
+    }
+    return std::nullopt;
+  };
+  const auto row = rect_of(mail::pane::target::OpenMessage{});
+  ASSERT_TRUE(row);
+  const Point start = row->center();
+  const base::Uuid id = *list.message_at(start);
+  const auto folder = [&] {
+    return scene.read([&](const mail::MailState& s) { return s.store().get(id)->folder; });
+  };
+
+  scene.click(start);
+  scene.host->wait(std::chrono::milliseconds(600));
+  ASSERT_TRUE(scene.app().shell().shows_detail());
+  scene.click(scene.app().shell().back_rect().center());
+  scene.host->wait(std::chrono::milliseconds(600));
+  ASSERT_FALSE(scene.app().shell().shows_detail());
+
+  const auto search = rect_of(mail::pane::target::SearchField{});
+  ASSERT_TRUE(search);
+  for (int step = 1; step <= 4; ++step) {
+    const double t = step / 4.0;
+    scene.move({start.x + (search->center().x - start.x) * t + 80 * t,
+                start.y + (search->center().y - start.y) * t});
+    EXPECT_FALSE(list.drag()) << "no button is held: step " << step;
+  }
+  scene.click(search->center());
+  EXPECT_FALSE(list.drag());
+  EXPECT_EQ(folder(), mail::FolderRole::Inbox);
+  scene.key(zelk_ui::NamedKey::Escape);  // out of the search field
+
+  // A press held while the window covers the list with another surface ends there too.
+  scene.move(start);
+  scene.button(zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Pressed);
+  scene.type("?");
+  scene.move({start.x + 100, start.y});
+  scene.key(zelk_ui::NamedKey::Escape);
+  scene.move({start.x + 120, start.y});
+  scene.button(zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Released);
+  EXPECT_EQ(folder(), mail::FolderRole::Inbox);
+}
+
 TEST(PaneScenes, TypingSearchesAndEscapeLeavesTheField) {
   Scene scene("wide");
   scene.click({480, 28});  // the search field

@@ -259,6 +259,9 @@ class MailApp final : public zelk_ui::Widget {
                     zelk_document::Document& doc, bool& handled, double scale);
   Route route_shell(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                     zelk_document::Document& doc, bool& handled, double scale);
+  // A surface lies over the panes; the list's row press, if any, ends.
+  bool list_covered() const;
+  void end_row_press();
 
   // The composer's stages and requests (composer_surface.cpp, composer_requests.cpp,
   // sending_drafts.cpp).

@@ -4,6 +4,7 @@
 
 #include "app/context_menu/context_menu_geometry.hpp"
 #include "app/mail_app.hpp"
+#include "pane/pane.hpp"
 #include "ui/services/image_store.hpp"
 
 namespace mail::app {
@@ -32,10 +33,32 @@ void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers
       &MailApp::route_shell,
       &MailApp::route_shortcuts,
   };
-  for (Stage stage : kRouteStages) {
-    if ((this->*stage)(event, modifiers, doc, handled, scale) == Route::Done) return;
+  // A row press lives only while its primary button is held over the uncovered list. Whoever
+  // takes a release, the press ends with it; a new press means the last release never came.
+  const auto* button = std::get_if<zelk_ui::PointerButton>(&event);
+  if ((button && button->state == zelk_ui::ButtonState::Pressed) || list_covered()) {
+    end_row_press();
   }
-  needs_relayout_ = true;
+  bool done = false;
+  for (Stage stage : kRouteStages) {
+    if ((this->*stage)(event, modifiers, doc, handled, scale) == Route::Done) {
+      done = true;
+      break;
+    }
+  }
+  if ((button && button->state == zelk_ui::ButtonState::Released) || list_covered()) {
+    end_row_press();
+  }
+  if (!done) needs_relayout_ = true;
+}
+
+bool MailApp::list_covered() const {
+  return shortcut_overlay_.open || purge_confirmation_ || composer_.is_open() || context_menu_ ||
+         setup_.is_open() || shows_welcome();
+}
+
+void MailApp::end_row_press() {
+  if (auto* list = dynamic_cast<pane::Pane*>(&shell_.list())) list->end_row_press();
 }
 
 MailApp::Route MailApp::route_welcome(const zelk_ui::Event& event,

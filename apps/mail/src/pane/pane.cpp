@@ -64,8 +64,11 @@ void Pane::apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node, d
                         double origin_y) {
   const auto l = tree.layout(node);
   if (!l) base::fatal("pane layout: " + l.error());
-  bounds_ = {origin_x + l->x, origin_y + l->y, origin_x + l->x + l->width,
-             origin_y + l->y + l->height};
+  const zelk_ui::Rect bounds{origin_x + l->x, origin_y + l->y, origin_x + l->x + l->width,
+                             origin_y + l->y + l->height};
+  // A press measured against rows that moved or went away would swipe what is under it now.
+  if (bounds != bounds_) end_row_press();
+  bounds_ = bounds;
   layout_controls();
 }
 

@@ -48,6 +48,13 @@ void Pane::scroll_reader_by(double dy) {
   }
 }
 
+void Pane::end_row_press() {
+  press_.reset();
+  if (!std::exchange(drag_, std::nullopt)) return;
+  dirty_ = true;
+  state_.write([](MailState& s) { s.changed = true; });
+}
+
 void Pane::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                         zelk_document::Document& doc, bool& handled, double scale) {
   if (handled) return;
