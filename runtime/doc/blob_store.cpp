@@ -66,6 +66,15 @@ std::expected<std::string, std::string> BlobStore::put(std::string_view bytes) c
   return key;
 }
 
+std::expected<void, std::string> BlobStore::remove(std::string_view key) const {
+  if (!is_valid_key(key)) return {};
+  const std::filesystem::path path = directory_ / std::string(key);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected("could not remove " + path.string() + ": " + std::strerror(errno));
+  }
+  return {};
+}
+
 std::optional<std::string> BlobStore::get(std::string_view key, std::uint64_t limit) const {
   if (!is_valid_key(key)) return std::nullopt;
   const std::filesystem::path path = directory_ / std::string(key);

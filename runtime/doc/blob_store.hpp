@@ -2,8 +2,8 @@
 // A content-addressed store of byte blobs: the key of a blob is the BLAKE3 digest of its bytes as
 // 64 lowercase hexadecimal digits, and each blob is a file named by its key in one directory.
 // Only a key that passes `is_valid_key` ever becomes a file name, so no text from outside can
-// name a path. Blobs are never deleted. Safe to use from several threads: writes are atomic
-// renames and a blob's content never changes.
+// name a path. A blob goes only when its owner removes it. Safe to use from several threads:
+// writes are atomic renames and a blob's content never changes.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -36,6 +36,10 @@ class BlobStore {
   std::optional<std::string> get(std::string_view key,
                                  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() -
                                                        1) const;
+
+  // Deletes the blob of `key`. A missing blob, or an invalid key that names none, is no error.
+  // The caller knows that nothing still refers to the content (the same bytes share one key).
+  std::expected<void, std::string> remove(std::string_view key) const;
 
   // Whether `key` is valid and is the digest of `bytes`.
   static bool verify(std::string_view key, std::string_view bytes);

@@ -20,6 +20,10 @@ void Widget::sync(zelk_document::Document& doc, const SyncContext& cx) {
   for_each_child([&](Widget& c) { c.sync(doc, cx); });
 }
 
+void Widget::before_exit(zelk_document::Document& doc) {
+  for_each_child([&](Widget& c) { c.before_exit(doc); });
+}
+
 NodeId Widget::build_layout(LayoutTree& tree, const Theme& theme) {
   std::vector<NodeId> kids;
   for_each_child([&](Widget& c) { kids.push_back(c.build_layout(tree, theme)); });

@@ -85,6 +85,10 @@ class Widget {
   virtual std::optional<std::string> widget_id() const { return std::nullopt; }
 
   virtual void sync(zelk_document::Document& doc, const SyncContext& cx);
+  // The window is closing: the last call before the document's final save, so what the widget
+  // holds and has not written yet (an open editor's text) can still reach the document. By
+  // default the children are asked.
+  virtual void before_exit(zelk_document::Document& doc);
   // Registers the widget's node in `tree` (whose scale is the window's) and returns it.
   virtual NodeId build_layout(LayoutTree& tree, const Theme& theme);
   virtual void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y);

@@ -3,6 +3,7 @@
 // in Drafts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -10,12 +11,19 @@
 
 #include "app/composer_prefill.hpp"
 #include "app_fixture.hpp"
+#include "base/atomic_file.hpp"
+#include "draft_attachments/attachment_content.hpp"
+#include "draft_attachments/attachment_rules.hpp"
 #include "mailbox_doc/draft_store.hpp"
 #include "outgoing/recipients.hpp"
 #include "scenes/launch_scenes.hpp"
+#include "scenes/mail_launch_spec.hpp"
 #include "support/poll.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/hosts/headless_host.hpp"
 #include "ui/launch/picker_answers.hpp"
+#include "ui/launch/run.hpp"
+#include "ui/launch/session.hpp"
 #include "ui/services/scripted_picker.hpp"
 
 namespace {
@@ -372,6 +380,227 @@ TEST_F(ComposeAppTest, APickedFileIsAttachedWhileTheComposerIsOpen) {
   a->composer().close();
   wait_for_answer();
   EXPECT_EQ(a.status(), "Attachment selection cancelled because the composer was closed");
+}
+
+// Removing an account takes the draft of the account in use with it, and the staged files only
+// that draft held; removing another account leaves both.
+TEST_F(ComposeAppTest, RemovingTheAccountInUseTakesItsDraftAndItsStagedFiles) {
+  struct Case {
+    const char* name;
+    std::size_t active;
+    bool composer_holds_file;  // a new composition has the same file attached
+    bool draft_stays;
+    bool file_stays;
+  };
+  const Case cases[] = {
+      {"the account in use", 0, false, false, false},
+      {"the account in use, its file still in the composer", 0, true, false, true},
+      {"another account", 1, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mail::AccountList accounts;
+    accounts.entries = {mail::AccountEntry::make(state_fixture::account("a@x.test")),
+                        mail::AccountEntry::make(state_fixture::account("b@x.test"))};
+    accounts.active_index = c.active;
+    app_fixture::App app =
+        started(make_app(mail::MailState(std::move(accounts), nullptr), true, std::nullopt));
+    const auto blobs = app->blob_store();
+    ASSERT_TRUE(blobs) << blobs.error();
+    const auto staged = mail::retain_attachment_content(*blobs, "staged notes", "notes.txt");
+    ASSERT_TRUE(staged) << staged.error();
+    const std::filesystem::path file =
+        blobs->directory() / staged->content_id.substr(mail::kAttachmentContentIdPrefix.size());
+    app->composer().reset();
+    app->composer().compose_command("subject", zelk_ui::SetValue{"Notes"});
+    ASSERT_TRUE(app->composer().add_attachment(*staged));
+    app->save_draft(app.doc);
+    if (c.composer_holds_file) {
+      app->composer().reset();
+      ASSERT_TRUE(app->composer().add_attachment(*staged));
+    }
+    app.frame();
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    app->open_setup(0);  // the first account, a@x.test
+    ASSERT_TRUE(app->perform_semantic_action({"mail.setup:remove", zelk_ui::Invocation::Activate},
+                                             app.doc));
+    EXPECT_EQ(app.status(), "Account removed");
+    app.frame();
+    EXPECT_EQ(mail::doc::load_draft(app.doc).subject, c.draft_stays ? "Notes" : "");
+    EXPECT_EQ(std::filesystem::exists(file), c.file_stays);
+    const auto drafts = app->state().read([](const mail::MailState& s) {
+      return std::ranges::count_if(s.store().order(), [&](const base::Uuid& id) {
+        return s.store().get(id)->folder == FolderRole::Drafts;
+      });
+    });
+    EXPECT_EQ(drafts, c.draft_stays ? 1 : 0);
+  }
+}
+
+// --- Closing the composer keeps what the user wrote, across a restart ---
+
+// Mail as the launcher runs it over a configuration root, with one account, offline, and one
+// message in the Inbox to reply to.
+zelk_ui::launch::LaunchSpec offline_spec() {
+  zelk_ui::launch::LaunchSpec spec = mail::scenes::mail_launch_spec();
+  spec.create_app = [] {
+    return mail::app::MailApp::build(
+        state_fixture::state_of({{.n = 1, .subject = "Kickoff"}}, kMe).into_shared(), std::nullopt,
+        std::nullopt);
+  };
+  return spec;
+}
+
+class Launched {
+ public:
+  explicit Launched(const std::filesystem::path& root) {
+    zelk_ui::launch::LaunchOptions options;
+    options.headless = true;
+    options.config_root = root;
+    auto built = zelk_ui::launch::build_session(offline_spec(), options);
+    if (!built) throw std::runtime_error(built.error());
+    session_ = std::move(*built);
+    host_ = std::make_unique<zelk_ui::hosts::HeadlessHost>(*session_);
+    host_->draw_frame();
+  }
+  mail::app::MailApp& app() { return dynamic_cast<mail::app::MailApp&>(session_->loop->root()); }
+  zelk_document::Document& doc() { return session_->loop->document().document(); }
+  void send(zelk_ui::Event event) { host_->dispatch(event, {}); }
+  void key(zelk_ui::NamedKey k) { send(zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, k}); }
+  void type(std::string_view text) {
+    for (char c : text) send(zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, std::string(1, c)});
+  }
+  void click(zelk_ui::Point p) {
+    send(zelk_ui::PointerMove{p});
+    send(zelk_ui::PointerButton{});
+    send(zelk_ui::PointerButton{zelk_ui::PointerButtonKind::Primary,
+                                zelk_ui::ButtonState::Released});
+  }
+  bool act(std::string address, std::variant<zelk_ui::Invocation, zelk_ui::SetValue> kind =
+                                    zelk_ui::Invocation::Activate) {
+    return host_->perform({std::move(address), std::move(kind)});
+  }
+  // What both hosts do as the window closes.
+  void quit() { session_->loop->finish(host_->now()); }
+  std::vector<std::string> draft_rows() {
+    host_->draw_frame();
+    return app().state().read([](const mail::MailState& s) {
+      std::vector<std::string> out;
+      for (const base::Uuid& id : s.store().order()) {
+        const MailMessage* m = s.store().get(id);
+        if (m && m->folder == FolderRole::Drafts) out.push_back(m->subject);
+      }
+      return out;
+    });
+  }
+
+ private:
+  std::unique_ptr<zelk_ui::launch::Session> session_;
+  std::unique_ptr<zelk_ui::hosts::HeadlessHost> host_;
+};
+
+TEST(ComposerClose, EveryWayOfClosingKeepsTheTypedMessageAsTheDraftAcrossARestart) {
+  struct Case {
+    const char* name;
+    void (*close)(Launched&);
+  };
+  const Case cases[] = {
+      {"Escape", [](Launched& l) { l.key(zelk_ui::NamedKey::Escape); }},
+      {"the close button",
+       [](Launched& l) {
+         l.click(l.app().composer().hit_rect(mail::compose::ComposeHit::Close).center());
+       }},
+      {"quitting with it open", [](Launched&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir root;
+    test_support::ScopedEnv env{"ZELK_CONFIG_ROOT", root.path().c_str()};
+    {
+      Launched first(root.path());
+      first.type("c");
+      ASSERT_TRUE(first.app().composer().is_open());
+      first.type("ann@x.test");
+      ASSERT_TRUE(first.act("mail.compose:subject", zelk_ui::SetValue{"Plan"}));
+      c.close(first);
+      first.quit();
+      EXPECT_FALSE(first.app().composer().is_open());
+    }
+    Launched second(root.path());
+    const DraftData draft = mail::doc::load_draft(second.doc());
+    EXPECT_EQ(draft.to, "ann@x.test");
+    EXPECT_EQ(draft.subject, "Plan");
+    EXPECT_EQ(second.draft_rows(), std::vector<std::string>{"Plan"});
+  }
+}
+
+// The whole process as a user runs it: mail --headless --config-root DIR --script FILE, where the
+// script quits with the composer open.
+TEST(ComposerClose, AScriptThatQuitsWithTheComposerOpenLeavesItsDraft) {
+  test_support::TempDir root;
+  test_support::ScopedEnv env{"ZELK_CONFIG_ROOT", root.path().c_str()};
+  const auto script = root / "quit.script";
+  ASSERT_TRUE(base::write_file_atomically(script, "key c\ntype Ann <ann@x.test>\nquit\n"));
+  ASSERT_EQ(
+      zelk_ui::launch::run(offline_spec(), {"--headless", "--config-root", root.path().string(),
+                                            "--script", script.string()}),
+      0);
+  Launched next(root.path());
+  EXPECT_EQ(mail::doc::load_draft(next.doc()).to, "Ann <ann@x.test>");
+  EXPECT_EQ(next.draft_rows(), std::vector<std::string>{"(no subject)"});
+}
+
+TEST(ComposerClose, AnUntouchedOrDiscardedCompositionWritesNothing) {
+  struct Case {
+    const char* name;
+    void (*run)(Launched&);
+  };
+  const Case cases[] = {
+      {"a new message closed by Escape",
+       [](Launched& l) {
+         l.type("c");
+         l.key(zelk_ui::NamedKey::Escape);
+       }},
+      {"a new message left open at quit", [](Launched& l) { l.type("c"); }},
+      {"a reply closed as it opened",
+       [](Launched& l) {
+         l.app().state().write([](mail::MailState& s) {
+           s.push_request({mail::AppRequest::Reply{state_fixture::id(1)}});
+         });
+         l.app().apply_queued_operations();
+         ASSERT_EQ(l.app().composer().draft().subject, "Re: Kickoff");
+         l.click(l.app().composer().hit_rect(mail::compose::ComposeHit::Close).center());
+       }},
+      {"only blanks typed",
+       [](Launched& l) {
+         l.type("c");
+         l.type("   ");
+         l.key(zelk_ui::NamedKey::Escape);
+       }},
+      {"typed, then discarded",
+       [](Launched& l) {
+         l.type("c");
+         l.type("ann@x.test");
+         ASSERT_TRUE(l.act("mail.compose:discard"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir root;
+    test_support::ScopedEnv env{"ZELK_CONFIG_ROOT", root.path().c_str()};
+    {
+      Launched first(root.path());
+      const zelk_document::Heads before = first.doc().get_heads();
+      c.run(first);
+      first.quit();
+      EXPECT_FALSE(first.app().composer().is_open());
+      EXPECT_EQ(first.doc().get_heads(), before) << "the document was not written";
+    }
+    Launched second(root.path());
+    EXPECT_EQ(mail::doc::load_draft(second.doc()), DraftData{});
+    EXPECT_TRUE(second.draft_rows().empty());
+  }
 }
 
 // --- The scenes ---

@@ -143,6 +143,11 @@ TEST(ComposeEvents, PressesOnHitRectanglesActAndAskTheApplication) {
   EXPECT_EQ(r.w.frame().x1, 1264);
   EXPECT_EQ(r.click(r.w.hit_rect(ComposeHit::Close).center()).request, ComposeRequest::Closed);
   EXPECT_FALSE(r.w.is_open());
+  // Closing asks the application to keep what was written; Discard alone throws it away.
+  r.w.reset();
+  r.w.set_viewport({0, 0, 1280, 800});
+  EXPECT_EQ(r.click(r.w.hit_rect(ComposeHit::Discard).center()).request, ComposeRequest::Discarded);
+  EXPECT_FALSE(r.w.is_open());
 }
 
 TEST(ComposeEvents, WheelOverTheBodyScrollsTheEditor) {

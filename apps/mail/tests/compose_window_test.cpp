@@ -273,6 +273,62 @@ TEST(ComposeWindowDrafts, StillHoldsOnlyTheUnchangedCompositionThatWasSent) {
   EXPECT_FALSE(w.still_holds(w.composition(), sent));
 }
 
+// Closing keeps a composition the user changed; what it was opened with is no change.
+TEST(ComposeWindowDrafts, ChangedSinceOpenedSeesOnlyWhatTheUserDid) {
+  DraftData stored;
+  stored.to = "a@x";
+  stored.subject = "Kept";
+  stored.body = "Notes";
+  stored.html_body = "<div>Notes</div>";  // foreign HTML, kept while the body is unchanged
+  struct Case {
+    const char* name;
+    void (*open)(ComposeWindow&, const DraftData&);
+    void (*then)(ComposeWindow&);
+    bool changed;
+  };
+  const auto nothing = [](ComposeWindow&) {};
+  const Case cases[] = {
+      {"a new message", [](ComposeWindow& w, const DraftData&) { w.reset(); }, nothing, false},
+      {"a reply", [](ComposeWindow& w, const DraftData&) { w.prefill("a@x", "Re: x", "> q"); },
+       nothing, false},
+      {"a reply to all",
+       [](ComposeWindow& w, const DraftData&) { w.prefill_with_cc("a@x", "b@x", "Re: x", "> q"); },
+       nothing, false},
+      {"a stored draft", [](ComposeWindow& w, const DraftData& d) { w.open_draft(d); }, nothing,
+       false},
+      {"the sample draft", [](ComposeWindow& w, const DraftData&) { w.fill_sample_draft("a@x"); },
+       nothing, false},
+      {"only the format switched",
+       [](ComposeWindow& w, const DraftData&) { w.prefill("a@x", "Plan", "body"); },
+       [](ComposeWindow& w) { w.toggle_format(); }, false},
+      {"typed back to what it was",
+       [](ComposeWindow& w, const DraftData&) { w.prefill("a@x", "Plan", "body"); },
+       [](ComposeWindow& w) {
+         w.compose_command("subject", set_value("Plan!"));
+         w.compose_command("subject", set_value("Plan"));
+       },
+       false},
+      {"a subject typed", [](ComposeWindow& w, const DraftData&) { w.reset(); },
+       [](ComposeWindow& w) { w.compose_command("subject", set_value("Plan")); }, true},
+      {"a reply written",
+       [](ComposeWindow& w, const DraftData&) { w.prefill("a@x", "Re: x", "> q"); },
+       [](ComposeWindow& w) { w.compose_command("body", set_value("Yes.\n> q")); }, true},
+      {"a stored draft edited", [](ComposeWindow& w, const DraftData& d) { w.open_draft(d); },
+       [](ComposeWindow& w) { w.compose_command("cc", set_value("c@x")); }, true},
+      {"a file attached", [](ComposeWindow& w, const DraftData&) { w.reset(); },
+       [](ComposeWindow& w) { ASSERT_TRUE(w.add_attachment(attachment(1))); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComposeWindow w(false);
+    c.open(w, stored);
+    c.then(w);
+    EXPECT_EQ(w.changed_since_opened(), c.changed);
+    w.close();
+    EXPECT_EQ(w.changed_since_opened(), c.changed) << "closing keeps the answer";
+  }
+}
+
 TEST(ComposeWindowDrafts, SampleDraftOpensRichWithItsBlocks) {
   ComposeWindow w(true);
   w.fill_sample_draft("Ana Lima <ana@example.com>");

@@ -87,7 +87,7 @@ class Sheet {
     s.discovery.tls = refusing_tls();
     s.discovery.budget = std::chrono::seconds(5);
     s.accounts_saved = [this](const std::optional<std::string>& id) { saved_active = id; };
-    s.account_removed = [this] { ++removed; };
+    s.account_removed = [this](bool was_current) { removed.push_back(was_current); };
     return s;
   }
 
@@ -146,7 +146,7 @@ class Sheet {
   std::vector<EngineCommand> sent;
   bool engine_sends = true;
   std::optional<std::optional<std::string>> saved_active;
-  int removed = 0;
+  std::vector<bool> removed;  // whether each removed account was the one in use
   SharedMailState state;
   SetupSheet sheet;
   zelk_document::Document doc;
@@ -526,7 +526,7 @@ TEST(SetupRemove, TheAccountLeftCurrentSyncsAtOnceAndRemovingTheLastSendsNothing
   EXPECT_EQ(f.account_ids(), std::vector<std::string>{"a@corp.test"});
   EXPECT_EQ(f.active_id(), "a@corp.test");
   EXPECT_EQ(f.status_line(), "Account removed");
-  EXPECT_EQ(f.removed, 1);
+  EXPECT_EQ(f.removed, std::vector<bool>{true});
   EXPECT_FALSE(f.sheet.is_open());
   ASSERT_EQ(f.sent_kinds(), (std::vector<CommandKind>{CommandKind::Connect, CommandKind::Refresh}));
   const auto& refresh = std::get<EngineCommand::Refresh>(f.sent[1].value);
@@ -541,6 +541,7 @@ TEST(SetupRemove, TheAccountLeftCurrentSyncsAtOnceAndRemovingTheLastSendsNothing
   ASSERT_TRUE(f.saved_active.has_value());
   EXPECT_EQ(*f.saved_active, std::nullopt);
   EXPECT_TRUE(f.sent.empty());
+  EXPECT_EQ(f.removed, (std::vector<bool>{true, true}));
 
   f.sheet.open(std::nullopt);
   EXPECT_FALSE(f.sheet.perform_action("remove", Invocation::Activate)) << "adding has no Remove";

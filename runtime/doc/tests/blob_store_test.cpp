@@ -85,6 +85,27 @@ TEST(BlobStore, NoTextOtherThanAValidKeyNamesAFile) {
   EXPECT_FALSE(store->get("notes"));
   EXPECT_FALSE(store->get((dir / "secret").string()));
   EXPECT_FALSE(store->get(std::string(64, 'a')));  // valid but absent
+  // Nor does removal reach outside: those files stay.
+  for (const std::string& key : {std::string("../secret"), std::string("notes"),
+                                 (dir / "secret").string(), std::string(64, 'a')}) {
+    EXPECT_TRUE(store->remove(key)) << key;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "secret"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "blobs" / "notes"));
+}
+
+TEST(BlobStore, ARemovedBlobIsGoneAndOthersStay) {
+  test_support::TempDir dir;
+  auto store = BlobStore::open(dir / "blobs");
+  ASSERT_TRUE(store);
+  const auto gone = store->put("gone");
+  const auto kept = store->put("kept");
+  ASSERT_TRUE(gone && kept);
+  ASSERT_TRUE(store->remove(*gone));
+  EXPECT_FALSE(store->get(*gone));
+  EXPECT_FALSE(std::filesystem::exists(dir / "blobs" / *gone));
+  EXPECT_EQ(store->get(*kept), "kept");
+  EXPECT_TRUE(store->remove(*gone)) << "removing what is gone already is no failure";
 }
 
 TEST(BlobStore, TamperedBlobFailsVerificationAndPutRepairsIt) {

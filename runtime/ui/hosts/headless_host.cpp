@@ -154,6 +154,8 @@ int run_headless(launch::Session& session, const launch::LaunchOptions& options)
     }
     if (auto ran = host.run_script(*script); !ran) {
       fmt::print(stderr, "script failed: {}\n", ran.error());
+      // What the lines before the failing one changed is still the user's.
+      session.loop->finish(host.now());
       return 1;
     }
   }

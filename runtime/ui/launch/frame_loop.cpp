@@ -121,6 +121,7 @@ std::optional<Instant> FrameLoop::next_wakeup() const {
 }
 
 void FrameLoop::finish(Instant now) {
+  root_->before_exit(document_.document());
   document_.commit();
   document_.maybe_save(now, true);
 }

@@ -47,7 +47,8 @@ class FrameLoop {
   std::uint64_t frames() const { return frames_; }
   std::uint64_t layouts() const { return layouts_; }
   std::uint64_t paints() const { return paints_; }
-  // Saves a changed document unconditionally (used at exit).
+  // At exit: lets the widget write what it still holds, then saves a changed document
+  // unconditionally.
   void finish(Instant now);
 
  private:

@@ -19,6 +19,9 @@ void MailApp::carry_out_compose_request(compose::ComposeRequest request,
       attach_file();
       break;
     case compose::ComposeRequest::Closed:
+      keep_composition(doc);
+      break;
+    case compose::ComposeRequest::Discarded:
       break;
   }
   store_compose_format(composer_.plain_text_mode());
@@ -79,7 +82,7 @@ std::optional<bool> MailApp::perform_compose_action(const zelk_ui::SemanticActio
       carry_out_compose_request(compose::ComposeRequest::Save, doc);
       return true;
     case compose::ComposeOutcome::Discarded:
-      carry_out_compose_request(compose::ComposeRequest::Closed, doc);
+      carry_out_compose_request(compose::ComposeRequest::Discarded, doc);
       return true;
   }
   return false;

@@ -92,6 +92,9 @@ class MailApp final : public zelk_ui::Widget {
   std::string_view type_name() const override { return "mail::app::MailApp"; }
   std::string_view widget_name() const override { return "MailApp"; }
   void sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx) override;
+  // Quitting: a removed account's draft still waiting goes, and an open composer closes as
+  // Escape closes it, so the document's final save holds what the user wrote (sending_drafts.cpp).
+  void before_exit(zelk_document::Document& doc) override;
   zelk_ui::NodeId build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::Theme& theme) override;
   void apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node, double origin_x,
                     double origin_y) override;
@@ -155,6 +158,9 @@ class MailApp final : public zelk_ui::Widget {
   const compose::ComposeWindow& composer() const { return composer_; }
   void send_message();
   void save_draft(zelk_document::Document& doc);
+  // Closing the composer other than by Discard: a composition the user changed and that holds
+  // something is saved as Save draft saves it; an untouched or empty one only closes.
+  void keep_composition(zelk_document::Document& doc);
   // Keeps the Drafts message that mirrors `draft` and answers its id.
   base::Uuid store_draft_message(zelk_document::Document& doc, const DraftData& draft);
   const std::optional<base::Uuid>& draft_message_id() const { return draft_message_id_; }
@@ -279,6 +285,9 @@ class MailApp final : public zelk_ui::Widget {
   void edit_draft_message(const base::Uuid& id);
   // The document's draft as the last apply read it, and its mirror in Drafts.
   void mirror_document_draft(zelk_document::Document& doc);
+  // The account in use was removed: its draft leaves the document, and the staged attachment
+  // files only that draft held leave the blob store. Nothing while no removal is waiting.
+  void discard_removed_account_draft(zelk_document::Document& doc);
   // After delivery: the document's draft and its mirror go when the sent composition wrote them,
   // and the composer closes when it still holds what was sent.
   void settle_delivered_draft(MailState& state, zelk_document::Document& doc,
@@ -413,6 +422,8 @@ class MailApp final : public zelk_ui::Widget {
   // The last mirror stored: a mirror stored under another id replaces it, so Drafts never shows
   // two copies of the one document draft.
   std::optional<base::Uuid> mirror_id_;
+  // The account in use was removed and its draft is still to be discarded.
+  bool removed_account_draft_ = false;
 
   // Built last: it reaches the engine and the sample directory through this object.
   SetupSheet setup_;

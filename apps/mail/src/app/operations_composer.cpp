@@ -1,17 +1,32 @@
-// The composer's side of the operations: whether it holds unsent work, and opening the
-// document's draft in it.
+// The composer's side of the operations: whether it holds unsent work, keeping that work when it
+// closes, and opening the document's draft in it.
 #include "app/mail_app.hpp"
 #include "base/unicode.hpp"
 
 namespace mail::app {
 
-bool MailApp::composer_has_content() const {
-  if (!composer_.is_open()) return false;
-  const DraftData draft = composer_.draft();
+namespace {
+
+bool holds_content(const DraftData& draft) {
   for (const std::string* text : {&draft.to, &draft.cc, &draft.bcc, &draft.subject, &draft.body}) {
     if (!base::unicode::trim(*text).empty()) return true;
   }
   return !draft.attachments.empty() || draft.calendar_ics.has_value();
+}
+
+}  // namespace
+
+bool MailApp::composer_has_content() const {
+  return composer_.is_open() && holds_content(composer_.draft());
+}
+
+void MailApp::keep_composition(zelk_document::Document& doc) {
+  // Read after the window closed itself (Escape, Close): its fields still hold the composition.
+  if (composer_.changed_since_opened() && holds_content(composer_.draft())) {
+    save_draft(doc);
+    return;
+  }
+  composer_.close();
 }
 
 void MailApp::open_draft_in_composer(const DraftData& draft) {

@@ -19,6 +19,7 @@ void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx)
   setup_.take_discovery_result();
   take_attachment_picker_answers();
   expire_status(cx.now);
+  discard_removed_account_draft(doc);
   sync_document(doc);
   tick_clock_and_auto_refresh();
   persist_active_account(cx.now);

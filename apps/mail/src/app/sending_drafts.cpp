@@ -3,8 +3,12 @@
 // mirrors it under one id for as long as it exists.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "app/mail_app.hpp"
+#include "base/log.hpp"
 #include "base/unicode.hpp"
+#include "draft_attachments/attachment_rules.hpp"
 #include "mailbox_doc/draft_store.hpp"
 #include "mailbox_doc/message_flags.hpp"
 #include "outgoing/outgoing_message.hpp"
@@ -98,6 +102,44 @@ void MailApp::save_draft(zelk_document::Document& doc) {
   composer_.close();
   store_compose_format(composer_.plain_text_mode());
   needs_relayout_ = true;
+}
+
+void MailApp::before_exit(zelk_document::Document& doc) {
+  discard_removed_account_draft(doc);
+  if (composer_.is_open()) keep_composition(doc);
+}
+
+void MailApp::discard_removed_account_draft(zelk_document::Document& doc) {
+  if (!std::exchange(removed_account_draft_, false)) return;
+  const DraftData draft = doc::load_draft(doc);
+  state_.write([&](MailState& s) {
+    s.dispatch_mail_action(doc, action::DiscardDraft{});
+    if (mirror_id_) s.store().remove(*mirror_id_);
+  });
+  document_draft_ = DraftData{};
+  document_draft_composition_.reset();
+  draft_message_id_.reset();
+  mirror_id_.reset();
+  edited_message_.reset();
+  // Content is shared by key: what the open composer or a send in flight still holds stays.
+  std::vector<DraftAttachment> held;
+  if (composer_.is_open()) held = composer_.attachments();
+  if (pending_send_)
+    held.insert(held.end(), pending_send_->draft.attachments.begin(),
+                pending_send_->draft.attachments.end());
+  const auto blobs = blob_store();
+  if (!blobs) return;
+  for (const DraftAttachment& attachment : draft.attachments) {
+    const bool still_held = std::ranges::any_of(
+        held, [&](const DraftAttachment& h) { return h.content_id == attachment.content_id; });
+    if (still_held || !attachment.content_id.starts_with(kAttachmentContentIdPrefix)) continue;
+    const auto removed = blobs->remove(
+        std::string_view(attachment.content_id).substr(kAttachmentContentIdPrefix.size()));
+    if (!removed) {
+      base::log::warn("mail::app", "mail: could not remove a staged attachment",
+                      {{"error", removed.error()}});
+    }
+  }
 }
 
 base::Uuid MailApp::store_draft_message(zelk_document::Document& doc, const DraftData& draft) {

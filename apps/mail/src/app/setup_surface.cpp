@@ -16,7 +16,12 @@ SetupServices MailApp::setup_services() {
   services.accounts_saved = [this](const std::optional<std::string>& active_id) {
     active_account_id_ = active_id;
   };
-  services.account_removed = [this] { initial_sync_done_ = false; };
+  services.account_removed = [this](bool was_current) {
+    initial_sync_done_ = false;
+    // The document's draft is the account in use's: it goes with that account at the next
+    // document step (the sheet has no document to hand).
+    if (was_current) removed_account_draft_ = true;
+  };
   return services;
 }
 

@@ -167,6 +167,8 @@ ComposeEventResult ComposeWindow::handle_primary_press(const Event& event,
     case ComposeHit::Attach:
       return consumed(ComposeRequest::Attach);
     case ComposeHit::Discard:
+      close();
+      return consumed(ComposeRequest::Discarded);
     case ComposeHit::Close:
       close();
       return consumed(ComposeRequest::Closed);

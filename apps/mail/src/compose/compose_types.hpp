@@ -71,10 +71,11 @@ using ComposeDrag = std::variant<std::monostate, DragMoving, DragResizing>;
 // What the application does after routing an event into the window.
 enum class ComposeRequest : std::uint8_t {
   None,
-  Send,    // send the window's draft
-  Save,    // save the window's draft
-  Attach,  // open the attach-file picker
-  Closed,  // the window closed (Escape, Close or Discard) without saving
+  Send,       // send the window's draft
+  Save,       // save the window's draft
+  Attach,     // open the attach-file picker
+  Closed,     // the window closed (Escape or Close): what the user wrote is kept as the draft
+  Discarded,  // the window closed by Discard: what it held is thrown away
 };
 
 struct ComposeEventResult {

@@ -58,6 +58,21 @@ void ComposeWindow::reset() {
   focus_field(ComposeField::To);
   layout();  // the fresh editor takes the body rectangle at once
   dirty_ = true;
+  mark_opened();
+}
+
+void ComposeWindow::mark_opened() {
+  opened_ = draft();
+  opened_plain_text_ = plain_text_mode_;
+}
+
+bool ComposeWindow::changed_since_opened() const {
+  DraftData now = draft();
+  if (plain_text_mode_ != opened_plain_text_) {
+    // The format switch alone converts the body; only what it says counts.
+    now.html_body = opened_.html_body;
+  }
+  return now != opened_;
 }
 
 void ComposeWindow::set_body_text(std::string_view text) {
@@ -75,6 +90,7 @@ void ComposeWindow::prefill(std::string_view to, std::string_view subject, std::
   title_ = subject_.text();
   set_body_text(body);
   focus_field(ComposeField::Body);
+  mark_opened();
 }
 
 void ComposeWindow::prefill_with_cc(std::string_view to, std::string_view cc,
@@ -85,6 +101,7 @@ void ComposeWindow::prefill_with_cc(std::string_view to, std::string_view cc,
     show_cc_bcc_ = true;
     layout();
   }
+  mark_opened();
 }
 
 void ComposeWindow::open_draft(const DraftData& draft) {
@@ -104,6 +121,7 @@ void ComposeWindow::open_draft(const DraftData& draft) {
   if (!draft.subject.empty()) title_ = subject_.text();
   focus_field(ComposeField::Body);
   layout();
+  mark_opened();
 }
 
 void ComposeWindow::fill_sample_draft(std::string_view to) {
@@ -125,6 +143,7 @@ void ComposeWindow::fill_sample_draft(std::string_view to) {
   focus_field(ComposeField::Body);
   layout();
   dirty_ = true;
+  mark_opened();
 }
 
 void ComposeWindow::close() {

@@ -53,6 +53,9 @@ class ComposeWindow {
   // delivery closes the window only when `still_holds` that composition unchanged.
   std::uint64_t composition() const { return composition_; }
   bool still_holds(std::uint64_t composition, const DraftData& sent) const;
+  // Whether the user changed anything since the composition was opened (typed, attached,
+  // formatted): closing keeps such a composition, an untouched one leaves nothing behind.
+  bool changed_since_opened() const;
   std::expected<void, std::string> add_attachment(const DraftAttachment& attachment);
   const std::vector<DraftAttachment>& attachments() const { return attachments_; }
 
@@ -136,6 +139,8 @@ class ComposeWindow {
   };
 
   void set_body_text(std::string_view text);
+  // Records what the composition holds as it opens, for `changed_since_opened`.
+  void mark_opened();
   ComposeEventResult handle_key(const zelk_ui::KeyEvent& key, const zelk_ui::Event& event,
                                 const zelk_ui::Modifiers& modifiers, zelk_document::Document& doc,
                                 double scale);
@@ -159,6 +164,8 @@ class ComposeWindow {
   std::vector<DraftAttachment> attachments_;
   std::optional<std::string> calendar_ics_;
   std::optional<KeptHtml> kept_html_;
+  DraftData opened_;
+  bool opened_plain_text_ = false;
   std::vector<ComposeHitRect> hits_;
   std::string title_;
   ComposeDrag drag_;

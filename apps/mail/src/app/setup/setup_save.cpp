@@ -147,11 +147,14 @@ void SetupSheet::save_account(const StoredConfig& settings,
 void SetupSheet::remove_account() {
   const auto* edit = std::get_if<EditAccount>(&mode_);
   if (edit == nullptr) return;
+  bool was_current = false;
   std::optional<AccountList> remaining =
       services_.state.read([&](const MailState& s) -> std::optional<AccountList> {
         if (edit->index >= s.accounts().entries.size()) return std::nullopt;
+        const AccountEntry& removed = s.accounts().entries[edit->index];
+        was_current = s.accounts().active() == &removed;
         AccountList copy = s.accounts();
-        copy.remove(s.accounts().entries[edit->index].id);
+        copy.remove(removed.id);
         return copy;
       });
   if (!remaining) return;
@@ -173,7 +176,7 @@ void SetupSheet::remove_account() {
     s.changed = true;
   });
   if (services_.accounts_saved) services_.accounts_saved(active_id);
-  if (services_.account_removed) services_.account_removed();
+  if (services_.account_removed) services_.account_removed(was_current);
   close();
   // The account left current has to show its mail now, not at the next automatic refresh.
   if (current) send_connect_and_refresh(*current);
