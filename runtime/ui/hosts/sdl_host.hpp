@@ -1,7 +1,7 @@
 #pragma once
 // The windowed host: an SDL2 window whose frames Cairo paints into memory and the window surface
-// shows, without GL. --png and --a11y are written after --frames, or when the window closes. Runs on
-// the thread that calls it (the UI thread) until the window is closed.
+// shows, without GL. --png and --a11y are written after --frames, or when the window closes.
+// Runs on the thread that calls it (the UI thread) until the window is closed.
 #include <expected>
 #include <string>
 

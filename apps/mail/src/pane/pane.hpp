@@ -194,7 +194,7 @@ class Pane final : public zelk_ui::Widget {
   PaneKind kind_;
   SharedMailState state_;
   zelk_ui::Rect bounds_;
-  double scale_ = 1.0;
+  double scale_ = 1.0;  // the interface (text) scale of the last layout
   std::optional<ListMetrics> list_metrics_;
   std::optional<RowDrag> drag_;
   std::optional<RowPress> press_;
