@@ -64,8 +64,11 @@ std::expected<std::optional<std::string>, std::string> read_private_file(
 }
 
 std::expected<void, std::string> ensure_directory(const std::filesystem::path& dir) {
+  std::error_code looked_up;
+  if (std::filesystem::is_directory(dir, looked_up)) return {};
+  // A missing folder is what this creates: the lookup's own error is not a failure. A relative
+  // root of one name has no parent to create.
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return {};
   if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
   if (ec) return std::unexpected(fmt::format("cannot create {}: {}", dir.string(), ec.message()));
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)

@@ -41,6 +41,9 @@ using PersistOpener = std::function<std::expected<persist::PersistedDocument, st
 
 struct LaunchSpec {
   std::string app_id;
+  // What the user calls the application: the title of the message box of a launch that failed
+  // before its window opened. The application id when empty.
+  std::string name;
   // Declarations the launcher can publish for the desktop; unused by this toolkit when empty.
   std::vector<std::string> mime_types;
   std::vector<std::string> url_schemes;

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "ui/hosts/headless_host.hpp"
 #include "ui/hosts/sdl_host.hpp"
+#include "ui/hosts/sdl_message_box.hpp"
 #include "ui/launch/options.hpp"
 #include "ui/launch/session.hpp"
 
@@ -59,6 +60,15 @@ std::vector<std::string> own_arguments() {
 }  // namespace
 
 int run(const LaunchSpec& spec, const std::vector<std::string>& args) {
+  return run(spec, args, [](const std::string& title, const std::string& text) {
+    if (auto shown = hosts::show_message_box(title, text); !shown) {
+      base::log::warn("zelk_ui", "could not show the launch failure", {{"error", shown.error()}});
+    }
+  });
+}
+
+int run(const LaunchSpec& spec, const std::vector<std::string>& args,
+        const LaunchFailureNotice& notice) {
   auto options = parse_options(args);
   if (!options) {
     fmt::print(stderr, "{}\n{}", options.error(), usage_text());
@@ -88,6 +98,8 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args) {
   auto session = build_session(spec, *options);
   if (!session) {
     fmt::print(stderr, "{}\n", session.error());
+    // Started from a desktop menu, nobody reads stderr (a second instance stops here).
+    if (!options->headless) notice(spec.name.empty() ? spec.app_id : spec.name, session.error());
     return 1;
   }
   int status = 0;

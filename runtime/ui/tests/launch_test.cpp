@@ -8,6 +8,7 @@
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
 #include "document/document.hpp"
+#include "identity/instance_lock.hpp"
 #include "launch_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/hosts/headless_host.hpp"
@@ -243,6 +244,65 @@ TEST(FrameLoop, ShowsTheTooltipOfARestingPointerAndHidesItOnInput) {
   const int draws = log.draws;
   host.wait(std::chrono::milliseconds(2000));
   EXPECT_EQ(log.draws, draws);
+}
+
+// A configuration root given relative to where Mail was started, in any spelling, is created
+// there and used.
+TEST(HeadlessLaunch, ARelativeConfigurationRootThatDoesNotExistYetIsCreated) {
+  test_support::TempDir dir;
+  test_support::ScopedEnv root_env{"ZELK_CONFIG_ROOT", nullptr};
+  const std::filesystem::path started_in = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (const char* root : {"newroot", "./dotted", "nested/deeper"}) {
+    ProbeLog log;
+    const int status = launch::run(testing::probe_spec(log),
+                                   {"--headless", "--config-root", root, "--png", "frame.png"});
+    EXPECT_EQ(status, 0) << root;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / root)) << root;
+    EXPECT_TRUE(std::filesystem::exists(persist::document_path(dir.path() / root, "so.zelk.probe")))
+        << root;
+  }
+  std::filesystem::current_path(started_in);
+}
+
+// A launch that stops before its window opens (a second instance) is also told in a message box
+// when it would have opened a window: started from a desktop menu, nobody reads stderr.
+TEST(LaunchFailure, IsShownInAMessageBoxOnlyWhenAWindowWouldHaveOpened) {
+  test_support::TempDir dir;
+  test_support::ScopedEnv root_env{"ZELK_CONFIG_ROOT", dir.path().c_str()};
+  test_support::ScopedEnv display{"DISPLAY", ":99"};
+  auto held = zelk_identity::InstanceLock::acquire(dir.path());
+  ASSERT_TRUE(held) << held.error();
+  ProbeLog log;
+  launch::LaunchSpec spec = testing::probe_spec(log);
+  spec.name = "Probe";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool boxed;
+  };
+  const Case cases[] = {
+      {"windowed", {"--config-root", dir.path().string()}, true},
+      {"headless",
+       {"--headless", "--config-root", dir.path().string(), "--png",
+        (dir.path() / "x.png").string()},
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> shown;
+    const int status =
+        launch::run(spec, c.args, [&](const std::string& title, const std::string& text) {
+          shown.emplace_back(title, text);
+        });
+    EXPECT_EQ(status, 1) << c.name;
+    ASSERT_EQ(shown.size(), c.boxed ? 1u : 0u) << c.name;
+    if (c.boxed) {
+      EXPECT_EQ(shown[0].first, "Probe");
+      EXPECT_TRUE(shown[0].second.starts_with("another instance is already running"))
+          << shown[0].second;
+    }
+  }
+  EXPECT_EQ(log.draws, 0) << "no window was painted";
 }
 
 TEST(DocumentPersistence, SavesChangedHeadsAtMostOnceASecondAndAtExit) {

@@ -43,6 +43,7 @@ std::string_view launch_scene_name(const zelk_ui::launch::LaunchContext& context
 zelk_ui::launch::LaunchSpec mail_launch_spec() {
   zelk_ui::launch::LaunchSpec spec;
   spec.app_id = "so.zelk.mail";
+  spec.name = "Mail";
   for (const LaunchScene& scene : kLaunchScenes) spec.scenes.emplace_back(scene.name);
   spec.create_app = create_app;
   spec.build_scene = build_launch_scene;
