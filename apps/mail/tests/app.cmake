@@ -4,6 +4,7 @@ mail_test(app_test
           ${CMAKE_CURRENT_LIST_DIR}/app_pump_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app_window_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app_construction_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app_status_test.cpp
   DEPS mail_app)
 if(TARGET app_test)
   set_property(TEST app_test APPEND PROPERTY ENVIRONMENT

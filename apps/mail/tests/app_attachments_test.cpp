@@ -242,6 +242,12 @@ std::optional<std::string> status_of(const mail::SharedMailState& state) {
   return state.read([](const mail::MailState& s) { return s.status; });
 }
 
+// A failure is marked as one where it happens, whatever its words.
+mail::StatusKind kind_of(const mail::SharedMailState& state) {
+  return state.read(
+      [](const mail::MailState& s) { return s.status ? s.status->kind : mail::StatusKind::Plain; });
+}
+
 TEST(AttachmentSaver, APickedPathGetsTheBytesAndTheStatusSaysWhere) {
   test_support::TempDir dir;
   zelk_ui::launch::PickerAnswers answers;
@@ -273,11 +279,13 @@ TEST(AttachmentSaver, EveryOtherAnswerEndsInItsStatusLine) {
     const char* name;
     std::optional<fs::path> pick;  // none: cancelled
     std::string status;
+    mail::StatusKind kind;
   };
   const Case cases[] = {
-      {"cancelled", std::nullopt, "Attachment save cancelled"},
+      {"cancelled", std::nullopt, "Attachment save cancelled", mail::StatusKind::Plain},
       {"a link", dir / "link.pdf",
-       "Couldn’t save a.pdf: refusing to overwrite a symbolic-link destination"},
+       "Couldn’t save a.pdf: refusing to overwrite a symbolic-link destination",
+       mail::StatusKind::Failure},
   };
   for (const Case& c : cases) {
     zelk_ui::launch::PickerAnswers answers;
@@ -289,6 +297,7 @@ TEST(AttachmentSaver, EveryOtherAnswerEndsInItsStatusLine) {
     ASSERT_EQ(saver.start(state, id(1), 0), std::nullopt) << c.name;
     ASSERT_TRUE(poll_until_answered([&] { return saver.poll(state); })) << c.name;
     EXPECT_EQ(status_of(state), c.status) << c.name;
+    EXPECT_EQ(kind_of(state), c.kind) << c.name;
   }
   EXPECT_EQ(read(dir / "target"), "keep");
 }
@@ -334,12 +343,15 @@ TEST(AttachmentAttacher, APickedFileIsStagedAndHandedToTheComposer) {
     const mail::app::BlobStoreSource* store;
     std::string status;
     std::size_t added;
+    mail::StatusKind kind = mail::StatusKind::Failure;
   };
   const mail::app::AddToComposer closed;
   const Case cases[] = {
-      {"composer open", dir / "notes.txt", &composer, &blobs, "Attached notes.txt", 1},
+      {"composer open", dir / "notes.txt", &composer, &blobs, "Attached notes.txt", 1,
+       mail::StatusKind::Plain},
       {"composer closed meanwhile", dir / "notes.txt", &closed, &blobs,
-       "Attachment selection cancelled because the composer was closed", 0},
+       "Attachment selection cancelled because the composer was closed", 0,
+       mail::StatusKind::Plain},
       {"the composer refuses it", dir / "notes.txt", &full, &blobs,
        "Couldn’t attach notes.txt: draft is full", 0},
       {"no blob store", dir / "notes.txt", &composer, &no_store,
@@ -348,7 +360,8 @@ TEST(AttachmentAttacher, APickedFileIsStagedAndHandedToTheComposer) {
        "Couldn’t open attachment picker: could not open " + (dir / "blobs").string() +
            ": not a regular file",
        0},
-      {"cancelled", std::nullopt, &composer, &blobs, "Attachment selection cancelled", 0},
+      {"cancelled", std::nullopt, &composer, &blobs, "Attachment selection cancelled", 0,
+       mail::StatusKind::Plain},
   };
   for (const Case& c : cases) {
     added.clear();
@@ -364,6 +377,7 @@ TEST(AttachmentAttacher, APickedFileIsStagedAndHandedToTheComposer) {
     ASSERT_TRUE(poll_until_answered([&] { return attacher.poll(state, *c.store, *c.add); }))
         << c.name;
     EXPECT_EQ(status_of(state), c.status) << c.name;
+    EXPECT_EQ(kind_of(state), c.kind) << c.name;
     ASSERT_EQ(added.size(), c.added) << c.name;
     if (c.added == 1) {
       EXPECT_EQ(added[0].filename, "notes.txt");

@@ -96,4 +96,62 @@ TEST(AppIntegration, TheFirstFramesSyncTheInboxAndALostServerEndsInAStatus) {
   EXPECT_TRUE(failure.starts_with("fetch: ")) << failure;
 }
 
+const zelk_ui::AccessNode* find_role(const zelk_ui::AccessNode& node, zelk_ui::AccessRole role) {
+  if (node.role() == role) return &node;
+  for (const zelk_ui::AccessNode& child : node.children()) {
+    if (const auto* hit = find_role(child, role)) return hit;
+  }
+  return nullptr;
+}
+
+// With the server unreachable at start the Inbox is not shown as an empty folder: the list says
+// it could not be loaded and why, under a failure toast. The first sync that succeeds (here after
+// the user corrected the port) replaces that with the mail.
+TEST(AppIntegration, AnUnreachableServerAtStartIsShownAsAFailureNotAnEmptyInbox) {
+  mail_test::Dovecot server;
+  server.seed("alice", "INBOX", {{1, mail_test::sample_message("m1@a.test", "Hello"), ""}});
+  server.start();
+  test_support::TempDir root;
+  test_support::ScopedEnv config_root{"ZELK_CONFIG_ROOT", root.path().c_str()};
+  test_support::ScopedEnv trust{"SSL_CERT_FILE", test_support::test_certificates().ca_cert.c_str()};
+  mail::StoredConfig account = server.account("alice");
+  const std::uint16_t live_port = account.imap_port;
+  account.imap_port = static_cast<std::uint16_t>(test_support::free_port());  // nothing listens
+  mail::AccountList accounts;
+  accounts.upsert(mail::AccountEntry::make(account));
+  ASSERT_TRUE(mail::persist_account_change(accounts, root.path()));
+
+  auto app = mail::app::MailApp::create();
+  Driver d{*app, {}};
+  d.frame();
+  ASSERT_TRUE(d.frames_until([&] { return !app->engine_busy(); }, 60s));
+  const auto line = app->state().read([](const mail::MailState& s) { return s.status; });
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->starts_with("fetch: ")) << *line;
+  EXPECT_EQ(mail::app::status_toast_kind(*line), zelk_ui::ToastKind::Error) << *line;
+  auto tree = app->accessibility();
+  ASSERT_TRUE(tree);
+  const zelk_ui::AccessNode* list = find_role(*tree, zelk_ui::AccessRole::List);
+  ASSERT_NE(list, nullptr);
+  const std::string said = list->description().value_or("");
+  EXPECT_TRUE(said.starts_with("Couldn’t load Inbox: fetch: ")) << said;
+
+  app->state().write([&](mail::MailState& s) {
+    s.change_accounts(
+        [&](mail::AccountList& list) { list.entries.front().config.imap_port = live_port; });
+  });
+  ASSERT_TRUE(app->sync_current_account());
+  ASSERT_TRUE(d.frames_until([&] { return !app->engine_busy(); }, 60s));
+  EXPECT_EQ(d.status(), "Synced 1 messages");
+  tree = app->accessibility();
+  list = find_role(*tree, zelk_ui::AccessRole::List);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->description(), std::nullopt);
+  std::vector<std::string> items;
+  for (const zelk_ui::AccessNode& n : list->children()) {
+    if (n.role() == zelk_ui::AccessRole::ListItem) items.push_back(n.label());
+  }
+  EXPECT_EQ(items, std::vector<std::string>{"Sender: Hello"});
+}
+
 }  // namespace

@@ -122,6 +122,26 @@ TEST(ComposeLayout, RowsFollowTheCcBccToggleAndTheFormat) {
   EXPECT_EQ(p.scene.find_text("B"), nullptr);
 }
 
+// While a message is in flight its Send button says so, and says it to assistive technology.
+TEST(ComposeLayout, SendIsVisiblyBusyWhileAMessageIsInFlight) {
+  ComposeWindow w(false);
+  w.reset();
+  w.set_viewport(kWide);
+  const Rect send = w.hit_rect(ComposeHit::Send);
+  Painter p;
+  for (const bool sending : {true, false}) {
+    w.set_sending(sending);
+    p.paint(w);
+    const auto* label = p.scene.find_text(sending ? "Sending…" : "Send");
+    ASSERT_NE(label, nullptr) << sending;
+    EXPECT_TRUE(send.contains(label->text.origin)) << sending;
+    EXPECT_EQ(p.scene.find_text(sending ? "Send" : "Sending…"), nullptr) << sending;
+    EXPECT_EQ(w.hit_rect(ComposeHit::Send), send) << "the button keeps its place";
+    const zelk_ui::AccessNode tree = w.compose_accessibility();
+    EXPECT_EQ(tree.find("mail.compose:send")->states().busy, sending);
+  }
+}
+
 TEST(ComposeLayout, AttachmentStripSitsBetweenBodyAndLinkPrompt) {
   ComposeWindow w(false);
   w.reset();

@@ -246,6 +246,44 @@ TEST(ImapIntegration, StarredListsOnlyFlaggedInboxMessages) {
   EXPECT_NE(sent.find("UID SEARCH FLAGGED"), std::string::npos) << sent;
 }
 
+// A zero-byte message is still a message of the folder: it shows as a row that says it could not
+// be read, with the server's flags, and keeps its id from one refresh to the next.
+TEST(ImapIntegration, AZeroByteMessageIsARowMarkedIncomplete) {
+  Dovecot server;
+  server.seed("alice", "INBOX",
+              {{1, sample_message("whole@a.test", "Whole"), ""}, {2, "", "S"}, {3, "", ""}});
+  server.start();
+  const auto sync = [&] {
+    auto messages =
+        imap::sync_folder(server.account("alice"), alice(), FolderRole::Inbox, server.trust());
+    EXPECT_TRUE(messages.has_value()) << messages.error().text;
+    return messages.value_or(std::vector<MailMessage>{});
+  };
+  const std::vector<MailMessage> first = sync();
+  ASSERT_EQ(first.size(), 3u);
+  std::vector<const MailMessage*> empty;
+  for (const MailMessage& m : first) {
+    if (m.message_id == "whole@a.test") {
+      EXPECT_FALSE(m.incomplete);
+    } else {
+      empty.push_back(&m);
+    }
+  }
+  ASSERT_EQ(empty.size(), 2u);
+  EXPECT_NE(empty[0]->id, empty[1]->id);
+  for (const MailMessage* m : empty) {
+    EXPECT_TRUE(m->incomplete);
+    EXPECT_EQ(m->subject, "(no subject)");
+    EXPECT_EQ(m->folder, FolderRole::Inbox);
+  }
+  EXPECT_NE(empty[0]->read, empty[1]->read) << "one was seeded \\Seen";
+  const std::vector<MailMessage> again = sync();
+  ASSERT_EQ(again.size(), 3u);
+  for (const MailMessage* m : empty) {
+    EXPECT_TRUE(std::ranges::any_of(again, [&](const MailMessage& a) { return a.id == m->id; }));
+  }
+}
+
 TEST(ImapIntegration, EmptyMailboxGivesNoMessagesAndStillLogsOut) {
   Dovecot server;
   server.start();

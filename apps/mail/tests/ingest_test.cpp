@@ -296,4 +296,48 @@ TEST(ParseMessage, SurvivesHostileInput) {
   EXPECT_EQ(parse_message("", 0, FolderRole::Inbox), std::nullopt);
 }
 
+// A message the client cannot read in full is kept and marked, so that the reader can say so.
+TEST(ParseMessage, AMessageNotReadInFullIsMarked) {
+  const auto nested = [](int depth) {
+    std::string raw =
+        "From: a@b.org\nSubject: Deep\nContent-Type: multipart/mixed; boundary=\"b0\"\n\n";
+    for (int i = 1; i <= depth; ++i) {
+      raw += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=\"b" +
+             std::to_string(i) + "\"\n\n";
+    }
+    raw += "--b" + std::to_string(depth) + "\nContent-Type: text/plain\n\ndeep\n";
+    return raw;
+  };
+  struct Case {
+    std::string_view name;
+    std::string raw;
+    bool incomplete;
+    std::string_view body;
+  };
+  const Case cases[] = {
+      {"a plain message", "From: a@b.org\nSubject: s\n\nbody\n", false, "body\n"},
+      {"nesting within the limit", nested(60), false, "deep\n"},
+      {"nesting past the limit", nested(500), true, ""},
+  };
+  for (const Case& c : cases) {
+    const auto m = parse_message(c.raw, 0, FolderRole::Inbox);
+    ASSERT_TRUE(m) << c.name;
+    EXPECT_EQ(m->incomplete, c.incomplete) << c.name;
+    EXPECT_EQ(m->text_body, c.body) << c.name;
+  }
+
+  const mail::MailMessage unreadable =
+      mail::ingest::unreadable_message("INBOX/7", FolderRole::Archive, true, false, 42);
+  EXPECT_TRUE(unreadable.incomplete);
+  EXPECT_EQ(unreadable.subject, "(no subject)");
+  EXPECT_EQ(unreadable.from.address, mail::kPlaceholderSender);
+  EXPECT_EQ(unreadable.folder, FolderRole::Archive);
+  EXPECT_TRUE(unreadable.read);
+  EXPECT_EQ(unreadable.date, 42);
+  EXPECT_EQ(unreadable.id,
+            mail::ingest::unreadable_message("INBOX/7", FolderRole::Archive, false, false, 0).id);
+  EXPECT_NE(unreadable.id,
+            mail::ingest::unreadable_message("INBOX/8", FolderRole::Archive, true, false, 42).id);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@ TEST(MessageCatalog, AppMessagesAndPlaceables) {
       {"mail-compose-attach", "📎 Attach"},       {"mail-compose-cc-bcc", "Cc/Bcc"},
       {"mail-compose-save-draft", "Save draft"}, {"mail-search-placeholder", "Search"},
       {"mail-setup-save", "Save & verify"},      {"no-such-key", "no-such-key"},
+      {"mail-compose-sending", "Sending…"},
   };
   for (const auto& c : cases) EXPECT_EQ(catalog.t(c.key), c.expected) << c.key;
   const std::string signed_in =
@@ -24,7 +25,7 @@ TEST(MessageCatalog, AppMessagesAndPlaceables) {
   EXPECT_EQ(catalog.t("mail-setup-oauth-sign-in"), "Sign in with {$provider}");
   std::size_t mail_keys = 0;
   for (const auto& k : catalog.keys()) mail_keys += k.starts_with("mail-") ? 1 : 0;
-  EXPECT_EQ(mail_keys, 38u);
+  EXPECT_EQ(mail_keys, 39u);
   EXPECT_EQ(mail_keys, catalog.keys().size());
 }
 

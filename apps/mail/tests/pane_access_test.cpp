@@ -1,9 +1,11 @@
 // What each pane tells assistive technology.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "draw/text_helpers.hpp"
 #include "pane_fixture.hpp"
 #include "state_fixture.hpp"
 
@@ -101,6 +103,78 @@ TEST(PaneAccess, FolderItemsCarryTheBoundsTheyAreHitAt) {
   const auto* folder = std::get_if<mail::pane::target::OpenFolder>(&*target);
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(folder->role, FolderRole::Sent);
+}
+
+// Subjects, names, bodies and file names are the sender's: a control character must not reach a
+// screen reader, and a label is cut where the painting cuts it.
+TEST(PaneAccess, MailTextReachesTheTreeWithoutControlCharactersAndCutAsPainted) {
+  using namespace std::string_literals;
+  const std::string kEscape = "\x1b[31m";
+  mail::MailMessage m = state_fixture::Msg{1}.build();
+  m.from = mail::Contact::make("Ann\x07\nLee", "ann@x.test");
+  m.subject = "Plan\0 B"s + kEscape + "\x7f\xc2\x85!";
+  m.text_body = "line one\x01\nline\ttwo" + kEscape;
+  m.attachments.push_back(mail::MailAttachment::declared("a\x1b.pdf\0"s, "application/pdf", 3));
+  mail::MailState state = state_fixture::state_of({});
+  state.store().upsert(m);
+  state.selected = m.id;
+  Panes p(std::move(state));
+
+  const AccessNode list = *p.list.accessibility();
+  const AccessNode* item = list.find("mail.message:" + m.id.to_string());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->label(), "Ann Lee: Plan B[31m!");
+  EXPECT_EQ(item->value(), "line one");
+  const AccessNode reader = *p.reader.accessibility();
+  EXPECT_EQ(reader.label(), "Reading: Plan B[31m!");
+  bool article = false;
+  for (const AccessNode& n : reader.children()) {
+    if (n.role() == AccessRole::Article) {
+      article = true;
+      EXPECT_EQ(n.label(), "From Ann Lee");
+      EXPECT_EQ(n.value(), "line one\nline\ttwo[31m");
+    }
+    if (n.role() == AccessRole::Button && n.label().starts_with("Save attachment")) {
+      EXPECT_EQ(n.label(), "Save attachment a.pdf (3 B)");
+    }
+  }
+  EXPECT_TRUE(article);
+
+  // A 1 MB subject gives a label of the painting's length, not a 1 MB one.
+  p.write([&](MailState& s) {
+    mail::MailMessage huge = m;
+    huge.subject = std::string(1 << 20, 'x');
+    s.store().upsert(std::move(huge));
+  });
+  const AccessNode long_list = *p.list.accessibility();
+  const AccessNode* long_item = long_list.find("mail.message:" + m.id.to_string());
+  ASSERT_NE(long_item, nullptr);
+  const std::string expected_label =
+      "Ann Lee: " + std::string(mail::draw::kMaxShownChars - 9, 'x') + "…";
+  EXPECT_EQ(long_item->label(), expected_label);
+}
+
+TEST(PaneAccess, AMessageNotReadInFullSaysSoInTheReader) {
+  mail::MailMessage m =
+      state_fixture::Msg{1, 0, FolderRole::Inbox, std::nullopt, std::nullopt, "Quarterly report"}
+          .build();
+  m.incomplete = true;
+  mail::MailState state = state_fixture::state_of({});
+  state.store().upsert(m);
+  state.selected = m.id;
+  Panes p(std::move(state));
+  const AccessNode list = *p.list.accessibility();
+  EXPECT_NE(list.find("mail.message:" + m.id.to_string()), nullptr);
+  const AccessNode reader = *p.reader.accessibility();
+  const auto notice = std::ranges::find_if(reader.children(), [](const AccessNode& n) {
+    return n.label() == mail::pane::kIncompleteNotice;
+  });
+  EXPECT_NE(notice, reader.children().end());
+  EXPECT_NE(p.paint(p.reader).find_text(mail::pane::kIncompleteNotice), nullptr);
+
+  m.incomplete = false;
+  p.write([&](MailState& s) { s.store().upsert(m); });
+  EXPECT_EQ(p.paint(p.reader).find_text(mail::pane::kIncompleteNotice), nullptr);
 }
 
 }  // namespace

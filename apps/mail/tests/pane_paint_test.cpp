@@ -48,12 +48,16 @@ TEST(ListPaint, RowsShowSenderDateSubjectAndTheConversationCount) {
 }
 
 TEST(ListPaint, AnEmptyListSaysWhy) {
+  constexpr std::string_view kRefused = "fetch: connection refused — check the host and port";
+  enum class Sync : std::uint8_t { None, Failed, LoadedThenFailed };
   struct Case {
     const char* name;
     MailState state;
     std::string query;
     FolderRole folder;
     std::string title;
+    Sync sync = Sync::None;
+    std::string body = {};
   };
   std::vector<Case> cases;
   cases.push_back(
@@ -64,11 +68,34 @@ TEST(ListPaint, AnEmptyListSaysWhy) {
                    FolderRole::Inbox, "No matching messages"});
   cases.push_back({"empty folder", mail::sample::sample_mail_state(nullptr), "", FolderRole::Drafts,
                    "No messages in this folder"});
+  // A folder that never loaded is not known to be empty: the list says why it is not shown.
+  cases.push_back({"server unreachable before anything loaded", state_fixture::state_of({}), "",
+                   FolderRole::Inbox, "Couldn’t load Inbox", Sync::Failed, std::string(kRefused)});
+  cases.push_back({"another folder never loaded", mail::sample::sample_mail_state(nullptr), "",
+                   FolderRole::Drafts, "Couldn’t load Drafts", Sync::Failed,
+                   std::string(kRefused)});
+  cases.push_back({"a folder that loaded once is empty", mail::sample::sample_mail_state(nullptr),
+                   "", FolderRole::Drafts, "No messages in this folder", Sync::LoadedThenFailed});
+  cases.push_back({"a search over a folder that never loaded",
+                   mail::sample::sample_mail_state(nullptr), "zzzz", FolderRole::Inbox,
+                   "No matching messages", Sync::Failed});
   for (Case& c : cases) {
     c.state.search_query = c.query;
     c.state.folder = c.folder;
+    if (c.sync == Sync::LoadedThenFailed) c.state.folder_loads.loaded(c.folder);
+    if (c.sync != Sync::None) c.state.folder_loads.failed(c.folder, std::string(kRefused));
     Panes p(std::move(c.state));
-    EXPECT_TRUE(has_text(p.paint(p.list), c.title)) << c.name;
+    const auto scene = p.paint(p.list);
+    EXPECT_TRUE(has_text(scene, c.title)) << c.name;
+    if (!c.body.empty()) {
+      EXPECT_TRUE(has_text(scene, c.body)) << c.name;
+    }
+    const std::string said = p.list.accessibility()->description().value_or("");
+    EXPECT_EQ(said.starts_with("Couldn’t load"), c.title.starts_with("Couldn’t load"))
+        << c.name << ": " << said;
+    if (!c.body.empty()) {
+      EXPECT_TRUE(said.ends_with(c.body)) << c.name << ": " << said;
+    }
   }
 }
 

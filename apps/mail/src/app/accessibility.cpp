@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/mail_app.hpp"
+#include "draw/text_helpers.hpp"
 
 namespace mail::app {
 
@@ -48,8 +49,8 @@ zelk_ui::AccessNode MailApp::main_access_tree() const {
     if (s.status) {
       zelk_ui::AccessStates polite;
       polite.live_assertive = false;
-      root.push_child(
-          zelk_ui::AccessNode(zelk_ui::AccessRole::Status, *s.status).with_states(polite));
+      root.push_child(zelk_ui::AccessNode(zelk_ui::AccessRole::Status, draw::clean_label(*s.status))
+                          .with_states(polite));
     }
   });
   // The shell describes the panes it shows; their nodes hang directly under the application.

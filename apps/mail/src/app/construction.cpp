@@ -163,8 +163,8 @@ void MailApp::store_compose_format(bool plain_text) {
   }
   if (!written) {
     state_.write([&](MailState& s) {
-      s.status = fmt::format("Compose format changed, but could not save that preference: {}",
-                             written.error());
+      s.status = StatusLine::failure(fmt::format(
+          "Compose format changed, but could not save that preference: {}", written.error()));
     });
     return;
   }

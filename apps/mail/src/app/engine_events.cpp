@@ -79,11 +79,15 @@ void MailApp::engine_gone() {
   // An admitted refresh would otherwise never complete and block every later operation.
   if (running_operation_)
     complete_running_refresh(running_operation_->request, std::string(kWorkerUnavailable));
-  pending_requests_.clear();
+  const std::unordered_map<base::Uuid, PendingRequest> ended = std::exchange(pending_requests_, {});
   engine_busy_ = false;
   pending_send_.reset();  // the composer keeps its content
-  state_.write([](MailState& s) {
-    s.status = std::string(kWorkerUnavailable);
+  state_.write([&](MailState& s) {
+    s.status = StatusLine::failure(std::string(kWorkerUnavailable));
+    for (const auto& [key, request] : ended) {
+      if (request.folder && is_current_account(s, request.account_key))
+        s.folder_loads.failed(*request.folder, std::string(kWorkerUnavailable));
+    }
     s.changed = true;
   });
   needs_relayout_ = true;
@@ -118,6 +122,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
       doc::seed_message_flags(doc, message);
       state.store().upsert(message);
     }
+    state.folder_loads.loaded(e->folder);
     if (e->folder == state.folder && !state.selected) {
       const auto threads = state.thread_view();
       if (!threads.empty() && !threads.front().ids.empty()) {
@@ -135,6 +140,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
       base::log::debug("mail::app", "mail: delivered message belongs to another account",
                        {{"request_id", request.to_string()}});
       pending_send_.reset();
+      state.status = fmt::format("Delivered ({} bytes)", e->bytes);
       return;
     }
     PendingSend sent = std::move(*pending_send_);
@@ -148,7 +154,9 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     report_account_status(e->email, AccountStatus::Succeeded);
   } else if (const auto* e = std::get_if<EngineEvent::Failed>(&event.value)) {
     const std::string text = fmt::format("{}: {}", e->op, e->message);
-    state.status = text;
+    state.status = StatusLine::failure(text);
+    if (pending.folder && is_current_account(state, pending.account_key))
+      state.folder_loads.failed(*pending.folder, text);
     complete_running_refresh(request, text);
     report_failure(pending, e->cause);
     if (pending_send_ && pending_send_->request == request) pending_send_.reset();

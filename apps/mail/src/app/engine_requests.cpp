@@ -24,15 +24,21 @@ std::string account_key_of(const EngineCommand& command) {
       command.value);
 }
 
+std::optional<FolderRole> folder_loaded_by(const EngineCommand& command) {
+  const auto* refresh = std::get_if<EngineCommand::Refresh>(&command.value);
+  return refresh ? std::optional(refresh->folder) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<base::Uuid> MailApp::send_engine_command(EngineCommand command) {
   if (!engine_) return std::nullopt;
   const base::Uuid key = command.request();
-  PendingRequest pending{command.kind(), account_key_of(command)};
+  PendingRequest pending{command.kind(), account_key_of(command), folder_loaded_by(command)};
   if (engine_closed_ || !engine_->commands.send(std::move(command))) {
     engine_closed_ = true;
-    state_.write([](MailState& s) { s.status = std::string(kWorkerUnavailable); });
+    state_.write(
+        [](MailState& s) { s.status = StatusLine::failure(std::string(kWorkerUnavailable)); });
     needs_relayout_ = true;
     return std::nullopt;
   }
@@ -57,7 +63,7 @@ std::optional<base::Uuid> MailApp::sync_current_account() {
   report_account_status(email, AccountStatus::Started);
   state_.write([&](MailState& s) {
     last_auto_sync_ = s.now_minutes;
-    s.status = "Syncing…";
+    s.status = StatusLine::progress("Syncing…");
   });
   needs_relayout_ = true;
   return key;

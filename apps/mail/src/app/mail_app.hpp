@@ -51,12 +51,15 @@ inline constexpr std::int64_t kAutoRefreshMinutes = 5;
 inline constexpr auto kActiveAccountRetry = std::chrono::seconds(1);
 
 inline constexpr std::string_view kWorkerUnavailable = "Mail worker is unavailable";
+// The status line of a message in flight; it outlives the status lifetime until the outcome.
+inline constexpr std::string_view kSending = "Sending…";
 
 // An engine request in flight: its kind, and the account it was sent for, so that its events are
 // applied to (and its failures reported for) that account even after the user switched.
 struct PendingRequest {
   CommandKind kind = CommandKind::Connect;
-  std::string account_key;  // the account's e-mail address; empty without one
+  std::string account_key;           // the account's e-mail address; empty without one
+  std::optional<FolderRole> folder;  // the folder a refresh loads
 };
 
 // A message handed to the engine for delivery, kept until Delivered or Failed.
@@ -430,8 +433,9 @@ class MailApp final : public zelk_ui::Widget {
   SetupServices setup_services();
 };
 
-// The status toast's kind for a status text: errors, warnings, progress, else information.
-zelk_ui::ToastKind status_toast_kind(std::string_view status);
+// The status toast's kind: the line's own kind when its source gave one (a failure, progress),
+// else by its words: errors, warnings, progress, else information.
+zelk_ui::ToastKind status_toast_kind(const StatusLine& status);
 
 // Reports an account's sync status to the identity store; failures are logged only.
 enum class AccountStatus : std::uint8_t { Started, Succeeded, NeedsAuthentication, Failed };

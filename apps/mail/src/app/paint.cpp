@@ -14,9 +14,7 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
                      [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
 }
 
-}  // namespace
-
-zelk_ui::ToastKind status_toast_kind(std::string_view status) {
+zelk_ui::ToastKind kind_by_words(std::string_view status) {
   std::string lower(status);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
     return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
@@ -26,6 +24,20 @@ zelk_ui::ToastKind status_toast_kind(std::string_view status) {
   if (contains_any(lower, {"offline", "isn't available"})) return zelk_ui::ToastKind::Warning;
   if (contains_any(lower, {"sync", "connecting", "opening"})) return zelk_ui::ToastKind::Progress;
   return zelk_ui::ToastKind::Info;
+}
+
+}  // namespace
+
+zelk_ui::ToastKind status_toast_kind(const StatusLine& status) {
+  switch (status.kind) {
+    case StatusKind::Failure:
+      return zelk_ui::ToastKind::Error;
+    case StatusKind::Progress:
+      return zelk_ui::ToastKind::Progress;
+    case StatusKind::Plain:
+      break;
+  }
+  return kind_by_words(status);
 }
 
 void MailApp::draw(zelk_ui::Scene& scene, const zelk_ui::Affine& transform,

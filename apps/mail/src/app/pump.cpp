@@ -15,6 +15,7 @@ void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx)
   wake_tick_.reset();
   take_welcome_activation();
   drain_engine_events(doc);
+  composer_.set_sending(pending_send_.has_value());
   setup_.take_verification_result();
   setup_.take_discovery_result();
   take_attachment_picker_answers();
@@ -38,12 +39,16 @@ void MailApp::expire_status(zelk_ui::Instant now) {
     status_mirror_ = status;
     status_expiry_ = status ? std::optional(now + kStatusLifetime) : std::nullopt;
   }
+  // A message in flight keeps the line saying so, without expiry, until its outcome replaces it.
+  if (status && !status_expiry_ && !pending_send_) status_expiry_ = now + kStatusLifetime;
   if (status_expiry_ && now >= *status_expiry_) {
-    state_.write([](MailState& s) {
-      s.status.reset();
+    std::optional<StatusLine> next;
+    if (pending_send_) next = StatusLine::progress(std::string(kSending));
+    state_.write([&](MailState& s) {
+      s.status = next;
       s.changed = true;
     });
-    status_mirror_.reset();
+    status_mirror_ = next;
     status_expiry_.reset();
   }
 }
@@ -66,7 +71,7 @@ void MailApp::sync_document(zelk_document::Document& doc) {
   if (has_account && engine_ && !initial_sync_done_) {
     send_engine_command(EngineCommand::connect(config));
     send_engine_command(EngineCommand::refresh(config, FolderRole::Inbox));
-    state_.write([](MailState& s) { s.status = "Syncing…"; });
+    state_.write([](MailState& s) { s.status = StatusLine::progress("Syncing…"); });
     initial_sync_done_ = true;
   }
   state_.write([](MailState& s) { s.flags_seeded = true; });
@@ -130,8 +135,8 @@ void MailApp::persist_active_account(zelk_ui::Instant now) {
     active_account_error_ = saved.error();
   }
   state_.write([&](MailState& s) {
-    s.status =
-        fmt::format("Selected account, but could not save that preference: {}", saved.error());
+    s.status = StatusLine::failure(
+        fmt::format("Selected account, but could not save that preference: {}", saved.error()));
   });
 }
 
@@ -139,7 +144,7 @@ void MailApp::rebuild_search() {
   const auto error = state_.read([&](const MailState& s) {
     return search_provider::rebuild_search_catalog(search_, s.store());
   });
-  if (error) state_.write([&](MailState& s) { s.status = *error; });
+  if (error) state_.write([&](MailState& s) { s.status = StatusLine::failure(*error); });
 }
 
 bool MailApp::needs_idle_sync() const {

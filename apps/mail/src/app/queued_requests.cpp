@@ -27,7 +27,8 @@ void MailApp::apply_queued_operations() {
             ask_purge_confirmation();
           } else if constexpr (std::is_same_v<R, AppRequest::SaveAttachment>) {
             if (auto refused = save_attachment(r.id, r.index)) {
-              state_.write([&](MailState& s) { s.status = std::move(*refused); });
+              state_.write(
+                  [&](MailState& s) { s.status = StatusLine::failure(std::move(*refused)); });
             }
           } else if constexpr (std::is_same_v<R, AppRequest::Engine>) {
             const bool refresh = r.command.kind() == CommandKind::Refresh;

@@ -180,7 +180,7 @@ MailApp::create_search_provider() {
   const auto error = state_.read([&](const MailState& s) {
     return search_provider::rebuild_search_catalog(search_, s.store());
   });
-  if (error) state_.write([&](MailState& s) { s.status = *error; });
+  if (error) state_.write([&](MailState& s) { s.status = StatusLine::failure(*error); });
   return {std::make_shared<search_provider::MailSearchProvider>(search_)};
 }
 

@@ -49,7 +49,7 @@ struct PaneActionRunner {
     });
     if (!saveable) return false;
     if (auto refused = app.save_attachment(a.message, a.index)) {
-      app.state().write([&](MailState& s) { s.status = std::move(*refused); });
+      app.state().write([&](MailState& s) { s.status = StatusLine::failure(std::move(*refused)); });
     }
     app.mark_for_relayout();
     return true;

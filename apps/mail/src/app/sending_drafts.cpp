@@ -50,11 +50,17 @@ bool same_but_date(MailMessage a, const MailMessage& b) {
 
 void MailApp::send_message() {
   store_compose_format(composer_.plain_text_mode());
+  // A send that does not leave is a failure, whatever its words.
   const auto refuse = [this](std::string text) {
-    state_.write([&](MailState& s) { s.status = std::move(text); });
+    state_.write([&](MailState& s) { s.status = StatusLine::failure(std::move(text)); });
     needs_relayout_ = true;
   };
-  if (pending_send_) return refuse("Message is still sending…");
+  const auto in_flight = [this](std::string_view text) {
+    state_.write([&](MailState& s) { s.status = StatusLine::progress(std::string(text)); });
+    composer_.set_sending(true);
+    needs_relayout_ = true;
+  };
+  if (pending_send_) return in_flight("Message is still sending…");
   DraftData draft = composer_.draft();
   const StoredConfig account = state_.read([](const MailState& s) { return s.current_account(); });
   if (base::unicode::trim(account.email).empty()) {
@@ -82,7 +88,7 @@ void MailApp::send_message() {
   }
   pending_send_ = PendingSend{std::move(sent), *request, draft_message, composer_.composition(),
                               std::move(draft)};
-  refuse("Sending…");
+  in_flight(kSending);
 }
 
 void MailApp::save_draft(zelk_document::Document& doc) {

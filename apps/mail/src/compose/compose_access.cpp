@@ -73,6 +73,10 @@ zelk_ui::AccessNode ComposeWindow::compose_accessibility() const {
             .with_semantic_id(semantic_id(b.id))
             .with_bounds(r);
     node.states().focusable = true;
+    if (b.hit == ComposeHit::Send && sending_) {
+      node.states().busy = true;
+      node.set_description("Sending…");
+    }
     if (b.toggle) {
       bool on = false;
       switch (b.hit) {

@@ -167,7 +167,8 @@ void ComposeWindow::update_metrics(zelk_ui::TextRenderer& text, const zelk_ui::T
   next.cc_bcc_width = std::max(64.0, key_width("mail-compose-cc-bcc", 11.5f, 0) + p2);
   next.attach_width = std::max(84.0, key_width("mail-compose-attach", 11.5f, 0) + p2);
   next.format_switch_width = std::max(96.0, width("● HTML", 11.5f, 0) + p3);
-  next.send_width = std::max(96.0, key_width("mail-compose-send", 13, 2) + p3);
+  next.send_width = std::max({96.0, key_width("mail-compose-send", 13, 2) + p3,
+                              key_width("mail-compose-sending", 13, 2) + p3});
   next.save_draft_width = std::max(110.0, key_width("mail-compose-save-draft", 13, 0) + p3);
   next.discard_width = std::max(96.0, key_width("mail-compose-discard", 13, 0) + p3);
   next.prompt_add_width = std::max(66.0, key_width("mail-compose-prompt-add", 12.5f, 2) + p3);

@@ -217,8 +217,13 @@ void ComposeWindow::paint_frame(Scene& scene, const Affine& t, TextRenderer& tex
   const Rect send = hit_rect(ComposeHit::Send), save = hit_rect(ComposeHit::SaveDraft),
              discard = hit_rect(ComposeHit::Discard);
   scene.fill_rect(t, {f.x0, send.y0 - 4.5, f.x1, send.y0 - 3.5}, edge);
-  zelk_ui::Button::paint(scene, t, text, theme, send, catalog_.t("mail-compose-send"),
-                         zelk_ui::ButtonFace::primary(), 9, 13, hovered(send));
+  if (sending_) {
+    zelk_ui::Button::paint(scene, t, text, theme, send, catalog_.t("mail-compose-sending"),
+                           zelk_ui::ButtonFace::tonal(1), 9, 13, false);
+  } else {
+    zelk_ui::Button::paint(scene, t, text, theme, send, catalog_.t("mail-compose-send"),
+                           zelk_ui::ButtonFace::primary(), 9, 13, hovered(send));
+  }
   zelk_ui::Button::paint(scene, t, text, theme, save, catalog_.t("mail-compose-save-draft"),
                          zelk_ui::ButtonFace::outlined(), 9, 13, hovered(save));
   zelk_ui::Button::paint(scene, t, text, theme, discard, catalog_.t("mail-compose-discard"),

@@ -117,6 +117,12 @@ class ComposeWindow {
   bool placed() const { return placed_; }
   bool show_cc_bcc() const { return show_cc_bcc_; }
   bool plain_text_mode() const { return plain_text_mode_; }
+  // Whether a message handed to the engine is still in flight: Send shows itself busy.
+  bool sending() const { return sending_; }
+  void set_sending(bool sending) {
+    if (sending_ != sending) dirty_ = true;
+    sending_ = sending;
+  }
   const std::string& title() const { return title_; }
   bool is_dirty() const { return dirty_; }
   void mark_dirty() { dirty_ = true; }
@@ -180,6 +186,7 @@ class ComposeWindow {
   bool placed_ = false;
   bool show_cc_bcc_ = false;
   bool plain_text_mode_ = false;
+  bool sending_ = false;
   bool dirty_ = true;
   ComposeField focus_ = ComposeField::None;
   std::uint64_t composition_ = 0;

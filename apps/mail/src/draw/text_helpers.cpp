@@ -1,5 +1,7 @@
 #include "draw/text_helpers.hpp"
 
+#include <cstdint>
+
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "ui/text_renderer.hpp"
@@ -15,6 +17,51 @@ std::string elide_to_width(zelk_ui::TextRenderer& text, std::string_view s, floa
   // A cut the renderer did not see still gets its mark.
   if (shown.size() < s.size() && out == shown) out += "…";
   return out;
+}
+
+namespace {
+
+enum class Lines : std::uint8_t { One, Kept };
+
+bool is_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+std::string without_controls(std::string_view s, Lines lines, std::size_t max_chars) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < s.size();) {
+    const auto [c, length] = base::utf8::decode_at(s, pos);
+    pos += length;
+    if (chars == max_chars) {
+      out += "…";
+      break;
+    }
+    if (c == U'\n' || c == U'\t' || c == U'\r') {
+      if (lines == Lines::Kept && c != U'\r') {
+        out += static_cast<char>(c);
+        ++chars;
+      } else if (lines == Lines::One && !out.empty() && out.back() != ' ') {
+        out += ' ';
+        ++chars;
+      }
+      continue;
+    }
+    if (is_control(c)) continue;
+    base::utf8::append(out, c);
+    ++chars;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string clean_label(std::string_view s) {
+  return without_controls(s, Lines::One, kMaxShownChars);
+}
+
+std::string clean_text(std::string_view s) {
+  return without_controls(s, Lines::Kept, std::string::npos);
 }
 
 }  // namespace mail::draw

@@ -19,6 +19,14 @@ inline constexpr std::size_t kMaxShownChars = 2048;
 std::string elide_to_width(zelk_ui::TextRenderer& text, std::string_view s, float size,
                            double max_width, int weight);
 
+// Outside text (mail, server answers) as the accessibility tree and the window's notices show it:
+// valid UTF-8 without control characters, so a NUL or an escape sequence in a subject never
+// reaches a screen reader. A label is one line of at most kMaxShownChars characters, its line
+// breaks and tabs made blanks, cut with an ellipsis as the painting cuts it; a text keeps its line
+// breaks and tabs and its length, as the reader shows it.
+std::string clean_label(std::string_view s);
+std::string clean_text(std::string_view s);
+
 }  // namespace mail::draw
 
 namespace mail {

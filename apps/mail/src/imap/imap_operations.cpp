@@ -1,5 +1,7 @@
 #include "imap/imap_operations.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -273,9 +275,17 @@ MailResult<std::vector<MailMessage>> fetch_newest_messages(ImapSession& session,
   for (clistiter* it = clist_begin(fetched->get()); it != nullptr; it = clist_next(it)) {
     const FetchedItem item =
         read_fetch_item(static_cast<const mailimap_msg_att*>(clist_content(it)));
-    if (!item.body) continue;
-    auto parsed = ingest::parse_fetched_message(*item.body, role, item.seen, item.flagged,
-                                                item.internal_minutes, fallback_minutes);
+    std::optional<MailMessage> parsed;
+    if (item.body) {
+      parsed = ingest::parse_fetched_message(*item.body, role, item.seen, item.flagged,
+                                             item.internal_minutes, fallback_minutes);
+    }
+    if (!parsed && item.uid) {
+      // Its UID tells it from other such messages: they all have the same (no) bytes.
+      parsed = ingest::unreadable_message(fmt::format("{}/{}", mailbox, *item.uid), role, item.seen,
+                                          item.flagged,
+                                          item.internal_minutes.value_or(fallback_minutes));
+    }
     if (parsed) messages.push_back(std::move(*parsed));
   }
   return messages;

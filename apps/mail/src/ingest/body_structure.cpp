@@ -55,7 +55,10 @@ class Walker {
       GMimeObject* part = parts[i];
       const PartKind kind = kind_of(part);
       if (GMIME_IS_MULTIPART(part)) {
-        if (depth >= kMaxDepth) continue;
+        if (depth >= kMaxDepth) {
+          out_.too_deep = true;
+          continue;
+        }
         std::vector<GMimeObject*> children;
         auto* multipart = GMIME_MULTIPART(part);
         const int count = g_mime_multipart_get_count(multipart);

@@ -14,6 +14,7 @@ struct BodyStructure {
   std::vector<GMimeObject*> text;
   std::vector<GMimeObject*> html;
   std::vector<GMimeObject*> attachments;
+  bool too_deep = false;  // parts nested past the depth limit were left out
 };
 
 BodyStructure body_structure(GMimeMessage* message);

@@ -103,6 +103,7 @@ MailMessage build(std::string_view raw, GMimeMessage* parsed, std::int64_t date,
 
   for (GMimeObject* part : structure.attachments)
     message.attachments.push_back(attachment_from_part(part));
+  message.incomplete = structure.too_deep;
 
   // Without a usable Message-ID the id still has to be the same at every refresh of the same
   // message, or each refresh would add another copy of it.
@@ -137,6 +138,20 @@ std::optional<MailMessage> parse_fetched_message(std::string_view raw, FolderRol
   MailMessage message = build(raw, parsed.get(), date, folder);
   message.read = read;
   message.starred = starred;
+  return message;
+}
+
+MailMessage unreadable_message(std::string_view key, FolderRole folder, bool read, bool starred,
+                               std::int64_t date) {
+  MailMessage message;
+  message.id = raw_message_uuid(key);
+  message.from = Contact::from_address(kPlaceholderSender);
+  message.subject = std::string(kNoSubject);
+  message.date = date;
+  message.folder = folder;
+  message.read = read;
+  message.starred = starred;
+  message.incomplete = true;
   return message;
 }
 

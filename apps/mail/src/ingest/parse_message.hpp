@@ -23,4 +23,10 @@ std::optional<MailMessage> parse_fetched_message(std::string_view raw, FolderRol
                                                  std::optional<std::int64_t> internal_date,
                                                  std::int64_t fallback_date);
 
+// What stands for a fetched message whose bytes give no message (a zero-byte message): a row
+// from the unknown sender marked incomplete, so that it is not silently left out. `key` sets it
+// apart from other such messages and gives it the same id at every refresh.
+MailMessage unreadable_message(std::string_view key, FolderRole folder, bool read, bool starred,
+                               std::int64_t date);
+
 }  // namespace mail::ingest

@@ -15,6 +15,7 @@ mail-compose-placeholder-to = Recipients
 mail-compose-cc-bcc = Cc/Bcc
 mail-compose-attach = 📎 Attach
 mail-compose-send = Send
+mail-compose-sending = Sending…
 mail-compose-save-draft = Save draft
 mail-compose-discard = Discard
 mail-compose-prompt-link = Link

@@ -156,6 +156,10 @@ void Pane::paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
   }
 }
 
+std::string unloaded_folder_title(FolderRole folder) {
+  return fmt::format("Couldn’t load {}", folder_display_name(folder));
+}
+
 void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                            zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                            const MailState& s) {
@@ -166,10 +170,15 @@ void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
   const auto& rows = views_.rows(s);
   if (rows.empty()) {
     const Rect area{b.x0, top, b.x1, b.y1};
+    const std::optional<std::string>& unloaded = s.folder_loads.load_failure(s.folder);
     if (s.store().size() == 0 && s.accounts().entries.empty()) {
       zelk_ui::EmptyState::paint(
           scene, t, text, theme, area, zelk_ui::icon::MailRead, "Connect your email",
           "Use Add account in the sidebar to start sending and receiving messages.");
+    } else if (unloaded && s.search_query.empty()) {
+      // Nothing was loaded, so the list cannot say the folder is empty.
+      zelk_ui::EmptyState::paint(scene, t, text, theme, area, zelk_ui::icon::Warning,
+                                 unloaded_folder_title(s.folder), draw::clean_label(*unloaded));
     } else if (s.store().size() == 0) {
       zelk_ui::EmptyState::paint(scene, t, text, theme, area, zelk_ui::icon::Inbox,
                                  "Your inbox is ready",

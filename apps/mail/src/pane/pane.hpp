@@ -233,4 +233,10 @@ class Pane final : public zelk_ui::Widget {
 // The pane boxed as a toolkit widget, as the shell holds it.
 std::unique_ptr<zelk_ui::Widget> make_pane(PaneKind kind, SharedMailState state);
 
+// What the list says in place of a folder that never loaded in this run and failed its last sync.
+std::string unloaded_folder_title(FolderRole folder);
+
+// The reader's line for a message the client could not read in full.
+inline constexpr std::string_view kIncompleteNotice = "This message could not be read in full";
+
 }  // namespace mail::pane

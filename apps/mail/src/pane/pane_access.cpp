@@ -149,15 +149,22 @@ AccessNode Pane::list_access(const MailState& s) const {
 
   const auto& rows = views_.rows(s);
   if (rows.empty()) {
-    list.set_description(searching ? std::string("No matching messages")
-                                   : fmt::format("No messages in {}", folder));
+    const std::optional<std::string>& unloaded = s.folder_loads.load_failure(s.folder);
+    if (searching) {
+      list.set_description("No matching messages");
+    } else if (unloaded) {
+      list.set_description(
+          draw::clean_label(fmt::format("{}: {}", unloaded_folder_title(s.folder), *unloaded)));
+    } else {
+      list.set_description(fmt::format("No messages in {}", folder));
+    }
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MailMessage* m = s.store().get(rows[i].id);
     if (m == nullptr) continue;
-    std::string label = m->folder == FolderRole::Drafts
-                            ? fmt::format("Draft: {}", m->subject)
-                            : fmt::format("{}: {}", m->from.label(), m->subject);
+    std::string label = draw::clean_label(m->folder == FolderRole::Drafts
+                                              ? fmt::format("Draft: {}", m->subject)
+                                              : fmt::format("{}: {}", m->from.label(), m->subject));
     AccessStates st = focusable();
     st.selected = s.bulk_mode ? std::ranges::find(s.bulk_selection, m->id) != s.bulk_selection.end()
                               : s.selected == m->id;
@@ -165,7 +172,9 @@ AccessNode Pane::list_access(const MailState& s) const {
                           .with_semantic_id("mail.message:" + m->id.to_string())
                           .with_position(i + 1, rows.size())
                           .with_states(st);
-    if (std::string preview = one_line_preview(*m); !preview.empty()) {
+    if (std::string preview =
+            draw::clean_label(one_line_preview(m->text_body, draw::kMaxShownChars + 1));
+        !preview.empty()) {
       item.set_value(std::move(preview));
     }
     if (rows[i].count > 1) {
@@ -198,10 +207,11 @@ AccessNode Pane::reader_access(const MailState& s) const {
       ViewCache::resolve(s, views_.conversation(s));
   const std::size_t n = conversation.size();
   AccessNode doc =
-      AccessNode(AccessRole::Document, fmt::format("Reading: {}", message->subject))
+      AccessNode(AccessRole::Document,
+                 draw::clean_label(fmt::format("Reading: {}", message->subject)))
           .with_description(fmt::format(
-              "Current message from {}; {} message{} in this conversation{}", message->from.label(),
-              n, plural(n),
+              "Current message from {}; {} message{} in this conversation{}",
+              draw::clean_label(message->from.label()), n, plural(n),
               s.previewing == message->id ? "; previewing without changing its read state" : ""))
           .with_bounds(bounds_);
   const std::string id = message->id.to_string();
@@ -230,9 +240,12 @@ AccessNode Pane::reader_access(const MailState& s) const {
     toolbar.push_child(std::move(button));
   }
   doc.push_child(std::move(toolbar));
+  if (message->incomplete)
+    doc.push_child(AccessNode(AccessRole::Label, std::string(kIncompleteNotice)));
   for (const MailMessage* m : conversation) {
-    doc.push_child(AccessNode(AccessRole::Article, fmt::format("From {}", m->from.label()))
-                       .with_value(html_reader::safe_text(*m)));
+    doc.push_child(
+        AccessNode(AccessRole::Article, draw::clean_label(fmt::format("From {}", m->from.label())))
+            .with_value(draw::clean_text(html_reader::safe_text(*m))));
   }
   if (safe_text_shown_) {
     doc.push_child(AccessNode(AccessRole::Label, "Safe text version · Rich HTML unavailable"));
@@ -243,8 +256,9 @@ AccessNode Pane::reader_access(const MailState& s) const {
     const bool present = !a.content.empty();
     st.disabled = !present;
     AccessNode button =
-        AccessNode(AccessRole::Button, fmt::format("Save attachment {} ({})", a.filename,
-                                                   zelk_ui::format::bytes(a.size)))
+        AccessNode(AccessRole::Button,
+                   fmt::format("Save attachment {} ({})", draw::clean_label(a.filename),
+                               zelk_ui::format::bytes(a.size)))
             .with_semantic_id(fmt::format("mail.reader:{}:save-attachment:{}", id, i))
             .with_states(st);
     if (!present) button.set_description("Download this attachment before saving it");

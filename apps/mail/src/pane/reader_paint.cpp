@@ -248,6 +248,13 @@ Pane::ConversationExtent Pane::paint_conversation(
     text.draw_text_weighted(scene, t, pill, {x0 + 25, y - 1}, 11, 1, theme.accent);
     y += 28;
   }
+  if (newest.incomplete) {
+    const double x0 = b.x0 + 24;
+    scene.draw_icon(t, zelk_ui::icon::Warning, {x0, y - 1, x0 + 14, y + 13}, theme.highlight);
+    text.draw_text_weighted(scene, t, kIncompleteNotice, {x0 + 20, y - 1}, 11.5f, 1,
+                            theme.text_secondary);
+    y += 28;
+  }
   scene.fill_rect(t, {b.x0 + 24, y, b.x1 - 24, y + 1},
                   zelk_ui::chrome::shell::edge(theme, theme.panel_background));
   y += 16;
@@ -477,6 +484,11 @@ void Pane::paint_large_text_reader(zelk_ui::Scene& scene, const zelk_ui::Affine&
     text.draw_text(scene, t, draw::format_full_date(message->date), {b.x0 + 24, y}, 11.5f,
                    theme.text_tertiary);
     y += 28;
+    if (message->incomplete) {
+      text.draw_text_weighted(scene, t, kIncompleteNotice, {b.x0 + 24, y}, 13.5f, 1,
+                              theme.text_secondary, W);
+      y += 28;
+    }
     const std::string& body = shown_text(*message);
     // Laid out line by line like the normal body, so a long one costs only what shows.
     BodyLines lines;

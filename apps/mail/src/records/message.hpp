@@ -62,6 +62,8 @@ struct MailMessage {
   bool starred = false;
   FolderRole folder = FolderRole::Inbox;
   std::vector<std::string> labels;
+  // The client could not read all of it (no bytes, or parts nested too deep); the reader says so.
+  bool incomplete = false;
 
   bool operator==(const MailMessage&) const = default;
 };

@@ -26,10 +26,12 @@
 #include "records/message.hpp"
 #include "state/app_request.hpp"
 #include "state/conversation_index.hpp"
+#include "state/folder_loads.hpp"
 #include "state/image_store_handle.hpp"
 #include "state/message_command.hpp"
 #include "state/message_row.hpp"
 #include "state/state_cell.hpp"
+#include "state/status_line.hpp"
 #include "state/store.hpp"
 #include "ui/geometry.hpp"
 
@@ -57,7 +59,8 @@ class MailState {
   std::vector<base::Uuid> bulk_selection;  // in the order chosen
   std::string search_query;
   std::vector<AppRequest> requests;
-  std::optional<std::string> status;
+  std::optional<StatusLine> status;
+  FolderLoads folder_loads;  // of the current account, in this run
   zelk_actions::ActionHost action_host;
   std::int64_t now_minutes = 0;
   zelk_ui::Point pointer;  // window units

@@ -7,16 +7,19 @@
 namespace mail::app {
 namespace {
 
-std::string staged_status(zelk_ui::portal::OpenedFile file, const BlobStoreSource& blobs,
-                          const AddToComposer& add) {
+StatusLine staged_status(zelk_ui::portal::OpenedFile file, const BlobStoreSource& blobs,
+                         const AddToComposer& add) {
   if (!add) return "Attachment selection cancelled because the composer was closed";
   const std::string name = file.display_name();
   auto store = blobs();
-  if (!store) return fmt::format("Couldn’t attach {}: {}", name, store.error());
+  if (!store)
+    return StatusLine::failure(fmt::format("Couldn’t attach {}: {}", name, store.error()));
   auto staged = stage_attachment(*store, std::move(file).into_file(), name);
-  if (!staged) return fmt::format("Couldn’t attach {}: {}", name, staged.error());
+  if (!staged) {
+    return StatusLine::failure(fmt::format("Couldn’t attach {}: {}", name, staged.error()));
+  }
   if (auto added = add(*staged); !added) {
-    return fmt::format("Couldn’t attach {}: {}", name, added.error());
+    return StatusLine::failure(fmt::format("Couldn’t attach {}: {}", name, added.error()));
   }
   return fmt::format("Attached {}", staged->filename);
 }
@@ -42,13 +45,14 @@ bool AttachmentAttacher::poll(const SharedMailState& state, const BlobStoreSourc
   const base::TryRecv got = picker_->poll(answer);
   if (got == base::TryRecv::empty) return false;
   picker_.reset();
-  std::string status;
+  StatusLine status;
   if (got == base::TryRecv::disconnected || !answer) {
-    status = "Attachment picker disconnected before selecting a file";
+    status = StatusLine::failure("Attachment picker disconnected before selecting a file");
   } else if (std::holds_alternative<zelk_ui::portal::PickCancelled>(*answer)) {
     status = "Attachment selection cancelled";
   } else if (const auto* failure = std::get_if<zelk_ui::portal::PickFailed>(&*answer)) {
-    status = fmt::format("Couldn’t open attachment picker: {}", failure->message);
+    status =
+        StatusLine::failure(fmt::format("Couldn’t open attachment picker: {}", failure->message));
   } else {
     status = staged_status(std::move(std::get<zelk_ui::portal::OpenedFile>(*answer)), blobs, add);
   }

@@ -104,7 +104,7 @@ std::optional<FinishedSave> AttachmentSaver::poll(const SharedMailState& state,
     } else if (const auto* done = std::get_if<SaveDone>(&outcome)) {
       s.status = done->text;
     } else {
-      s.status = std::get<SaveFailed>(outcome).text;
+      s.status = StatusLine::failure(std::get<SaveFailed>(outcome).text);
     }
   });
   FinishedSave finished{std::move(outcome), std::nullopt};

@@ -99,7 +99,7 @@ void SetupSheet::save_account(const StoredConfig& settings,
                               const validate::ValidationOutcome& outcome) {
   if (outcome.kind != validate::ValidationOutcome::Kind::Ok) {
     set_status(outcome.message);
-    set_status_line(outcome.message);
+    set_status_line(StatusLine::failure(outcome.message));
     return;
   }
   status_.reset();
@@ -135,7 +135,7 @@ void SetupSheet::save_account(const StoredConfig& settings,
   if (!persisted) {
     const std::string text = fmt::format("Couldn’t save account: {}", persisted.error());
     set_status(text);
-    set_status_line(text);
+    set_status_line(StatusLine::failure(text));
     return;
   }
   set_status_line("Account saved");
@@ -161,7 +161,7 @@ void SetupSheet::remove_account() {
   if (auto persisted = persist_accounts(services_.sample_dir, *remaining); !persisted) {
     const std::string text = fmt::format("Couldn’t remove account: {}", persisted.error());
     set_status(text);
-    set_status_line(text);
+    set_status_line(StatusLine::failure(text));
     return;
   }
   std::optional<std::string> active_id;

@@ -151,7 +151,7 @@ void SetupSheet::set_status(std::optional<std::string> text) {
   needs_relayout_ = true;
 }
 
-void SetupSheet::set_status_line(std::string text) {
+void SetupSheet::set_status_line(StatusLine text) {
   services_.state.write([&](MailState& s) {
     s.status = std::move(text);
     s.changed = true;

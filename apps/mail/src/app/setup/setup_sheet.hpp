@@ -124,7 +124,7 @@ class SetupSheet {
   void fill_from_discovery(const StoredConfig& snapshot, const autoconfig::DiscoveryResult& result);
   void click(zelk_ui::Point pointer);
   void focus_field_by_click(std::size_t field);
-  void set_status_line(std::string text);
+  void set_status_line(StatusLine text);
   std::optional<StoredConfig> edited_account() const;
   void send_connect_and_refresh(const StoredConfig& settings);
 
