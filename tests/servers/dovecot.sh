@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Runs a throwaway IMAP server on 127.0.0.1 for the integration suites and benchmarks.
 #   dovecot.sh --dir DIR --cert CRT --key KEY --user NAME:SECRET [--user ...]
-#              [--port N] [--lifetime SECONDS] [--no-uidplus] [--no-rawlog]
+#              [--port N] [--lifetime SECONDS] [--no-uidplus] [--no-rawlog] [--no-sent]
 # DIR may already hold Maildir folders under DIR/mail/<user>/Maildir (seeded by the caller).
 # Prints "READY <port>" once the implicit-TLS listener accepts connections. After login every
 # session writes its raw protocol to DIR/mail/<user>/dovecot.rawlog/*.in and *.out; the server
 # log (with authentication attempts) is DIR/dovecot.log. The server stops by itself after the
 # lifetime (default 600 s) or on SIGTERM. --no-uidplus hides the UIDPLUS capability after login,
 # for clients that must refuse what they cannot do safely without it. --no-rawlog skips the
-# per-session protocol log (benchmarks: it costs a process per login).
+# per-session protocol log (benchmarks: it costs a process per login). --no-sent leaves out the
+# Sent mailbox, for clients that must cope with an account that has none.
 set -euo pipefail
 
-dir="" cert="" key="" port="" lifetime=600 capability=""
+dir="" cert="" key="" port="" lifetime=600 capability="" sent="  mailbox Sent {
+    auto = create
+  }"
 rawlog="service imap {
   executable = imap postlogin
 }
@@ -30,6 +33,7 @@ while [[ $# -gt 0 ]]; do
     --port) port=$2; shift 2 ;;
     --lifetime) lifetime=$2; shift 2 ;;
     --no-rawlog) rawlog=""; shift ;;
+    --no-sent) sent=""; shift ;;
     --no-uidplus)
       capability="imap_capability = IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT LITERAL+ NAMESPACE CHILDREN MOVE"
       shift ;;
@@ -82,9 +86,7 @@ namespace inbox {
   mailbox Archive {
     auto = create
   }
-  mailbox Sent {
-    auto = create
-  }
+$sent
   mailbox Drafts {
     auto = create
   }

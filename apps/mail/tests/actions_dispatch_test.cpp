@@ -68,7 +68,7 @@ TEST(MailActionKind, ExecutorAnswersAndDebugText) {
       {action::Move{{}, "archive"}, R"(Move { ids: [], folder: "archive" })"},
       {action::DeleteFolder{"x\n"}, R"(DeleteFolder { id: "x\n" })"},
       {action::DiscardDraft{}, "DiscardDraft"},
-      {action::SaveDraft{mail::DraftData{"t", "", "", "s", "b", std::nullopt, "ics", {}}},
+      {action::SaveDraft{mail::DraftData{"t", "", "", "s", "b", std::nullopt, "ics", {}, {}, {}}},
        R"(SaveDraft(DraftData { to: "t", cc: "", bcc: "", subject: "s", body: "b", )"
        R"(html_body: None, calendar_ics: Some("ics"), attachments: [] }))"},
   };

@@ -102,6 +102,35 @@ TEST(ComposePrefill, RecipientsReadBackToTheSameAddresses) {
   EXPECT_EQ(parsed[2].address, "plain@x.test");
 }
 
+// A reply continues the parent's References (or, without them, its In-Reply-To) and ends with
+// the parent's own id; identifiers that could not be written back are left out.
+TEST(ComposePrefill, AReplyContinuesItsParentsThread) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> message_id;
+    std::optional<std::string> in_reply_to;
+    std::vector<std::string> references;
+    std::optional<std::string> expected_parent;
+    std::vector<std::string> expected_chain;
+  } cases[] = {
+      {"root message", "c@x", std::nullopt, {}, "c@x", {"c@x"}},
+      {"parent with References", "c@x", "b@x", {"a@x", "b@x"}, "c@x", {"a@x", "b@x", "c@x"}},
+      {"parent with In-Reply-To only", "c@x", "b@x", {}, "c@x", {"b@x", "c@x"}},
+      {"unwritable ancestor", "c@x", std::nullopt, {"a@x", "b x"}, "c@x", {"a@x", "c@x"}},
+      {"parent without Message-ID", std::nullopt, "b@x", {"a@x"}, std::nullopt, {}},
+      {"parent id that cannot be written", "c>\r\nX: y", std::nullopt, {}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    MailMessage parent = message("S", mail::Contact::from_address("a@x.test"));
+    parent.message_id = c.message_id;
+    parent.in_reply_to = c.in_reply_to;
+    parent.references = c.references;
+    const mail::app::ReplyThread thread = mail::app::reply_thread(parent);
+    EXPECT_EQ(thread.in_reply_to, c.expected_parent) << c.name;
+    EXPECT_EQ(thread.references, c.expected_chain) << c.name;
+  }
+}
+
 // --- The composer in the window, over an account with an engine ---
 
 class ComposeAppTest : public ::testing::Test {
@@ -138,7 +167,7 @@ class ComposeAppTest : public ::testing::Test {
     return commands.empty() ? base::Uuid{} : commands.back().request();
   }
   void deliver(const base::Uuid& key) {
-    a.answer(EngineEvent::Delivered{512, key});
+    a.answer(EngineEvent::Delivered{512, key, {}, {}});
     a.answer(EngineEvent::Finished{key, CommandKind::Send});
     a.frame();
   }
@@ -324,6 +353,46 @@ TEST_F(ComposeAppTest, AReplyToANameWithACommaReachesItsSender) {
   EXPECT_EQ(to[0].address, "jane@x.test");
   a->send_message();
   EXPECT_EQ(a.status(), "Sending…");
+}
+
+// Replies carry their thread into the draft that is sent and saved; a forward and a new message
+// start without one, and a saved reply reopens with it.
+TEST_F(ComposeAppTest, OnlyRepliesCarryTheirThread) {
+  MailMessage m = message("Budget", mail::Contact::make("Jane", "jane@x.test"));
+  m.message_id = "b@x";
+  m.references = {"a@x"};
+  a.write([&](mail::MailState& s) { s.store().upsert(m); });
+  struct Case {
+    const char* name;
+    mail::AppRequest request;
+    bool threaded;
+  } cases[] = {
+      {"reply", {mail::AppRequest::Reply{m.id}}, true},
+      {"new message", {mail::AppRequest::ComposeNew{}}, false},
+      {"reply all", {mail::AppRequest::ReplyAll{m.id}}, true},
+      {"forward", {mail::AppRequest::Forward{m.id}}, false},
+  };
+  for (const Case& c : cases) {
+    request(c.request);
+    const DraftData draft = a->composer().draft();
+    EXPECT_EQ(draft.in_reply_to, c.threaded ? std::optional<std::string>("b@x") : std::nullopt)
+        << c.name;
+    const std::vector<std::string> chain = {"a@x", "b@x"};
+    EXPECT_EQ(draft.references, c.threaded ? chain : std::vector<std::string>()) << c.name;
+  }
+  request({mail::AppRequest::Reply{m.id}});
+  a->save_draft(a.doc);
+  const DraftData saved = mail::doc::load_draft(a.doc);
+  EXPECT_EQ(saved.in_reply_to, "b@x");
+  EXPECT_EQ(saved.references, (std::vector<std::string>{"a@x", "b@x"}));
+  a->open_draft_in_composer(saved);
+  a->send_message();
+  const auto commands = a.sent();
+  ASSERT_FALSE(commands.empty());
+  const auto* send = std::get_if<EngineCommand::Send>(&commands.back().value);
+  ASSERT_NE(send, nullptr);
+  EXPECT_EQ(send->draft.in_reply_to, "b@x");
+  EXPECT_EQ(send->draft.references, (std::vector<std::string>{"a@x", "b@x"}));
 }
 
 TEST_F(ComposeAppTest, TheFormatSwitchIsStoredAndOpensTheNextLaunchInPlainText) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "accounts/account_persistence.hpp"
 #include "app/mail_app.hpp"
 #include "base/atomic_file.hpp"
 #include "document/document.hpp"
@@ -28,7 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// A second IMAP client: prints the flags of the message with a subject, or the subjects of a
+// A second IMAP client: prints the flags of the message with a subject (but \Recent, which only
+// says this is the first session to see it), its bytes as stored ("raw"), or the subjects of a
 // mailbox, one per line.
 constexpr std::string_view kProbe = R"PY(
 import imaplib, ssl, sys
@@ -44,8 +46,11 @@ for uid in data[0].split():
     subject = parts[0][1].decode().strip().removeprefix("Subject: ")
     if command == "subjects":
         print(subject)
+    elif subject == sys.argv[7] and command == "raw":
+        typ, whole = imap.uid("FETCH", uid, "(BODY.PEEK[])")
+        sys.stdout.buffer.write(whole[0][1])
     elif subject == sys.argv[7]:
-        print(" ".join(sorted(f.decode() for f in flags)))
+        print(" ".join(sorted(f.decode() for f in flags if f != b"\\Recent")))
 imap.logout()
 )PY";
 
@@ -102,6 +107,25 @@ class EndToEnd : public ::testing::Test {
       }
       return std::nullopt;
     });
+  }
+  // Alice's account as saved by an earlier run, so the window starts on it.
+  void saved_account() {
+    mail::StoredConfig account = dovecot_.account("alice");
+    account.smtp_host = "localhost";
+    account.smtp_port = static_cast<std::uint16_t>(smtp_.port());
+    mail::AccountList accounts;
+    accounts.upsert(mail::AccountEntry::make(account));
+    ASSERT_TRUE(mail::persist_account_change(accounts, root_.path()));
+  }
+  // The window closed and opened again on the same configuration root and document.
+  void restart() {
+    app_.reset();
+    app_ = mail::app::MailApp::create();
+  }
+  std::optional<mail::FolderRole> folder_of(const std::string& subject) {
+    const auto id = loaded(subject);
+    if (!id) return std::nullopt;
+    return app_->state().read([&](const mail::MailState& s) { return s.store().get(*id)->folder; });
   }
   std::vector<std::string> stored_accounts() const {
     std::vector<std::string> ids;
@@ -223,6 +247,81 @@ TEST_F(EndToEnd, FromFirstRunToRemovingTheAccount) {
   EXPECT_TRUE(stored_accounts().empty());
   // Nothing the client did removed mail from the server.
   EXPECT_EQ(server("subjects", "Archive"), "Project kickoff");
+}
+
+// A sent message is filed in the server's Sent folder, read and without its blind copies, as
+// the very bytes delivered; a restarted window finds it there.
+TEST_F(EndToEnd, ASentMessageIsFiledInSentAndOutlivesARestart) {
+  saved_account();
+  app_ = mail::app::MailApp::create();
+  ASSERT_TRUE(frames_until([&] { return loaded("Lunch").has_value(); })) << status().value_or("");
+  ASSERT_TRUE(idle());
+  app_->composer().reset();
+  ASSERT_TRUE(act("mail.compose:to", zelk_ui::SetValue{"bob@a.test"}));
+  ASSERT_TRUE(act("mail.compose:bcc", zelk_ui::SetValue{"dave@a.test"}));
+  ASSERT_TRUE(act("mail.compose:subject", zelk_ui::SetValue{"Minutes"}));
+  ASSERT_TRUE(act("mail.compose:body", zelk_ui::SetValue{"Attached below."}));
+  app_->send_message();
+  ASSERT_TRUE(frames_until([&] { return status().value_or("").starts_with("Delivered"); }))
+      << status().value_or("");
+  EXPECT_TRUE(status()->ends_with(" bytes)")) << *status();
+  ASSERT_TRUE(smtp_.message(1));
+  EXPECT_NE(smtp_.message(1)->first.find("dave@a.test"), std::string::npos);
+
+  EXPECT_EQ(server("flags", "Sent", "Minutes"), "\\Seen");
+  const std::string filed = server("raw", "Sent", "Minutes");
+  EXPECT_EQ(filed + "\n", smtp_.message(1)->second);
+  EXPECT_EQ(filed.find("dave@a.test"), std::string::npos) << filed;
+
+  restart();
+  ASSERT_TRUE(idle());
+  app_->state().write([](mail::MailState& s) { s.select_folder(mail::FolderRole::Sent); });
+  ASSERT_TRUE(app_->sync_current_account());
+  ASSERT_TRUE(frames_until([&] { return loaded("Minutes").has_value(); })) << status().value_or("");
+  EXPECT_EQ(folder_of("Minutes"), mail::FolderRole::Sent);
+}
+
+// Unstar and archive while the server is down: the window shows it at once, and the server
+// has it once it is back and the window refreshes, or after the window was closed and opened
+// again in between.
+TEST_F(EndToEnd, ChangesMadeWhileTheServerIsDownReachItWhenItIsBack) {
+  for (const bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "window reopened in between" : "same window");
+    saved_account();
+    app_ = mail::app::MailApp::create();
+    const std::string subject = reopen ? "Lunch" : "Project kickoff";
+    ASSERT_TRUE(frames_until([&] { return loaded(subject).has_value(); })) << status().value_or("");
+    ASSERT_TRUE(idle());
+    const base::Uuid id = *loaded(subject);
+    app_->state().write([&](mail::MailState& s) { s.toggle_star(doc_, id); });
+    app_->apply_queued_operations();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(server("flags", "INBOX", subject), "\\Flagged");
+
+    dovecot_.stop();
+    app_->state().write([&](mail::MailState& s) { s.toggle_star(doc_, id); });
+    app_->apply_queued_operations();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(status(),
+              "flag: connection refused — check the host and port; the change is kept and will "
+              "be sent when the server can be reached");
+    app_->state().write(
+        [&](mail::MailState& s) { s.move_message(doc_, id, mail::FolderRole::Archive); });
+    app_->apply_queued_operations();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(folder_of(subject), mail::FolderRole::Archive);
+
+    if (reopen) restart();
+    dovecot_.start();
+    if (!reopen) {
+      ASSERT_TRUE(app_->sync_current_account());
+    }
+    ASSERT_TRUE(frames_until([&] { return !app_->engine_busy(); }));
+    EXPECT_EQ(server("flags", "Archive", subject), "");
+    EXPECT_NE(server("subjects", "Archive").find(subject), std::string::npos);
+    EXPECT_EQ(server("subjects", "INBOX").find(subject), std::string::npos);
+    app_.reset();
+  }
 }
 
 }  // namespace

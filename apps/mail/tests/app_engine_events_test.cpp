@@ -5,6 +5,7 @@
 #include "app_fixture.hpp"
 #include "base/log.hpp"
 #include "identity/sync_reporter.hpp"
+#include "records/message_id.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -141,7 +142,7 @@ TEST_F(EngineEventsTest, FailuresShowTheirTextAndReportTheRightKind) {
 
 TEST_F(EngineEventsTest, DeliveredWithoutItsPendingSendChangesNothing) {
   const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
-  a.answer(EngineEvent::Delivered{1234, key});
+  a.answer(EngineEvent::Delivered{1234, key, {}, {}});
   a.frame();
   EXPECT_EQ(store_size(), 0u);
   EXPECT_EQ(a.status(), std::nullopt);
@@ -154,7 +155,7 @@ TEST_F(EngineEventsTest, DeliveredStoresTheSentMessageAndDropsTheDraftCopy) {
   const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
   a->set_pending_send(
       mail::app::PendingSend{Msg{7, 60, mail::FolderRole::Sent}.build(), key, id(9), 0, {}});
-  a.answer(EngineEvent::Delivered{1234, key});
+  a.answer(EngineEvent::Delivered{1234, key, {}, {}});
   a.frame();
   EXPECT_EQ(a.status(), "Delivered (1234 bytes)");
   a->state().read([](const mail::MailState& s) {
@@ -163,6 +164,50 @@ TEST_F(EngineEventsTest, DeliveredStoresTheSentMessageAndDropsTheDraftCopy) {
     EXPECT_EQ(s.store().get(id(7))->folder, mail::FolderRole::Sent);
   });
   EXPECT_FALSE(a->pending_send());
+}
+
+// The sent row takes the id its copy on the server will be read back under, so a refresh of Sent
+// replaces it; a copy that could not be filed keeps the row and says why beside the delivery.
+TEST_F(EngineEventsTest, DeliveredKeysTheSentRowByItsMessageIdAndSaysWhenTheCopyFailed) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> copy_failure;
+    std::string status;
+  } cases[] = {
+      {"copy filed", std::nullopt, "Delivered (1234 bytes)"},
+      {"no Sent folder", "the account has no Sent folder",
+       "Delivered (1234 bytes); the copy in Sent could not be saved: the account has no Sent "
+       "folder"},
+  };
+  for (const auto& c : cases) {
+    const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
+    a->set_pending_send(
+        mail::app::PendingSend{Msg{7, 60, mail::FolderRole::Sent}.build(), key, {}, 0, {}});
+    a.answer(EngineEvent::Delivered{1234, key, "out-1@example.test", c.copy_failure});
+    a.frame();
+    EXPECT_EQ(a.status(), c.status) << c.name;
+    a->state().read([&](const mail::MailState& s) {
+      const mail::MailMessage* sent = s.store().get(mail::message_uuid("out-1@example.test"));
+      ASSERT_NE(sent, nullptr) << c.name;
+      EXPECT_EQ(sent->message_id, "out-1@example.test") << c.name;
+      EXPECT_EQ(sent->folder, mail::FolderRole::Sent) << c.name;
+      EXPECT_EQ(s.store().get(id(7)), nullptr) << c.name;
+    });
+  }
+}
+
+// A waiting change given up while a refresh ran says so, after the refresh's own line, and
+// leaves the refresh and the account's status as the refresh left them.
+TEST_F(EngineEventsTest, AGivenUpChangeHasItsOwnLine) {
+  const base::Uuid key = refresh();
+  a.answer(EngineEvent::Synced{mail::FolderRole::Inbox, key, kMe, {}});
+  a.answer(EngineEvent::ChangeDropped{key, CommandKind::Refresh, "move",
+                                      "message not found on the server"});
+  a.answer(EngineEvent::Finished{key, CommandKind::Refresh});
+  a.frame();
+  EXPECT_EQ(a.status(), "An earlier change was given up — move: message not found on the server");
+  EXPECT_EQ(reported(kMe), SyncStatus::Succeeded);
+  EXPECT_EQ(a->pending_request_count(), 0u);
 }
 
 // The store belongs to the current account: a report for the account the user left is dropped,

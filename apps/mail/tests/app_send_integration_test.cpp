@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "app/mail_app.hpp"
 #include "document/document.hpp"
 #include "dovecot_fixture.hpp"
+#include "ingest/parse_message.hpp"
 #include "mailbox_doc/draft_store.hpp"
 #include "smtp_fixture.hpp"
 #include "support/poll.hpp"
@@ -138,6 +140,53 @@ TEST_F(SendFromTheWindow, AReplyToANameWithACommaReachesItsSender) {
   const auto [envelope, bytes] = received(1);
   EXPECT_NE(envelope.find("\"rcpt_tos\": [\"jane@a.test\"]"), std::string::npos) << envelope;
   EXPECT_NE(bytes.find("Subject: Re: Budget"), std::string::npos) << bytes;
+}
+
+// A reply names its parent on the wire. Read back, as it arrives in an Inbox (this user's too
+// when they are among the recipients) or from the server's Sent, it joins the parent's
+// conversation instead of starting one of its own.
+TEST_F(SendFromTheWindow, AReplyCarriesItsThreadOnTheWireAndJoinsItsConversation) {
+  ASSERT_TRUE(
+      frames_until([&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
+      << status();
+  const auto budget =
+      app_->state().read([](const mail::MailState& s) { return s.store().order().front(); });
+  request({mail::AppRequest::Reply{budget}});
+  send_and_wait();
+  const auto [envelope, bytes] = received(1);
+  EXPECT_NE(bytes.find("\r\nIn-Reply-To: <budget@a.test>\r\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\r\nReferences: <budget@a.test>\r\n"), std::string::npos) << bytes;
+
+  const auto conversation_of = [&](const base::Uuid& id) {
+    return app_->state().read([&](const mail::MailState& s) {
+      for (const mail::MailThread& thread : s.thread_view()) {
+        if (std::find(thread.ids.begin(), thread.ids.end(), id) != thread.ids.end())
+          return thread.key;
+      }
+      return std::string();
+    });
+  };
+  // Our own copy, read back from the server's Sent under the id the delivered row took.
+  app_->state().write([](mail::MailState& s) { s.select_folder(mail::FolderRole::Sent); });
+  ASSERT_TRUE(app_->sync_current_account());
+  ASSERT_TRUE(frames_until([&] { return status() == "Synced 1 messages"; }, 60s)) << status();
+  ASSERT_EQ(count_in(mail::FolderRole::Sent), 1u) << "the server's copy did not replace the row";
+  const auto sent = app_->state().read([](const mail::MailState& s) {
+    for (const auto& id : s.store().order())
+      if (s.store().get(id)->folder == mail::FolderRole::Sent) return id;
+    return base::Uuid{};
+  });
+  EXPECT_EQ(conversation_of(sent), "budget@a.test");
+
+  // The same bytes as they arrive in an Inbox.
+  auto arrived = mail::ingest::parse_message(bytes, 0, mail::FolderRole::Inbox);
+  ASSERT_TRUE(arrived);
+  app_->state().write([&](mail::MailState& s) {
+    s.store().upsert(*arrived);
+    s.select_folder(mail::FolderRole::Inbox);
+  });
+  EXPECT_EQ(conversation_of(arrived->id), conversation_of(budget));
+  EXPECT_EQ(conversation_of(budget), "budget@a.test");
 }
 
 // A file picked while composing travels with the message: staged in the configuration root's

@@ -63,6 +63,11 @@ void Dovecot::start() {
     argv.push_back(user);
   }
   if (options_.no_uidplus) argv.push_back("--no-uidplus");
+  if (options_.no_sent) argv.push_back("--no-sent");
+  if (port_ != 0) {
+    argv.push_back("--port");
+    argv.push_back(std::to_string(port_));
+  }
   // The script keeps its own files apart from the seeded mail; move the mail under it.
   fs::create_directories(dir_.path() / "server");
   // The server's own users (auth, login, mail) walk into the folder; a private temp folder
@@ -70,7 +75,13 @@ void Dovecot::start() {
   fs::permissions(dir_.path(), fs::perms(0755));
   if (fs::exists(dir_.path() / "mail"))
     fs::rename(dir_.path() / "mail", dir_.path() / "server/mail");
+  server_.reset();
   server_ = std::make_unique<test_support::ServerProcess>(argv);
+  port_ = server_->port();
+}
+
+void Dovecot::stop() {
+  server_.reset();
 }
 
 zelk_net::TlsConfig Dovecot::trust() const {

@@ -30,6 +30,7 @@ class Dovecot {
   struct Options {
     std::vector<std::string> users = {"alice:secret", "bob:tok-123"};
     bool no_uidplus = false;
+    bool no_sent = false;  // an account without a Sent mailbox
   };
   Dovecot();
   explicit Dovecot(Options options);
@@ -37,9 +38,11 @@ class Dovecot {
   // Writes `messages` into `mailbox` ("INBOX", "Archive", ...) of `user`; before start() only.
   void seed(const std::string& user, const std::string& mailbox,
             const std::vector<SeedMessage>& messages);
+  // Starts the server; after stop(), starts it again on the same port with the same mail.
   void start();
+  void stop();
 
-  int port() const { return server_->port(); }
+  int port() const { return port_; }
   zelk_net::TlsConfig trust() const;  // trusts the test CA only
   mail::StoredConfig account(const std::string& user) const;
   // Every command line the user's sessions sent after login, in file order. The server writes
@@ -54,6 +57,7 @@ class Dovecot {
   Options options_;
   test_support::TempDir dir_;
   std::unique_ptr<test_support::ServerProcess> server_;
+  int port_ = 0;
 };
 
 }  // namespace mail_test

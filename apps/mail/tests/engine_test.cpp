@@ -113,7 +113,7 @@ class ScriptedBackend final : public MailBackend {
   ~ScriptedBackend() override { gone_.set_value(); }
   void execute(EngineCommand command, const EventSender& events) override {
     if (command.kind() == CommandKind::Purge) throw std::runtime_error("disk on fire");
-    events.send({EngineEvent::Delivered{7, command.request()}});
+    events.send({EngineEvent::Delivered{7, command.request(), {}, {}}});
   }
   std::string_view operation_name(CommandKind) const override { return "scripted"; }
 
@@ -199,11 +199,41 @@ TEST_F(OfflineEngine, EveryCommandFailsWithWhatWasNotDone) {
   }
 }
 
+constexpr std::string_view kKept =
+    "; the change is kept and will be sent when the server can be reached";
+
+const MailMessage* find_by_id(const std::vector<MailMessage>& messages, std::string_view id) {
+  for (const MailMessage& m : messages)
+    if (m.message_id == id) return &m;
+  return nullptr;
+}
+
+// A live engine on "mail-engine" against `server`, keeping its waiting changes in
+// `config/mail-pending-commands.json` under `dir`.
+EngineHandle start_live_engine(const mail_test::Dovecot& server, const test_support::TempDir& dir,
+                               imap::ImapLimits imap_limits = {}) {
+  LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(server.trust()),
+                        *zelk_doc::BlobStore::open(dir.path() / "blobs"),
+                        imap_limits,
+                        {},
+                        {},
+                        {},
+                        dir.path() / "config" / "mail-pending-commands.json"};
+  settings.credentials.vault_root = dir.path() / "config";
+  settings.smtp.tls = server.trust();
+  std::filesystem::create_directories(dir.path() / "config");
+  auto live = build_engine_runtime(std::move(settings));
+  if (!live) throw std::runtime_error(live.error());
+  return spawn_engine_worker(std::move(*live));
+}
+
 class LiveEngine : public ::testing::Test {
  protected:
+  explicit LiveEngine(mail_test::Dovecot::Options options = {}) : server(std::move(options)) {}
+
   void SetUp() override {
     server.seed("alice", "INBOX",
-                {{1, mail_test::sample_message("one@a.test", "One"), ""},
+                {{1, mail_test::sample_message("one@a.test", "One"), "F"},
                  {2, mail_test::sample_message("two@a.test", "Two"), "S"}});
     server.start();
     const auto& certs = test_support::test_certificates();
@@ -216,17 +246,58 @@ class LiveEngine : public ::testing::Test {
   }
 
   EngineHandle start_live(imap::ImapLimits imap_limits) {
-    LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(server.trust()),
-                          *zelk_doc::BlobStore::open(dir.path() / "blobs"),
-                          imap_limits,
-                          {},
-                          {},
-                          {}};
-    settings.credentials.vault_root = dir.path() / "config";
-    settings.smtp.tls = server.trust();
-    auto live = build_engine_runtime(std::move(settings));
-    if (!live) throw std::runtime_error(live.error());
-    return spawn_engine_worker(std::move(*live));
+    return start_live_engine(server, dir, imap_limits);
+  }
+
+  // What a fresh refresh of the folder finds on the server.
+  std::vector<MailMessage> on_server(FolderRole folder) {
+    const Events events = run(*engine, EngineCommand::refresh(server.account("alice"), folder));
+    const auto* synced = std::get_if<EngineEvent::Synced>(&events.front().value);
+    if (synced == nullptr) {
+      ADD_FAILURE() << "refresh of " << folder_key(folder) << " did not sync";
+      return {};
+    }
+    return synced->messages;
+  }
+
+  std::filesystem::path pending_file() const {
+    return dir.path() / "config" / "mail-pending-commands.json";
+  }
+
+  // Unstar and archive while the server is down; both wait, in order, in the file, and reach
+  // the server with the next refresh, by the same engine or by one started anew.
+  void changes_wait_for_the_server(bool restart) {
+    const std::filesystem::path file = pending_file();
+    const StoredConfig account = server.account("alice");
+    MailMessage one = message_with_id("one@a.test");
+    one.starred = false;
+    server.stop();
+    const EngineCommand changes[] = {EngineCommand::set_flags(account, one),
+                                     EngineCommand::move_to(account, one, FolderRole::Archive)};
+    for (const EngineCommand& command : changes) {
+      const Events events = run(*engine, command);
+      const auto* failure = only_failure(events);
+      ASSERT_NE(failure, nullptr);
+      EXPECT_EQ(failure->message,
+                "connection refused — check the host and port" + std::string(kKept));
+    }
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (restart) {
+      engine.reset();
+      engine.emplace(start_live({}));
+    }
+    server.start();
+    const auto refreshed = run(*engine, EngineCommand::refresh(account, FolderRole::Inbox));
+    ASSERT_TRUE(std::holds_alternative<EngineEvent::Synced>(refreshed.front().value));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const auto inbox = on_server(FolderRole::Inbox);
+    EXPECT_EQ(find_by_id(inbox, "one@a.test"), nullptr);
+    const auto archive = on_server(FolderRole::Archive);
+    const MailMessage* archived = find_by_id(archive, "one@a.test");
+    ASSERT_NE(archived, nullptr);
+    EXPECT_FALSE(archived->starred);
   }
 
   test_support::TempDir dir;
@@ -380,6 +451,94 @@ TEST_F(LiveEngine, ASendQueuedBehindATricklingServerGoesOutWithinTheStallLimit) 
   EXPECT_TRUE(delivered);
   // The stall limit (2 s, whole seconds rounded up) plus a send on loopback.
   EXPECT_LT(took, std::chrono::seconds(8));
+}
+
+// The delivered bytes go into Sent as they left, read, under the Message-ID the event names.
+TEST_F(LiveEngine, SendFilesWhatItDeliveredInSent) {
+  StoredConfig account = server.account("alice");
+  account.smtp_host = "localhost";
+  account.smtp_port = static_cast<std::uint16_t>(smtp->port());
+  DraftData draft = simple_draft();
+  draft.bcc = "hidden@a.test";
+  const Events events = run(*engine, EngineCommand::send(account, draft));
+  ASSERT_EQ(events.size(), 2u);
+  const auto* delivered = std::get_if<EngineEvent::Delivered>(&events[0].value);
+  ASSERT_NE(delivered, nullptr);
+  EXPECT_EQ(delivered->sent_copy_failure, std::nullopt);
+  ASSERT_FALSE(delivered->message_id.empty());
+
+  const auto sent = on_server(FolderRole::Sent);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message_id, delivered->message_id);
+  EXPECT_TRUE(sent[0].read);
+  EXPECT_EQ(sent[0].subject, "Hello");
+  EXPECT_EQ(server.client_log("alice").find("hidden@a.test"), std::string::npos)
+      << "the blind copy reached the server's Sent folder";
+}
+
+class LiveEngineWithoutSent : public LiveEngine {
+ protected:
+  LiveEngineWithoutSent() : LiveEngine(mail_test::Dovecot::Options{.no_sent = true}) {}
+};
+
+// The message left: a Sent folder that is missing only adds why there is no copy.
+TEST_F(LiveEngineWithoutSent, SendIsDeliveredAndSaysWhyThereIsNoCopy) {
+  StoredConfig account = server.account("alice");
+  account.smtp_host = "localhost";
+  account.smtp_port = static_cast<std::uint16_t>(smtp->port());
+  const Events events = run(*engine, EngineCommand::send(account, simple_draft()));
+  ASSERT_EQ(events.size(), 2u);
+  const auto* delivered = std::get_if<EngineEvent::Delivered>(&events[0].value);
+  ASSERT_NE(delivered, nullptr);
+  EXPECT_EQ(delivered->sent_copy_failure, "the account has no Sent folder");
+  EXPECT_EQ(server.client_log("alice").find("APPEND"), std::string::npos);
+}
+
+TEST_F(LiveEngine, ChangesMadeWhileTheServerIsDownReachItWhenItIsBack) {
+  changes_wait_for_the_server(false);
+}
+
+TEST_F(LiveEngine, ChangesMadeWhileTheServerIsDownOutliveARestart) {
+  changes_wait_for_the_server(true);
+}
+
+// A waiting change the server refuses once it answers is given up with its own report; the
+// change behind it still goes.
+TEST_F(LiveEngine, ARefusedWaitingChangeIsDroppedAndTheNextStillGoes) {
+  const StoredConfig account = server.account("alice");
+  MailMessage two = message_with_id("two@a.test");
+  two.read = true;
+  two.starred = true;
+  server.stop();
+  run(*engine, EngineCommand::move_to(account, message_with_id("gone@a.test"), FolderRole::Trash));
+  run(*engine, EngineCommand::set_flags(account, two));
+  server.start();
+
+  const auto connect = EngineCommand::connect(account);
+  const Events events = run(*engine, connect);
+  ASSERT_EQ(events.size(), 4u);
+  const auto* dropped = std::get_if<EngineEvent::ChangeDropped>(&events[2].value);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->request, connect.request());
+  EXPECT_EQ(dropped->kind, CommandKind::Connect);
+  EXPECT_EQ(dropped->op, "move");
+  EXPECT_EQ(dropped->message, "message not found on the server");
+  const auto inbox = on_server(FolderRole::Inbox);
+  const MailMessage* starred = find_by_id(inbox, "two@a.test");
+  ASSERT_NE(starred, nullptr);
+  EXPECT_TRUE(starred->starred);
+  EXPECT_FALSE(std::filesystem::exists(pending_file()));
+}
+
+// A change the server itself refuses is reported and never kept.
+TEST_F(LiveEngine, AChangeTheServerRefusesIsNotKept) {
+  const Events events =
+      run(*engine, EngineCommand::move_to(server.account("alice"), message_with_id("gone@a.test"),
+                                          FolderRole::Trash));
+  const auto* failure = only_failure(events);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->message, "message not found on the server");
+  EXPECT_FALSE(std::filesystem::exists(pending_file()));
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ DraftData full_draft() {
                    "Hi",
                    "<p>Hi</p>",
                    "BEGIN:VCALENDAR\r\n",
-                   {DraftAttachment{kAttachmentId, "notes.pdf", "application/pdf", 1024}}};
+                   {DraftAttachment{kAttachmentId, "notes.pdf", "application/pdf", 1024}},
+                   {},
+                   {}};
 }
 
 const char* kFullDraftText =
@@ -77,7 +79,8 @@ TEST(MailActionFormat, EveryVariantWritesItsGoldenTextAndReadsBack) {
       {"DeleteFolder", action::DeleteFolder{"f1"}, R"({"DeleteFolder":{"id":"f1"}})"},
       {"SaveDraft", action::SaveDraft{full_draft()},
        std::string(R"({"SaveDraft":)") + kFullDraftText + "}"},
-      {"SaveDraft without optionals", action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {}}},
+      {"SaveDraft without optionals",
+       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {}, {}, {}}},
        R"({"SaveDraft":{"to":"a","cc":"","bcc":"","subject":"","body":"",)"
        R"("html_body":null,"calendar_ics":null,"attachments":[]}})"},
       {"DiscardDraft", action::DiscardDraft{}, R"("DiscardDraft")"},
@@ -108,7 +111,8 @@ TEST(MailOperationFormat, EveryVariantWritesItsGoldenTextAndReadsBack) {
 TEST(DraftFormats, WriteTheirGoldenTextAndReadBack) {
   check_golden<DraftData>({
       {"every field", full_draft(), kFullDraftText},
-      {"no HTML body, invitation or attachments", DraftData{"a", "b", "c", "s", "x", {}, {}, {}},
+      {"no HTML body, invitation or attachments",
+       DraftData{"a", "b", "c", "s", "x", {}, {}, {}, {}, {}},
        R"({"to":"a","cc":"b","bcc":"c","subject":"s","body":"x","html_body":null,)"
        R"("calendar_ics":null,"attachments":[]})"},
   });
@@ -134,22 +138,23 @@ TEST(MailActionFormat, AcceptsTheLenientForms) {
       {"undeclared keys skipped at depth",
        R"({"SaveDraft":{"to":"a","cc":"","bcc":"","subject":"","body":"","x":{"y":[1]},)"
        R"("attachments":[{"content_id":"c","filename":"f","mime":"m/t","size":1,"z":null}]}})",
-       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {{"c", "f", "m/t", 1}}}}},
+       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {{"c", "f", "m/t", 1}}, {}, {}}}},
       {"unit variant as a bare string", R"("DiscardDraft")", action::DiscardDraft{}},
       {"unit variant with null", R"({"DiscardDraft":null})", action::DiscardDraft{}},
       {"draft without optional fields",
        R"({"SaveDraft":{"to":"a","cc":"","bcc":"","subject":"","body":""}})",
-       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {}}}},
+       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {}, {}, {}}}},
       {"null optionals",
        R"({"SaveDraft":{"to":"a","cc":"","bcc":"","subject":"","body":"",)"
        R"("html_body":null,"calendar_ics":null}})",
-       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {}}}},
+       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {}, {}, {}}}},
       {"variant data as an array", R"({"Move":[["x"],"trash"]})", action::Move{{"x"}, "trash"}},
       {"draft as an array of six values", R"({"SaveDraft":["a","","","","",null]})",
-       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {}}}},
+       action::SaveDraft{DraftData{"a", "", "", "", "", {}, {}, {}, {}, {}}}},
       {"draft as an array of eight values",
        R"({"SaveDraft":["a","","","","","<p/>","ics",[["c","f","m/t",2]]]})",
-       action::SaveDraft{DraftData{"a", "", "", "", "", "<p/>", "ics", {{"c", "f", "m/t", 2}}}}},
+       action::SaveDraft{
+           DraftData{"a", "", "", "", "", "<p/>", "ics", {{"c", "f", "m/t", 2}}, {}, {}}}},
       {"white space around the value", " \n{\"Purge\":{\"ids\":[\"x\"]}}\t ", action::Purge{{"x"}}},
   };
   for (const auto& c : cases) {

@@ -267,6 +267,38 @@ TEST_F(OutgoingMessageTest, MessageIdIsRandomAtTheSendersDomain) {
   EXPECT_NE(ids[0], ids[1]);
 }
 
+// A reply names its parent and its thread; identifiers that would end the field (they come
+// from other people's headers) are left out rather than written.
+TEST_F(OutgoingMessageTest, ThreadHeadersNameTheParentAndOnlyWritableIds) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> in_reply_to;
+    std::vector<std::string> references;
+    std::optional<std::string> expected_in_reply_to;
+    std::optional<std::string> expected_references;
+  } cases[] = {
+      {"not a reply", std::nullopt, {}, std::nullopt, std::nullopt},
+      {"reply", "b@x.org", {"a@x.org", "b@x.org"}, "<b@x.org>", "<a@x.org> <b@x.org>"},
+      {"line break in the parent id",
+       "b@x.org>\r\nBcc: <all@x.org",
+       {"b@x.org"},
+       std::nullopt,
+       "<b@x.org>"},
+      {"space in an ancestor", "b@x.org", {"a x", "b@x.org"}, "<b@x.org>", "<b@x.org>"},
+  };
+  for (const Case& c : cases) {
+    DraftData d = draft();
+    d.in_reply_to = c.in_reply_to;
+    d.references = c.references;
+    const auto bytes = build(d);
+    ASSERT_TRUE(bytes.has_value()) << c.name << ": " << bytes.error();
+    const Parsed parsed(*bytes);
+    EXPECT_EQ(parsed.header("In-Reply-To"), c.expected_in_reply_to) << c.name;
+    EXPECT_EQ(parsed.header("References"), c.expected_references) << c.name;
+    EXPECT_FALSE(parsed.header("Bcc").has_value()) << c.name;
+  }
+}
+
 TEST_F(OutgoingMessageTest, EmptyListsWriteNoHeaderAndTheLabelNamesTheSender) {
   DraftData d = draft();
   d.to = "";

@@ -6,6 +6,7 @@
 #include "compose/recipient_text.hpp"
 #include "draw/dates.hpp"
 #include "draw/text_helpers.hpp"
+#include "records/message_id.hpp"
 #include "records/subject.hpp"
 
 namespace mail::app {
@@ -49,6 +50,22 @@ std::string reply_all_cc(const MailMessage& message, std::string_view own_addres
   return cc;
 }
 
+ReplyThread reply_thread(const MailMessage& message) {
+  ReplyThread thread;
+  const auto own = strip_angle_brackets(message.message_id);
+  if (!own || !is_writable_message_id(*own)) return thread;
+  thread.in_reply_to = *own;
+  if (!message.references.empty()) {
+    thread.references = message.references;
+  } else if (const auto parent = strip_angle_brackets(message.in_reply_to)) {
+    thread.references.push_back(*parent);
+  }
+  std::erase_if(thread.references,
+                [](const std::string& id) { return !is_writable_message_id(id); });
+  thread.references.push_back(*own);
+  return thread;
+}
+
 std::string forward_subject(const MailMessage& message) {
   return fmt::format("Fwd: {}", thread_subject(message));
 }
@@ -66,6 +83,8 @@ DraftData draft_from_message(const MailMessage& message) {
   draft.body = message.text_body;
   // Kept as it was until the body is edited, so a save does not flatten it to plain text.
   draft.html_body = message.html_body;
+  draft.in_reply_to = message.in_reply_to;
+  draft.references = message.references;
   return draft;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The texts a reply, a reply to all, a forward and a reopened Drafts message start the composer
 // with. Pure functions of the message, so they are tested without a window.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,15 @@ std::string contact_list_text(const std::vector<Contact>& contacts);
 // The Cc field of a reply to all: the message's To then Cc recipients, without the user's own
 // address, the sender, blank addresses and repeats.
 std::string reply_all_cc(const MailMessage& message, std::string_view own_address);
+
+// Where a reply to `message` sits in its conversation: In-Reply-To is the message's own
+// Message-ID, References its References (or else its In-Reply-To) followed by that id. A message
+// without a Message-ID that could be written back gives neither.
+struct ReplyThread {
+  std::optional<std::string> in_reply_to;
+  std::vector<std::string> references;
+};
+ReplyThread reply_thread(const MailMessage& message);
 
 std::string forward_subject(const MailMessage& message);
 std::string forward_body(const MailMessage& message);

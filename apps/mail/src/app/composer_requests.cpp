@@ -36,6 +36,8 @@ bool MailApp::apply_compose_request(const AppRequest::Variant& request) {
     if (!message) return true;
     composer_.prefill(compose::recipient_text(message->from), reply_subject(*message),
                       reply_quote(*message));
+    ReplyThread thread = reply_thread(*message);
+    composer_.set_thread(std::move(thread.in_reply_to), std::move(thread.references));
     return opened();
   }
   if (const auto* r = std::get_if<AppRequest::ReplyAll>(&request)) {
@@ -45,6 +47,8 @@ bool MailApp::apply_compose_request(const AppRequest::Variant& request) {
         state_.read([](const MailState& s) { return s.current_account().email; });
     composer_.prefill_with_cc(compose::recipient_text(message->from), reply_all_cc(*message, own),
                               reply_subject(*message), reply_quote(*message));
+    ReplyThread thread = reply_thread(*message);
+    composer_.set_thread(std::move(thread.in_reply_to), std::move(thread.references));
     return opened();
   }
   if (const auto* r = std::get_if<AppRequest::Forward>(&request)) {

@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "mailbox_doc/store_bridge.hpp"
 #include "records/folder_role.hpp"
+#include "records/message_id.hpp"
 
 namespace mail::app {
 
@@ -26,7 +27,7 @@ CommandKind kind_expected(const EngineEvent::Variant& event) {
         } else if constexpr (std::is_same_v<E, EngineEvent::SignedIn>) {
           return CommandKind::OAuthSignIn;
         } else {
-          return e.kind;  // Failed and Finished carry their command's kind
+          return e.kind;  // Failed, Finished and ChangeDropped carry their command's kind
         }
       },
       event);
@@ -146,9 +147,19 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     PendingSend sent = std::move(*pending_send_);
     pending_send_.reset();
     settle_delivered_draft(state, doc, sent);
+    // Under the id its copy on the server will have, so the next refresh of Sent replaces
+    // this row instead of adding a second one.
+    if (!e->message_id.empty()) {
+      sent.sent.message_id = e->message_id;
+      sent.sent.id = message_uuid(e->message_id);
+    }
     doc::seed_message_flags(doc, sent.sent);
     state.store().upsert(std::move(sent.sent));
-    state.status = fmt::format("Delivered ({} bytes)", e->bytes);
+    state.status =
+        e->sent_copy_failure
+            ? fmt::format("Delivered ({} bytes); the copy in Sent could not be saved: {}", e->bytes,
+                          *e->sent_copy_failure)
+            : fmt::format("Delivered ({} bytes)", e->bytes);
   } else if (const auto* e = std::get_if<EngineEvent::SignedIn>(&event.value)) {
     state.status = fmt::format("Signed in as {}", e->email);
     report_account_status(e->email, AccountStatus::Succeeded);
@@ -160,6 +171,8 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     complete_running_refresh(request, text);
     report_failure(pending, e->cause);
     if (pending_send_ && pending_send_->request == request) pending_send_.reset();
+  } else if (const auto* e = std::get_if<EngineEvent::ChangeDropped>(&event.value)) {
+    state.status = fmt::format("An earlier change was given up — {}: {}", e->op, e->message);
   } else if (std::holds_alternative<EngineEvent::Finished>(event.value)) {
     pending_requests_.erase(request);
   }

@@ -32,6 +32,8 @@ MailMessage message_from_draft(const StoredConfig& account, const DraftData& dra
   m.subject = draft.subject;
   m.text_body = draft.body;
   m.html_body = draft.html_body;
+  m.in_reply_to = draft.in_reply_to;
+  m.references = draft.references;
   for (const DraftAttachment& a : draft.attachments) {
     m.attachments.push_back(MailAttachment::declared(a.filename, a.mime, a.size));
   }

@@ -49,6 +49,8 @@ void ComposeWindow::reset() {
   show_cc_bcc_ = false;
   attachments_.clear();
   calendar_ics_.reset();
+  in_reply_to_.reset();
+  references_.clear();
   kept_html_.reset();
   link_prompt_.reset();
   editor_ = wysiwyg::WysiwygEditor();
@@ -104,6 +106,12 @@ void ComposeWindow::prefill_with_cc(std::string_view to, std::string_view cc,
   mark_opened();
 }
 
+void ComposeWindow::set_thread(std::optional<std::string> in_reply_to,
+                               std::vector<std::string> references) {
+  in_reply_to_ = std::move(in_reply_to);
+  references_ = std::move(references);
+}
+
 void ComposeWindow::open_draft(const DraftData& draft) {
   reset();
   to_.set_text(draft.to);
@@ -113,6 +121,8 @@ void ComposeWindow::open_draft(const DraftData& draft) {
   show_cc_bcc_ = !draft.cc.empty() || !draft.bcc.empty();
   attachments_ = draft.attachments;
   calendar_ics_ = draft.calendar_ics;
+  in_reply_to_ = draft.in_reply_to;
+  references_ = draft.references;
   plain_body_.set_text(draft.body);
   const bool restored = !plain_text_mode_ && draft.html_body && editor_.set_html(*draft.html_body);
   if (!restored) editor_.set_plain_text(draft.body);
@@ -169,6 +179,8 @@ DraftData ComposeWindow::draft() const {
   }
   d.attachments = attachments_;
   d.calendar_ics = calendar_ics_;
+  d.in_reply_to = in_reply_to_;
+  d.references = references_;
   return d;
 }
 

@@ -4,6 +4,7 @@
 // request key so that its events can be matched to it; the variant index is the command's kind
 // and is echoed in Failed and Finished.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -105,10 +106,14 @@ struct EngineEvent {
     std::string email;
     std::vector<MailMessage> messages;
   };
-  // A Send succeeded; `bytes` is the size of the submitted message text.
+  // A Send succeeded; `bytes` is the size of the submitted message text and `message_id` the
+  // Message-ID written into it (without angle brackets). The copy filed in the Sent folder is
+  // part of the same command: `sent_copy_failure` says why there is none.
   struct Delivered {
     std::uint64_t bytes = 0;
     base::Uuid request;
+    std::string message_id;
+    std::optional<std::string> sent_copy_failure;
   };
   // An OAuthSignIn stored its tokens; `email` is the command's account_key.
   struct SignedIn {
@@ -129,9 +134,18 @@ struct EngineEvent {
     base::Uuid request;
     CommandKind kind = CommandKind::Connect;
   };
+  // An earlier flag, move or purge that had waited for its server was sent while `request` ran
+  // and the server refused it, so it is given up. `kind` is the running command's, `op` names
+  // the change, `message` is fit to show.
+  struct ChangeDropped {
+    base::Uuid request;
+    CommandKind kind = CommandKind::Connect;
+    std::string op;
+    std::string message;
+  };
 
-  using Variant =
-      std::variant<Connected, FoldersListed, Synced, Delivered, SignedIn, Failed, Finished>;
+  using Variant = std::variant<Connected, FoldersListed, Synced, Delivered, SignedIn, Failed,
+                               Finished, ChangeDropped>;
   Variant value;
 };
 

@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "base/thread.hpp"
 #include "engine/offline_backend.hpp"
+#include "identity/config_root.hpp"
 
 namespace mail::engine {
 
@@ -22,7 +23,9 @@ std::expected<std::unique_ptr<MailBackend>, std::string> build_engine_runtime(
 }
 
 EngineHandle start_engine(zelk_doc::BlobStore blobs) {
-  LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(), blobs, {}, {}, {}, {}};
+  LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(), blobs, {}, {}, {}, {}, {}};
+  if (const auto root = zelk_identity::config_root())
+    settings.pending_changes_file = *root / "mail-pending-commands.json";
   return start_engine_with(build_engine_runtime(std::move(settings)), std::move(blobs));
 }
 

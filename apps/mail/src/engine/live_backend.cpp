@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/json.hpp"
+#include "base/log.hpp"
 #include "identity/secret_vault.hpp"
 #include "imap/imap_operations.hpp"
 #include "oauth/provider.hpp"
@@ -19,7 +20,66 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+// A change that failed this way never reached a server able to take it, so it waits for the
+// next connection: the server could not be reached, or the TLS handshake that comes before any
+// sign-in did not complete.
+bool waits_for_server(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::TlsVersion:
+    case FailureKind::TlsHandshake:
+    case FailureKind::Certificate:
+    case FailureKind::HostNameMismatch:
+      return true;
+    default:
+      return server_unreachable(kind);
+  }
+}
+
+// Why the change is not on the server yet, and that it will be.
+std::string kept_text(const std::string& reason, const std::expected<void, std::string>& saved) {
+  std::string text =
+      reason + "; the change is kept and will be sent when the server can be reached";
+  if (!saved) text += fmt::format(" (but only until Mail quits: {})", saved.error());
+  return text;
+}
+
 }  // namespace
+
+std::expected<void, MailFailure> LiveBackend::apply_change(const EngineCommand& command,
+                                                           const MailCredential& credential) {
+  const zelk_net::TlsConfig& tls = *settings_.tls;
+  const imap::ImapLimits& limits = settings_.imap_limits;
+  if (const auto* c = std::get_if<EngineCommand::SetFlags>(&command.value))
+    return imap::push_message_flags(c->account, credential, c->message, tls, limits);
+  if (const auto* c = std::get_if<EngineCommand::Move>(&command.value))
+    return imap::move_message(c->account, credential, c->message, c->target, tls, limits);
+  if (const auto* c = std::get_if<EngineCommand::Purge>(&command.value))
+    return imap::purge_message(c->account, credential, c->message, tls, limits);
+  return {};
+}
+
+std::expected<void, MailFailure> LiveBackend::send_waiting_changes(const StoredConfig& account,
+                                                                   const MailCredential& credential,
+                                                                   const base::Uuid& request,
+                                                                   CommandKind kind,
+                                                                   const EventSender& events) {
+  while (const auto change = pending_.first(account.email)) {
+    const EngineCommand again = command_of(*change, account);
+    if (auto done = apply_change(again, credential); !done) {
+      // Not reached, or not signed in: the change and everything after it wait for the next
+      // connection, in order.
+      if (waits_for_server(done.error().kind) || done.error().kind == FailureKind::Authentication)
+        return std::unexpected(std::move(done.error()));
+      events.send({EngineEvent::ChangeDropped{
+          request, kind, std::string(operation_name(change->kind)), std::move(done.error().text)}});
+    }
+    if (auto saved = pending_.drop_first(account.email); !saved) {
+      base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
+                      {{"error", saved.error()}});
+    }
+  }
+  return {};
+}
 
 std::string_view LiveBackend::operation_name(CommandKind kind) const {
   switch (kind) {
@@ -54,9 +114,6 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
   const auto fail_sign_in = [&](std::string message) {
     fail_with(worded_failure(FailureKind::Authentication, std::move(message)));
   };
-  const auto report = [&](const MailResult<void>& outcome) {
-    if (!outcome) fail_with(outcome.error());
-  };
   const zelk_net::TlsConfig& tls = *settings_.tls;
   const imap::ImapLimits& limits = settings_.imap_limits;
   // Every command but the sign-in needs the account's credential first; without one nothing
@@ -69,6 +126,24 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
     }
     return std::move(*credential);
   };
+  // A flag, move or purge goes behind the account's waiting changes, never before them; one
+  // that cannot reach the server joins them.
+  const auto change = [&](const StoredConfig& account) {
+    auto credential = credential_for(account);
+    if (!credential) return;
+    auto kept = pending_change_of(command);
+    if (pending_.has(account.email)) {
+      if (auto earlier = send_waiting_changes(account, *credential, request, kind, events);
+          !earlier)
+        return fail_with(worded_failure(
+            earlier.error().kind, kept_text(earlier.error().text, pending_.add(std::move(*kept)))));
+    }
+    auto done = apply_change(command, *credential);
+    if (done) return;
+    if (!waits_for_server(done.error().kind)) return fail_with(std::move(done.error()));
+    fail_with(worded_failure(done.error().kind,
+                             kept_text(done.error().text, pending_.add(std::move(*kept)))));
+  };
 
   std::visit(
       Overloaded{
@@ -80,6 +155,7 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
             events.send({EngineEvent::Connected{request, c.account.email}});
             events.send(
                 {EngineEvent::FoldersListed{request, c.account.email, std::move(*folders)}});
+            (void)send_waiting_changes(c.account, *credential, request, kind, events);
           },
           [&](EngineCommand::Refresh& c) {
             auto credential = credential_for(c.account);
@@ -88,32 +164,26 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
             if (!messages) return fail_with(messages.error());
             events.send(
                 {EngineEvent::Synced{c.folder, request, c.account.email, std::move(*messages)}});
+            (void)send_waiting_changes(c.account, *credential, request, kind, events);
           },
-          [&](EngineCommand::SetFlags& c) {
-            auto credential = credential_for(c.account);
-            if (!credential) return;
-            report(imap::push_message_flags(c.account, *credential, c.message, tls, limits));
-          },
-          [&](EngineCommand::Move& c) {
-            auto credential = credential_for(c.account);
-            if (!credential) return;
-            report(imap::move_message(c.account, *credential, c.message, c.target, tls, limits));
-          },
-          [&](EngineCommand::Purge& c) {
-            auto credential = credential_for(c.account);
-            if (!credential) return;
-            report(imap::purge_message(c.account, *credential, c.message, tls, limits));
-          },
+          [&](EngineCommand::SetFlags& c) { change(c.account); },
+          [&](EngineCommand::Move& c) { change(c.account); },
+          [&](EngineCommand::Purge& c) { change(c.account); },
           [&](EngineCommand::Send& c) {
             auto credential = credential_for(c.account);
             if (!credential) return;
             const Contact sender = Contact::make(c.account.display_name, c.account.email);
-            auto built = outgoing::build_outgoing_message(settings_.blobs, sender, c.draft);
+            auto built = outgoing::build_message(settings_.blobs, sender, c.draft);
             if (!built) return fail(built.error());
             auto sent =
-                smtp::send_via_smtp(c.account, *credential, *built, c.draft, settings_.smtp);
+                smtp::send_via_smtp(c.account, *credential, built->bytes, c.draft, settings_.smtp);
             if (!sent) return fail_with(sent.error());
-            events.send({EngineEvent::Delivered{built->size(), request}});
+            // The message is out whatever happens to its copy: a failed copy only adds its
+            // reason to the delivery.
+            auto filed = imap::save_sent_copy(c.account, *credential, built->bytes, tls, limits);
+            events.send({EngineEvent::Delivered{
+                built->bytes.size(), request, std::move(built->message_id),
+                filed ? std::nullopt : std::optional<std::string>(std::move(filed.error().text))}});
           },
           [&](EngineCommand::OAuthSignIn& c) {
             const auto client_id = oauth::provider_client_id(c.provider);

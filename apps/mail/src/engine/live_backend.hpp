@@ -8,7 +8,9 @@
 
 #include "doc/blob_store.hpp"
 #include "engine/backend.hpp"
+#include "engine/pending_changes.hpp"
 #include "imap/imap_limits.hpp"
+#include "mail_connection/connection_failure.hpp"
 #include "net/tls_config.hpp"
 #include "oauth/transport.hpp"
 #include "smtp/credential_resolver.hpp"
@@ -23,16 +25,31 @@ struct LiveSettings {
   smtp::SmtpTransportSettings smtp;
   CredentialSources credentials;  // also names the vault the sign-in writes to
   oauth::OAuthTransport oauth;
+  // Where flag, move and purge commands wait while their server cannot be reached; none keeps
+  // them in memory only.
+  std::optional<std::filesystem::path> pending_changes_file;
 };
 
 class LiveBackend final : public MailBackend {
  public:
-  explicit LiveBackend(LiveSettings settings) : settings_(std::move(settings)) {}
+  explicit LiveBackend(LiveSettings settings)
+      : settings_(std::move(settings)), pending_(settings_.pending_changes_file) {}
   void execute(EngineCommand command, const EventSender& events) override;
   std::string_view operation_name(CommandKind kind) const override;
 
  private:
+  // Sends the account's waiting changes in order. A change the server refuses is dropped with
+  // a ChangeDropped event for `request`; one it cannot take now (not reached, not signed in)
+  // stops the walk, and its failure is the result.
+  std::expected<void, MailFailure> send_waiting_changes(const StoredConfig& account,
+                                                        const MailCredential& credential,
+                                                        const base::Uuid& request, CommandKind kind,
+                                                        const EventSender& events);
+  std::expected<void, MailFailure> apply_change(const EngineCommand& command,
+                                                const MailCredential& credential);
+
   LiveSettings settings_;
+  PendingChanges pending_;
 };
 
 }  // namespace mail::engine

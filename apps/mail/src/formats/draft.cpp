@@ -35,23 +35,28 @@ std::expected<mail::DraftAttachment, std::string> base::json::Codec<mail::DraftA
 }
 
 Value base::json::Codec<mail::DraftData>::write(const mail::DraftData& d) {
-  return ObjectWriter()
-      .field("to", d.to)
+  ObjectWriter writer;
+  writer.field("to", d.to)
       .field("cc", d.cc)
       .field("bcc", d.bcc)
       .field("subject", d.subject)
       .field("body", d.body)
       .field("html_body", d.html_body)
       .field("calendar_ics", d.calendar_ics)
-      .field("attachments", d.attachments)
-      .done();
+      .field("attachments", d.attachments);
+  // Only a reply writes its thread, so every other draft keeps the shape readers already know.
+  if (d.in_reply_to || !d.references.empty()) {
+    writer.field("in_reply_to", d.in_reply_to).field("references", d.references);
+  }
+  return writer.done();
 }
 
 std::expected<mail::DraftData, std::string> base::json::Codec<mail::DraftData>::read(
     const Value& v) {
-  auto f = Fields::open(
-      v, {"to", "cc", "bcc", "subject", "body", "html_body", "calendar_ics", "attachments"},
-      ArrayForm::accepted);
+  auto f = Fields::open(v,
+                        {"to", "cc", "bcc", "subject", "body", "html_body", "calendar_ics",
+                         "attachments", "in_reply_to", "references"},
+                        ArrayForm::accepted);
   if (!f) return std::unexpected(f.error());
   using Text = std::optional<std::string>;
   mail::DraftData d;
@@ -68,7 +73,9 @@ std::expected<mail::DraftData, std::string> base::json::Codec<mail::DraftData>::
       !take(std::move(html_body), d.html_body, error) ||
       !take(f->or_default<Text>("calendar_ics", {}), d.calendar_ics, error) ||
       !take(f->or_default<std::vector<mail::DraftAttachment>>("attachments", {}), d.attachments,
-            error)) {
+            error) ||
+      !take(f->or_default<Text>("in_reply_to", {}), d.in_reply_to, error) ||
+      !take(f->or_default<std::vector<std::string>>("references", {}), d.references, error)) {
     return std::unexpected(error);
   }
   return d;

@@ -30,6 +30,10 @@ struct DraftData {
   std::optional<std::string> html_body;
   std::optional<std::string> calendar_ics;  // an iCalendar payload
   std::vector<DraftAttachment> attachments;
+  // A reply's place in its conversation: the parent's Message-ID and the References chain that
+  // ends with it, identifiers without angle brackets. Empty for anything but a reply.
+  std::optional<std::string> in_reply_to;
+  std::vector<std::string> references;
 
   bool operator==(const DraftData&) const = default;
 };

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "base/c_handle.hpp"
 #include "base/fatal.hpp"
 #include "imap/mailbox_addressing.hpp"
@@ -26,6 +28,7 @@ using SetPtr = base::CHandle<mailimap_set, mailimap_set_free>;
 using FetchTypePtr = base::CHandle<mailimap_fetch_type, mailimap_fetch_type_free>;
 using SearchKeyPtr = base::CHandle<mailimap_search_key, mailimap_search_key_free>;
 using StorePtr = base::CHandle<mailimap_store_att_flags, mailimap_store_att_flags_free>;
+using FlagListPtr = base::CHandle<mailimap_flag_list, mailimap_flag_list_free>;
 
 template <class T>
 T* must(T* value) {
@@ -361,6 +364,36 @@ MailResult<void> move_message(const StoredConfig& account, const MailCredential&
   session->begin();
   if (auto ok = session->check(mailimap_uid_move(session->raw(), set.get(), destination.c_str()),
                                "UID MOVE");
+      !ok)
+    return ok;
+  session->logout();
+  return {};
+}
+
+MailResult<void> save_sent_copy(const StoredConfig& account, const MailCredential& credential,
+                                std::string_view message, const zelk_net::TlsConfig& tls,
+                                const ImapLimits& limits) {
+  auto session = open_imap_session(account, credential, tls, limits);
+  if (!session) return std::unexpected(std::move(session.error()));
+  const std::string mailbox(imap_mailbox_and_search_key(FolderRole::Sent).first);
+  // Asked first, so that a server without the folder is told apart from one that refused the
+  // message (APPEND would otherwise answer TRYCREATE, and creating folders is not ours to do).
+  clist* found = nullptr;
+  session->begin();
+  const int listed = mailimap_list(session->raw(), "", mailbox.c_str(), &found);
+  base::CHandle<clist, mailimap_list_result_free> owned(found);
+  if (auto ok = session->check(listed, "LIST"); !ok) return ok;
+  if (clist_begin(found) == nullptr)
+    return std::unexpected(worded_failure(FailureKind::ServerRefused,
+                                          fmt::format("the account has no {} folder", mailbox)));
+
+  FlagListPtr flags(must(mailimap_flag_list_new_empty()));
+  if (mailimap_flag_list_add(flags.get(), must(mailimap_flag_new_seen())) != MAILIMAP_NO_ERROR)
+    base::fatal("flag list");
+  session->begin();
+  if (auto ok = session->check(mailimap_append(session->raw(), mailbox.c_str(), flags.get(),
+                                               nullptr, message.data(), message.size()),
+                               "APPEND");
       !ok)
     return ok;
   session->logout();

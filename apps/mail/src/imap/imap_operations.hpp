@@ -1,11 +1,11 @@
 #pragma once
-// The five IMAP operations of the live engine, one per engine command. Each opens its own
-// session, does its work and logs out; every failure comes back as its kind and a text fit for
-// the user.
-// Called on the engine thread; blocking, bounded by the limits.
+// The IMAP operations of the live engine, one per engine command and the copy of a sent message.
+// Each opens its own session, does its work and logs out; every failure comes back as its kind and
+// a text fit for the user. Called on the engine thread; blocking, bounded by the limits.
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imap/imap_limits.hpp"
@@ -42,6 +42,12 @@ MailResult<void> move_message(const StoredConfig& account, const MailCredential&
 MailResult<void> purge_message(const StoredConfig& account, const MailCredential& credential,
                                const MailMessage& message, const zelk_net::TlsConfig& tls,
                                const ImapLimits& limits = {});
+
+// Files a delivered message in the Sent role's mailbox, marked \Seen, as the bytes given. An
+// account whose server has no such mailbox is a failure of its own.
+MailResult<void> save_sent_copy(const StoredConfig& account, const MailCredential& credential,
+                                std::string_view message, const zelk_net::TlsConfig& tls,
+                                const ImapLimits& limits = {});
 
 // The steps of the operations above inside an open session, so that the same code reads a
 // server's answers whatever the stream is.

@@ -100,6 +100,8 @@ MailMessage build(std::string_view raw, GMimeMessage* parsed, std::int64_t date,
   if (const char* raw_id = raw_header(parsed, "Message-ID"))
     message.message_id = message_id_text(raw_id);
   message.in_reply_to = parent_id(parsed);
+  if (const char* raw_references = raw_header(parsed, "References"))
+    message.references = identifier_list(raw_references);
 
   for (GMimeObject* part : structure.attachments)
     message.attachments.push_back(attachment_from_part(part));

@@ -1,5 +1,6 @@
 #include "mailbox_doc/draft_store.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "base/json.hpp"
@@ -12,8 +13,12 @@ namespace {
 constexpr std::string_view kHtmlBody = "html_body";
 constexpr std::string_view kCalendar = "calendar_ics";
 constexpr std::string_view kAttachments = "attachments";
-constexpr std::array<std::string_view, 8> kDraftKeys = {"to",   "cc",      "bcc",     "subject",
-                                                        "body", kHtmlBody, kCalendar, kAttachments};
+constexpr std::string_view kInReplyTo = "in_reply_to";
+// The reply's References chain, its identifiers separated by single spaces.
+constexpr std::string_view kReferences = "references";
+constexpr std::array<std::string_view, 10> kDraftKeys = {
+    "to",      "cc",      "bcc",        "subject",  "body",
+    kHtmlBody, kCalendar, kAttachments, kInReplyTo, kReferences};
 
 void delete_key(Document& doc, const ObjId& map, std::string_view key) {
   if (get_entry(doc, map, key)) (void)doc.remove(map, std::string(key));
@@ -40,6 +45,14 @@ DraftData load_draft(const Document& doc) {
       draft.attachments = normalize_draft_attachments(*list);
     }
   }
+  draft.in_reply_to = get_string(doc, *map, kInReplyTo);
+  if (auto chain = get_string(doc, *map, kReferences)) {
+    for (std::size_t start = 0; start < chain->size();) {
+      const std::size_t end = std::min(chain->find(' ', start), chain->size());
+      if (end > start) draft.references.push_back(chain->substr(start, end - start));
+      start = end + 1;
+    }
+  }
   return draft;
 }
 
@@ -60,6 +73,18 @@ void save_draft(Document& doc, const DraftData& draft) {
     put_if_changed(doc, map, kCalendar, *draft.calendar_ics);
   } else {
     delete_key(doc, map, kCalendar);
+  }
+  if (draft.in_reply_to) {
+    put_if_changed(doc, map, kInReplyTo, *draft.in_reply_to);
+  } else {
+    delete_key(doc, map, kInReplyTo);
+  }
+  if (!draft.references.empty()) {
+    std::string chain;
+    for (const std::string& id : draft.references) chain += (chain.empty() ? "" : " ") + id;
+    put_if_changed(doc, map, kReferences, chain);
+  } else {
+    delete_key(doc, map, kReferences);
   }
   const auto attachments = normalize_draft_attachments(draft.attachments);
   try {

@@ -101,7 +101,7 @@ void add_addresses(GMimeMessage* message, GMimeAddressType kind,
 
 }  // namespace
 
-std::expected<std::string, std::string> assemble_message(const OutgoingParts& parts) {
+std::expected<BuiltMessage, std::string> assemble_message(const OutgoingParts& parts) {
   ensure_gmime_ready();
   auto message = adopt(g_mime_message_new(FALSE));
 
@@ -115,6 +115,15 @@ std::expected<std::string, std::string> assemble_message(const OutgoingParts& pa
   g_mime_message_set_message_id(message.get(), id.c_str());
   add_addresses(message.get(), GMIME_ADDRESS_TYPE_TO, parts.to);
   add_addresses(message.get(), GMIME_ADDRESS_TYPE_CC, parts.cc);
+  if (parts.in_reply_to) {
+    const std::string value = "<" + *parts.in_reply_to + ">";
+    g_mime_object_set_header(GMIME_OBJECT(message.get()), "In-Reply-To", value.c_str(), nullptr);
+  }
+  if (!parts.references.empty()) {
+    std::string value;
+    for (const std::string& id : parts.references) value += (value.empty() ? "<" : " <") + id + ">";
+    g_mime_object_set_header(GMIME_OBJECT(message.get()), "References", value.c_str(), nullptr);
+  }
   g_mime_object_set_header(GMIME_OBJECT(message.get()), "MIME-Version", "1.0", nullptr);
 
   base::GObjectPtr<GMimeObject> body = text_part("plain", parts.body);
@@ -140,7 +149,7 @@ std::expected<std::string, std::string> assemble_message(const OutgoingParts& pa
     return std::unexpected(std::string("could not serialize the message"));
   }
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
-  return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+  return BuiltMessage{std::string(reinterpret_cast<const char*>(bytes->data), bytes->len), id};
 }
 
 }  // namespace mail::outgoing

@@ -26,9 +26,18 @@ struct OutgoingParts {
   std::string body;
   std::optional<std::string> html_body;
   std::vector<AttachmentPayload> attachments;
+  // Identifiers without angle brackets, each checked with is_writable_message_id.
+  std::optional<std::string> in_reply_to;
+  std::vector<std::string> references;
+};
+
+// The bytes and the Message-ID written into them (without angle brackets).
+struct BuiltMessage {
+  std::string bytes;
+  std::string message_id;
 };
 
 // The caller has checked every address and name (header_safety.hpp).
-std::expected<std::string, std::string> assemble_message(const OutgoingParts& parts);
+std::expected<BuiltMessage, std::string> assemble_message(const OutgoingParts& parts);
 
 }  // namespace mail::outgoing

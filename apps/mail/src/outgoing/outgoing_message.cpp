@@ -8,6 +8,7 @@
 #include "outgoing/header_safety.hpp"
 #include "outgoing/mime_assembly.hpp"
 #include "outgoing/recipients.hpp"
+#include "records/message_id.hpp"
 
 namespace mail::outgoing {
 
@@ -36,6 +37,14 @@ std::expected<void, std::string> check_recipients(const std::vector<Contact>& co
 std::expected<std::string, std::string> build_outgoing_message(const zelk_doc::BlobStore& store,
                                                                const Contact& sender,
                                                                const DraftData& draft) {
+  auto built = build_message(store, sender, draft);
+  if (!built) return std::unexpected(std::move(built.error()));
+  return std::move(built->bytes);
+}
+
+std::expected<BuiltMessage, std::string> build_message(const zelk_doc::BlobStore& store,
+                                                       const Contact& sender,
+                                                       const DraftData& draft) {
   OutgoingParts parts;
   parts.to = parse_recipients(draft.to);
   parts.cc = parse_recipients(draft.cc);
@@ -54,6 +63,14 @@ std::expected<std::string, std::string> build_outgoing_message(const zelk_doc::B
   parts.subject = draft.subject;
   parts.body = draft.body;
   parts.html_body = draft.html_body;
+  // A draft restored from elsewhere may hold identifiers that cannot be written back: such a
+  // reply still goes out, only without the thread it cannot name.
+  if (draft.in_reply_to && is_writable_message_id(*draft.in_reply_to)) {
+    parts.in_reply_to = draft.in_reply_to;
+  }
+  for (const std::string& id : draft.references) {
+    if (is_writable_message_id(id)) parts.references.push_back(id);
+  }
   for (const DraftAttachment& attachment : draft.attachments) {
     auto bytes = load_attachment_content(store, attachment);
     if (!bytes) return std::unexpected(bytes.error());

@@ -7,6 +7,7 @@
 
 #include "doc/blob_store.hpp"
 #include "formats/draft.hpp"
+#include "outgoing/mime_assembly.hpp"
 #include "records/message.hpp"
 
 namespace mail::outgoing {
@@ -17,5 +18,9 @@ namespace mail::outgoing {
 std::expected<std::string, std::string> build_outgoing_message(const zelk_doc::BlobStore& store,
                                                                const Contact& sender,
                                                                const DraftData& draft);
+// The same with the Message-ID it was given, which its copy in Sent is found by.
+std::expected<BuiltMessage, std::string> build_message(const zelk_doc::BlobStore& store,
+                                                       const Contact& sender,
+                                                       const DraftData& draft);
 
 }  // namespace mail::outgoing

@@ -64,6 +64,9 @@ struct MailMessage {
   std::vector<std::string> labels;
   // The client could not read all of it (no bytes, or parts nested too deep); the reader says so.
   bool incomplete = false;
+  // Every identifier of the References header, oldest first, without angle brackets; a reply
+  // carries them on (RFC 5322 3.6.4).
+  std::vector<std::string> references;
 
   bool operator==(const MailMessage&) const = default;
 };

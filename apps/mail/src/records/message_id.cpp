@@ -36,6 +36,17 @@ base::Uuid raw_message_uuid(std::string_view raw) {
   return uuid_from_hashes(first, second);
 }
 
+bool is_writable_message_id(std::string_view id) {
+  // Identifiers come from other people's headers; one that could end the field or smuggle a
+  // second one in is never written again.
+  constexpr std::size_t kMaxBytes = 250;
+  if (id.empty() || id.size() > kMaxBytes) return false;
+  for (const char c : id) {
+    if (c <= ' ' || c >= 0x7f || c == '<' || c == '>') return false;
+  }
+  return true;
+}
+
 std::optional<std::string> strip_angle_brackets(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   const std::string_view core = trim_text(strip_brackets(trim_text(*text)));

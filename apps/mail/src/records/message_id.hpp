@@ -21,6 +21,10 @@ base::Uuid message_uuid(std::string_view message_id);
 // the raw bytes, so a refresh finds the message it already has instead of adding a copy.
 base::Uuid raw_message_uuid(std::string_view raw);
 
+// Whether `id` (without its angle brackets) can be written back between "<" and ">" in a
+// header field: printable ASCII without white space, "<" or ">", at most 250 bytes.
+bool is_writable_message_id(std::string_view id);
+
 // Trims, drops every leading "<" and trailing ">", trims again; empty gives absent.
 std::optional<std::string> strip_angle_brackets(std::optional<std::string_view> text);
 
