@@ -181,7 +181,7 @@ TEST_F(StatusTest, AMessageInFlightIsSaidToBeSendingUntilItsOutcome) {
     EXPECT_TRUE(a->composer().sending());
 
     if (c.outcome == Outcome::Delivered) {
-      a.answer(EngineEvent::Delivered{512, key});
+      a.answer(EngineEvent::Delivered{512, key, {}, {}});
     } else {
       a.answer(EngineEvent::Failed{CommandKind::Send, key, "send",
                                    "connection refused — check the host and port"});
@@ -209,7 +209,7 @@ TEST_F(StatusTest, ADeliveryForAnotherAccountStillSaysDelivered) {
       accounts.active_index = accounts.entries.size() - 1;
     });
   });
-  a.answer(EngineEvent::Delivered{77, key});
+  a.answer(EngineEvent::Delivered{77, key, {}, {}});
   a.answer(EngineEvent::Finished{key, CommandKind::Send});
   a.frame();
   EXPECT_EQ(status_line(a), "Delivered (77 bytes)");
