@@ -89,9 +89,11 @@ TEST(LaunchScenes, FirstRunWelcomesAndItsButtonReachesTheWelcomeScreen) {
   EXPECT_EQ(button->role(), AccessRole::Button);
   EXPECT_EQ(button->label(), "Add account");
 
-  EXPECT_TRUE(
-      run.session->loop->perform_semantic_action({"mail.add-account", {}}, run.host->now()));
-  EXPECT_TRUE(run.app().welcome().activated());
+  // The host paints only when the window asks for a frame: the action must ask for the one that
+  // opens the sheet.
+  EXPECT_TRUE(run.host->perform({"mail.add-account", {}}));
+  EXPECT_TRUE(run.app().setup().is_open());
+  EXPECT_FALSE(run.app().welcome().activated());
   EXPECT_FALSE(run.app().has_engine());
   EXPECT_TRUE(run.app().state().read([](const mail::MailState& s) { return s.store().size(); }) ==
               0);

@@ -143,6 +143,30 @@ TEST(Shortcuts, ArchiveCountsTheBulkSelectionAndPreviewSaysItKeepsTheReadState) 
   EXPECT_EQ(w.status(), "Previewing without changing this message’s read state");
 }
 
+TEST(Shortcuts, SlashFocusesSearchAndOnlyTypingMovesTheSelection) {
+  Window w;
+  // The last row, so that a selection of the first row cannot pass for it.
+  const base::Uuid last = w.write([](MailState& s) {
+    s.selected = s.visible_rows().back().id;
+    return *s.selected;
+  });
+  EXPECT_TRUE(w.key("/"));
+  w.a.frame();  // the list takes the focus request
+  w.send(KeyEvent{KeyState::Released, std::string("/")});
+  w.send(KeyEvent{KeyState::Pressed, NamedKey::ArrowLeft});
+  w.read([&](const MailState& s) {
+    EXPECT_TRUE(s.search_focused);
+    EXPECT_EQ(s.search_query, "");
+    EXPECT_EQ(s.selected, last) << "focusing the field changes nothing";
+  });
+  EXPECT_TRUE(w.key("a"));
+  w.read([&](const MailState& s) {
+    EXPECT_EQ(s.search_query, "a");
+    ASSERT_FALSE(s.visible_rows().empty());
+    EXPECT_EQ(s.selected, s.visible_rows().front().id);
+  });
+}
+
 TEST(ContextMenu, OpensAtItsAnchorWalksWithKeysAndClosesWithEscape) {
   Window w;
   const base::Uuid selected = *w.read([](const MailState& s) { return s.selected; });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "compose_fixture.hpp"
 #include "document/document.hpp"
 #include "ui/test_text.hpp"
@@ -54,7 +56,7 @@ constexpr ComposeEventResult kPassed{false, ComposeRequest::None};
 TEST(ComposeEvents, KeysGoToTheFocusedControlAndAreAlwaysConsumed) {
   Routed r;
   EXPECT_EQ(r.type("@", {.control = true, .alt = true}), kConsumed);  // AltGr
-  EXPECT_EQ(r.w.draft().body, "body@");
+  EXPECT_EQ(r.w.draft().body, "@body");
   r.w.focus_field(ComposeField::Subject);
   r.type("!");
   EXPECT_EQ(r.w.draft().subject, "Plan!");
@@ -66,6 +68,69 @@ TEST(ComposeEvents, KeysGoToTheFocusedControlAndAreAlwaysConsumed) {
   EXPECT_EQ(r.type("x"), kPassed);
 }
 
+TEST(ComposeEvents, TabAndShiftTabWalkTheShownFieldsAndWrapAround) {
+  using F = ComposeField;
+  struct Case {
+    const char* name;
+    bool cc_bcc_shown;
+    bool shift;
+    std::vector<F> walk;  // the focus after each Tab, starting from To
+  };
+  const Case cases[] = {
+      {"forwards, Cc and Bcc hidden", false, false, {F::Subject, F::Body, F::To}},
+      {"backwards, Cc and Bcc hidden", false, true, {F::Body, F::Subject, F::To}},
+      {"forwards, Cc and Bcc shown", true, false, {F::Cc, F::Bcc, F::Subject, F::Body, F::To}},
+      {"backwards, Cc and Bcc shown", true, true, {F::Body, F::Subject, F::Bcc, F::Cc, F::To}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Routed r;
+    if (c.cc_bcc_shown) r.w.toggle_cc_bcc();
+    r.w.focus_field(F::To);
+    for (const F expected : c.walk) {
+      EXPECT_EQ(
+          r.send(zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, NamedKey::Tab}, {.shift = c.shift}),
+          kConsumed);
+      EXPECT_EQ(
+          r.send(zelk_ui::KeyEvent{zelk_ui::KeyState::Released, NamedKey::Tab}, {.shift = c.shift}),
+          kConsumed)
+          << "the release moves nothing";
+      EXPECT_EQ(r.w.focus(), expected);
+    }
+  }
+}
+
+TEST(ComposeEvents, ASubjectTypedAfterTabLandsInTheSubject) {
+  Routed r;
+  r.w.reset();
+  r.type("ana@example.com");
+  r.key(NamedKey::Tab);
+  r.type("Plan");
+  r.key(NamedKey::Tab);
+  r.type("Hi");
+  const auto d = r.w.draft();
+  EXPECT_EQ(d.to, "ana@example.com");
+  EXPECT_EQ(d.subject, "Plan");
+  EXPECT_EQ(d.body, "Hi");
+  EXPECT_TRUE(r.w.editor().focused());
+  EXPECT_FALSE(r.w.subject_input().focused());
+
+  r.w.close();
+  EXPECT_EQ(r.key(NamedKey::Tab), kPassed) << "a closed window takes no Tab";
+}
+
+TEST(ComposeEvents, AReplyIsTypedOnTheBlankLineAboveTheQuote) {
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain text" : "rich text");
+    ComposeWindow w(plain);
+    zelk_document::Document doc;
+    w.prefill("ana@example.com", "Re: Plan", "\n\nOn Mon, Ana wrote:\n> Shall we?");
+    w.set_viewport({0, 0, 1280, 800});
+    w.handle_event(zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, "Sounds good"}, {}, doc, 1.0);
+    EXPECT_EQ(w.draft().body, "Sounds good\n\nOn Mon, Ana wrote:\n> Shall we?");
+  }
+}
+
 TEST(ComposeEvents, LinkPromptTakesKeysUntilEnterOrEscape) {
   Routed r;
   r.w.compose_command("link", zelk_ui::Invocation::Activate);
@@ -73,7 +138,7 @@ TEST(ComposeEvents, LinkPromptTakesKeysUntilEnterOrEscape) {
   EXPECT_EQ(r.w.link_prompt_input()->text(), "https://x.example");
   r.key(NamedKey::Enter);
   EXPECT_FALSE(r.w.link_prompt_open());
-  EXPECT_EQ(r.w.draft().body, "bodyhttps://x.example");
+  EXPECT_EQ(r.w.draft().body, "https://x.examplebody");  // at the caret, which opens at the start
   r.w.open_link_prompt();
   EXPECT_EQ(r.key(NamedKey::Escape), kConsumed);
   EXPECT_FALSE(r.w.link_prompt_open());

@@ -248,6 +248,7 @@ TEST(ComposeLayout, WheelOverTheBodyScrollsALongMessage) {
   std::string body;
   for (int i = 0; i < 60; ++i) body += "line " + std::to_string(i) + "\n";
   w.prefill("a@x", "s", body);
+  w.editor().set_cursor(w.editor().end_position());
   w.set_viewport(kWide);
   Painter p;
   p.paint(w);

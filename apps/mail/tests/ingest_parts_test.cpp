@@ -209,6 +209,14 @@ TEST(HtmlToText, DropsTagsDecodesEntitiesAndBreaksBlocks) {
       {"comment dropped", "a<!-- <p>hidden</p> -->b", "ab"},
       {"unterminated tag", "a<b", "a"},
       {"list items", "<ul><li>x</li><li>y</li></ul>", "x\ny"},
+      {"table cells apart, rows on their own lines",
+       "<table><tr><th>Item</th><th>Price</th></tr>"
+       "<tr><td>Widget</td><td>&euro;13.99</td></tr></table>",
+       "Item\tPrice\nWidget\t\u20ac13.99"},
+      {"whitespace around cells", "<tr>\n <td> a b </td>\n <td>c</td>\n</tr>", "a b\tc"},
+      {"an empty cell keeps its column", "<tr><td>a</td><td></td><td>c</td></tr>", "a\t\tc"},
+      {"text before a table", "Total:<table><tr><td>1</td><td>2</td></tr></table>", "Total:\n1\t2"},
+      {"a cell with inline tags", "<tr><td><b>x</b> y</td><TD>z</TD></tr>", "x y\tz"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(html_to_text(c.html), c.expected) << c.name;

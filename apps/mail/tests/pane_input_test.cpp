@@ -302,6 +302,29 @@ TEST(PaneScroll, TheReaderScrollsALongBodyToItsLastLine) {
   EXPECT_EQ(p.reader.reader_scroll(), 80);
 }
 
+TEST(PaneScroll, ASingleMessageOpensAtItsSubject) {
+  for (const int lines : {3, 30, 60, 2000}) {
+    SCOPED_TRACE(lines);
+    mail::MailMessage m;
+    m.id = base::Uuid::new_v4();
+    m.from = mail::Contact::make("Solo", "solo@example.test");
+    m.subject = "A message on its own";
+    for (int i = 1; i <= lines; ++i) m.text_body += "Line " + std::to_string(i) + "\n";
+    m.read = true;
+    mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
+    mail::MailStore store{mail::current_account_config(accounts)};
+    store.upsert(m);
+    MailState s(std::move(accounts), std::move(store), nullptr);
+    s.selected = m.id;
+    Panes p(std::move(s));
+    const auto scene = p.paint(p.reader);
+    EXPECT_EQ(p.reader.reader_scroll(), 0);
+    const auto* subject = scene.find_text("A message on its own");
+    ASSERT_NE(subject, nullptr);
+    EXPECT_GT(subject->text.origin.y, 52) << "below the toolbar, not scrolled under it";
+  }
+}
+
 TEST(PaneScroll, OpeningALongConversationStartsAtItsNewestMessage) {
   mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
   mail::MailStore store{mail::current_account_config(accounts)};

@@ -173,6 +173,31 @@ TEST(PaneLayout, SearchFieldKeepsItsMinimumWidthUnlessTheLeadingEdgeForcesIt) {
   EXPECT_EQ(p.rect_of<target::SearchField>(p.list)->x0, 90);
 }
 
+TEST(PaneLayout, TheListTitleShowsEveryFolderNameInFullAndTheSearchFieldGivesWay) {
+  Panes p;
+  // The window's list at its default 1280 wide: 340 wide beside the 260 sidebar.
+  Panes::place(p.list, {260, 0, 600, 800});
+  for (const mail::FolderRole role : mail::kAllFolderRoles) {
+    const std::string name(mail::folder_display_name(role));
+    SCOPED_TRACE(name);
+    p.write([&](mail::MailState& s) { s.select_folder(role); });
+    const auto scene = p.paint(p.list);
+    const auto* title = scene.find_text(name);
+    ASSERT_NE(title, nullptr) << "the title is cut";
+    const double title_end = title->text.origin.x + p.text.measure_weighted(name, 18, 3).width;
+    const Rect field = *p.rect_of<target::SearchField>(p.list);
+    EXPECT_LE(title_end + 12, field.x0);
+    EXPECT_GE(field.width(), 100) << "the field keeps room for its magnifier and a few letters";
+  }
+
+  // Where even the smallest search field leaves too little room, the title is cut instead.
+  Panes::place(p.list, {0, 0, 260, 800});
+  p.write([](mail::MailState& s) { s.select_folder(mail::FolderRole::Starred); });
+  const auto scene = p.paint(p.list);
+  EXPECT_EQ(scene.find_text("Starred"), nullptr);
+  EXPECT_GE(p.rect_of<target::SearchField>(p.list)->width(), 100);
+}
+
 struct TooltipCase {
   const char* name;
   PaneKind pane;

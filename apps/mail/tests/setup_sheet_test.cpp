@@ -238,6 +238,53 @@ TEST(SetupLayout, RowsFollowTheFormColumnsAndLeaveOutScrolledRows) {
   EXPECT_DOUBLE_EQ(sign_in->rect.width(), 240);
 }
 
+TEST(SetupLayout, TheOAuthNoteGoesUnderItsButtonWhereItDoesNotFitBeside) {
+  struct Case {
+    const char* name;
+    double window_width;
+    double beside_height;  // the note measured beside the button
+    bool below;
+  };
+  const Case cases[] = {
+      {"wide card, the note as high as the button", 1100, 38, false},
+      {"wide card, the note taller than the button", 1100, 39, true},
+      {"narrow card: too little room beside", 560, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupLayoutInput input;
+    input.window = {0, 0, c.window_width, 4000};
+    input.open = true;
+    const SetupLayout password = layout_setup_form(input);
+    input.auth = AccountAuth::OAuth;
+    input.oauth_note_beside_height = c.beside_height;
+    input.oauth_note_below_height = 30;
+    const SetupLayout oauth = layout_setup_form(input);
+    EXPECT_EQ(oauth.oauth_note_below, c.below);
+    ASSERT_TRUE(oauth.oauth_note);
+    const Rect sign_in = std::find_if(oauth.rows.begin(), oauth.rows.end(), [](auto& r) {
+                           return r.kind == SetupRowKind::OAuthSignIn;
+                         })->rect;
+    // Under the button: 4 (the button's extra height) + 4 (the line gap) + 30 (the note).
+    const double moved = c.below ? 38 : 0;
+    EXPECT_DOUBLE_EQ(oauth.fields[kImapHost]->y0 - oauth.card.y0,
+                     password.fields[kImapHost]->y0 - password.card.y0 + moved);
+    EXPECT_DOUBLE_EQ(oauth.card.height(), password.card.height() + moved);
+    if (c.below) {
+      EXPECT_EQ(*oauth.oauth_note,
+                (Rect{sign_in.x0, sign_in.y1 + 4, oauth.card.x1 - 26, sign_in.y1 + 34}));
+    } else {
+      EXPECT_EQ(*oauth.oauth_note,
+                (Rect{sign_in.x1 + 12, sign_in.y0, oauth.card.x1 - 26, sign_in.y1}));
+    }
+  }
+  SetupLayoutInput password;
+  password.window = {0, 0, 560, 4000};
+  password.open = true;
+  password.oauth_note_below_height = 30;
+  EXPECT_FALSE(layout_setup_form(password).oauth_note) << "no note under Password";
+}
+
 TEST(SetupLayout, ContextMenuEntriesAreTheOnlyRowsWhileTheSheetIsClosed) {
   struct Case {
     double scale;
@@ -745,6 +792,53 @@ TEST(SetupPaint, ProblemsPaintInDangerAndThePasswordAsBullets) {
   const auto* status = scene.find_text("Couldn’t connect to IMAP.");
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->text.color, theme.danger);
+}
+
+TEST(SetupPaint, TheOAuthNoteKeepsClearOfTheButtonThePortLabelAndTheServerRows) {
+  struct Case {
+    const char* name;
+    Rect window;
+  };
+  const Case cases[] = {
+      {"narrow window", {0, 0, 560, 860}},
+      {"wide window", kWindow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sheet f(accounts_of({}));
+    f.sheet.set_viewport(c.window, std::nullopt);
+    f.sheet.open(std::nullopt);
+    ASSERT_TRUE(f.sheet.perform_action("auth-oauth", Invocation::Activate));
+    zelk_ui::TestTextRenderer text;
+    const zelk_ui::Theme theme = zelk_ui::Theme::dark();
+    zelk_ui::RecordingScene scene;
+    zelk_ui::DrawContext cx;
+    f.sheet.measure(text, theme);
+    f.sheet.paint(scene, zelk_ui::Affine::identity(), text, theme, cx, {});
+
+    const auto box = [&](const zelk_ui::RecordedOp* op) {
+      const auto& run = op->text;
+      const auto size = text.measure(run.plain_text(), run.size, run.wrap_width);
+      return Rect{run.origin.x, run.origin.y, run.origin.x + size.width,
+                  run.origin.y + size.height};
+    };
+    const auto* note = scene.find_text(f.sheet.oauth_note());
+    const auto* port = scene.find_text("Port");
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(port, nullptr);
+    const Rect note_box = box(note);
+    const SetupRow* sign_in = f.row(SetupRowKind::OAuthSignIn);
+    ASSERT_NE(sign_in, nullptr);
+    const auto imap_host = f.sheet.field_row_rect(kImapHost);
+    const auto imap_port = f.sheet.field_row_rect(kImapPort);
+    ASSERT_TRUE(imap_host && imap_port);
+    for (const auto& [what, other] :
+         {std::pair{"the sign-in button", sign_in->rect}, std::pair{"the Port label", box(port)},
+          std::pair{"the IMAP host", *imap_host}, std::pair{"the IMAP port", *imap_port}}) {
+      EXPECT_TRUE(note_box.intersect(other).is_empty()) << "the note overlaps " << what;
+    }
+    EXPECT_LE(note_box.x1, f.sheet.card_rect().x1 - 26) << "the note stays inside the card";
+  }
 }
 
 }  // namespace

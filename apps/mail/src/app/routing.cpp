@@ -105,8 +105,10 @@ std::optional<zelk_ui::Rect> MailApp::focus_rect() const {
 }
 
 bool MailApp::is_dirty() const {
+  // The welcome screen's button, pressed through its semantic action, asks for the frame that
+  // takes it and opens the sheet.
   if (needs_relayout_ || shell_.is_dirty() || setup_.is_dirty() || shortcut_overlay_.dirty ||
-      composer_.is_dirty()) {
+      composer_.is_dirty() || (shows_welcome() && welcome_.is_dirty())) {
     return true;
   }
   // A picture that landed since the last paint (an avatar) needs a frame of its own.
@@ -124,6 +126,7 @@ void MailApp::clear_dirty() {
   shell_.clear_dirty();
   setup_.clear_dirty();
   composer_.clear_dirty();
+  welcome_.clear_dirty();
   shortcut_overlay_.dirty = false;
 }
 

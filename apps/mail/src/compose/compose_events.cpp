@@ -104,6 +104,10 @@ ComposeEventResult ComposeWindow::handle_key(const zelk_ui::KeyEvent& key, const
     close();
     return consumed(ComposeRequest::Closed);
   }
+  if (key.is(NamedKey::Tab)) {
+    if (key.pressed()) focus_next_field(modifiers.shift ? -1 : 1);
+    return consumed();
+  }
   if (focus_ == ComposeField::Body) {
     if (plain_text_mode_) {
       plain_body_.handle_event(event, modifiers, doc, ignored, scale);

@@ -1,5 +1,7 @@
 #include "compose/compose_window.hpp"
 
+#include <algorithm>
+
 #include "base/unicode.hpp"
 #include "draft_attachments/attachment_rules.hpp"
 #include "messages/message_catalog.hpp"
@@ -91,6 +93,10 @@ void ComposeWindow::prefill(std::string_view to, std::string_view subject, std::
   subject_.set_text(subject);
   title_ = subject_.text();
   set_body_text(body);
+  // A reply or forward body opens with blank lines above what it carries: the user writes there,
+  // never into the quote.
+  editor_.set_cursor({});
+  plain_body_.set_caret(0);
   focus_field(ComposeField::Body);
   mark_opened();
 }
@@ -209,6 +215,18 @@ void ComposeWindow::focus_field(ComposeField field) {
   editor_.set_focused(field == ComposeField::Body && !plain_text_mode_);
   plain_body_.set_focus(field == ComposeField::Body && plain_text_mode_);
   dirty_ = true;
+}
+
+void ComposeWindow::focus_next_field(int direction) {
+  std::vector<ComposeField> order{ComposeField::To};
+  if (show_cc_bcc_) order.insert(order.end(), {ComposeField::Cc, ComposeField::Bcc});
+  order.insert(order.end(), {ComposeField::Subject, ComposeField::Body});
+  const auto at = std::ranges::find(order, focus_);
+  const auto n = static_cast<std::ptrdiff_t>(order.size());
+  // From no field, Tab starts at the first and Shift+Tab at the last.
+  std::ptrdiff_t next = direction > 0 ? 0 : n - 1;
+  if (at != order.end()) next = ((at - order.begin()) + (direction > 0 ? 1 : n - 1)) % n;
+  focus_field(order[static_cast<std::size_t>(next)]);
 }
 
 zelk_ui::TextInput* ComposeWindow::focused_input() {

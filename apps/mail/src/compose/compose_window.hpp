@@ -65,6 +65,8 @@ class ComposeWindow {
   // --- Commands and focus ---
   ComposeOutcome compose_command(std::string_view id, const CommandValue& value);
   void focus_field(ComposeField field);
+  // Tab (+1) and Shift+Tab (-1): To, Cc and Bcc while shown, Subject, the body, and around.
+  void focus_next_field(int direction);
   ComposeField focus() const { return focus_; }
   zelk_ui::TextInput* focused_input();
   void toggle_format();

@@ -92,21 +92,32 @@ class Converter {
         pos_ = end;
       }
     }
-    while (!out_.empty() && (out_.back() == '\n' || out_.back() == ' ')) out_.pop_back();
+    while (!out_.empty() && (out_.back() == '\n' || out_.back() == ' ' || out_.back() == '\t'))
+      out_.pop_back();
     return std::move(out_);
   }
 
  private:
   void emit_text(std::string_view text) {
-    if (pending_space_ && !out_.empty() && out_.back() != '\n' && out_.back() != ' ') out_ += ' ';
+    if (pending_space_ && !out_.empty() && out_.back() != '\n' && out_.back() != ' ' &&
+        out_.back() != '\t')
+      out_ += ' ';
     pending_space_ = false;
     out_ += text;
   }
 
   void line_break() {
     pending_space_ = false;
-    while (!out_.empty() && out_.back() == ' ') out_.pop_back();
+    while (!out_.empty() && (out_.back() == ' ' || out_.back() == '\t')) out_.pop_back();
     if (!out_.empty() && out_.back() != '\n') out_ += '\n';
+  }
+
+  // A table cell after another in its row is set off by a tab (the text's own whitespace
+  // collapses to spaces).
+  void cell_break() {
+    pending_space_ = false;
+    while (!out_.empty() && out_.back() == ' ') out_.pop_back();
+    if (!out_.empty() && out_.back() != '\n') out_ += '\t';
   }
 
   void tag() {
@@ -133,7 +144,11 @@ class Converter {
       skip_raw_text(name);
       return;
     }
-    if (is_block(name)) line_break();
+    if (is_block(name)) {
+      line_break();
+    } else if (!closing && (name == "td" || name == "th")) {
+      cell_break();
+    }
   }
 
   // Script, style and title contents are not body text; skip to the matching end tag.

@@ -1,7 +1,7 @@
 #pragma once
 // The plain-text body of a message that has only HTML: tags dropped, script and style contents
-// dropped, character references decoded, block elements as line breaks, runs of whitespace as
-// one space.
+// dropped, character references decoded, block elements and table rows as line breaks, a tab
+// between the cells of a row, runs of whitespace as one space.
 #include <string>
 #include <string_view>
 

@@ -19,6 +19,9 @@ struct ListMetrics {
   double avatar_radius = 17;
   double control_height = 32;
   double header_height = 56;
+  // The widest standard folder name as the list header's title: the search field leaves it this
+  // much room. Nothing before the first list draw.
+  double folder_title_width = 0;
 
   static ListMetrics fallback() { return {}; }
   static ListMetrics measure(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme);

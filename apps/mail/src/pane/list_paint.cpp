@@ -55,6 +55,12 @@ bool is_danger(const PaneTarget& target) {
 void Pane::paint_list(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                       const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx) {
   list_metrics_ = ListMetrics::measure(text, theme);
+  // Whole pixels: the title's cut compares its width in single precision.
+  for (const FolderRole role : kAllFolderRoles) {
+    list_metrics_->folder_title_width =
+        std::max(list_metrics_->folder_title_width,
+                 std::ceil(memo_.measure(text, folder_display_name(role), 18, 3).width));
+  }
   layout_controls();
   const std::string query = state_.read([](const MailState& s) { return s.search_query; });
   if (search_ && search_->text() != query) search_->set_text(query);
@@ -72,7 +78,6 @@ void Pane::paint_list(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::
 void Pane::paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                              const MailState& s) {
-  const Rect& b = bounds_;
   const double sc = clamped_scale();
   const auto hovered = [&](const Rect& r) { return r.contains(s.pointer); };
   const Rect toggle = toggle_rect(s);
@@ -81,9 +86,7 @@ void Pane::paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
   const Rect field = search_field_rect(s);
 
   // Title and count.
-  const bool toggle_visible = s.narrow_layout || !s.sidebar_shown;
-  const double left_edge = toggle_visible ? toggle.x1 + theme.row_padding : b.x0 + 20;
-  const double title_x = std::max(header_button.x1 + 10 * sc, left_edge);
+  const double title_x = title_left(s);
   const std::string title =
       s.bulk_mode ? std::string("Selected") : std::string(folder_display_name(s.folder));
   const double right_limit = s.bulk_mode ? trailing.x0 - 12 * sc : field.x0 - 12 * sc;

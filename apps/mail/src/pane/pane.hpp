@@ -113,6 +113,8 @@ class Pane final : public zelk_ui::Widget {
   double leading_inset(const MailState& s) const;
   zelk_ui::Rect header_button_rect(const MailState& s) const;
   zelk_ui::Rect trailing_button_rect() const;
+  // Where the list header's title starts.
+  double title_left(const MailState& s) const;
   zelk_ui::Rect search_field_rect(const MailState& s) const;
   double header_height() const;
   double list_top(const MailState& s) const;

@@ -5,6 +5,11 @@
 
 namespace mail::pane {
 
+namespace {
+// Room for the magnifier and a few letters of the query.
+constexpr double kMinSearchWidth = 100;
+}  // namespace
+
 double Pane::clamped_scale() const {
   return std::clamp(scale_, 0.5, 4.0);
 }
@@ -43,10 +48,21 @@ zelk_ui::Rect Pane::trailing_button_rect() const {
   return {bounds_.x1 - 16 - size, bounds_.y0 + 12, bounds_.x1 - 16, bounds_.y0 + 12 + size};
 }
 
+double Pane::title_left(const MailState& s) const {
+  const bool toggle_visible = s.narrow_layout || !s.sidebar_shown;
+  const double left_edge = toggle_visible ? toggle_rect(s).x1 + metrics().pad : bounds_.x0 + 20;
+  return std::max(header_button_rect(s).x1 + 10 * clamped_scale(), left_edge);
+}
+
 zelk_ui::Rect Pane::search_field_rect(const MailState& s) const {
+  const double sc = clamped_scale();
   const double x1 = trailing_button_rect().x0 - 10;
   const double width = std::clamp(0.46 * bounds_.width(), 140.0, 230.0);
-  const double x0 = std::max(x1 - width, bounds_.x0 + leading_inset(s) + 70);
+  // The field gives way to the folder's title down to its smallest width; only below that is
+  // the title cut.
+  const double title_end = title_left(s) + metrics().folder_title_width + 12 * sc;
+  const double x0 = std::max(std::min(std::max(x1 - width, title_end), x1 - kMinSearchWidth * sc),
+                             bounds_.x0 + leading_inset(s) + 70);
   const double y0 = bounds_.y0 + 12;
   return {x0, y0, x1, y0 + metrics().control_height};
 }

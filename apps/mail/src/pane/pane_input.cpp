@@ -162,14 +162,17 @@ bool Pane::handle_key(const zelk_ui::KeyEvent& key, const zelk_ui::Modifiers& mo
   if (search_) search_->handle_event(event, modifiers, doc, field_handled, scale);
   const std::string text = search_ ? search_->text() : std::string();
   state_.write([&](MailState& s) {
-    if (s.search_query != text) s.search_query = text;
+    s.changed = true;
+    // Keys that leave the query as it was (the release of the "/" that focused the field, a
+    // caret move) keep the selection.
+    if (s.search_query == text) return;
+    s.search_query = text;
     const auto& rows = views_.rows(s);
     if (rows.empty()) {
       s.selected.reset();
     } else {
       s.selected = rows.front().id;
     }
-    s.changed = true;
   });
   handled = true;
   return true;

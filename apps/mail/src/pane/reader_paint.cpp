@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "base/unicode.hpp"
 #include "draw/avatar.hpp"
@@ -118,8 +119,9 @@ void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
     paint_reader_toolbar(scene, t, text, theme, s, compact);
 
     reader_clip_top_ = b.y0 + kToolbarBottom;
-    if (reader_jump_to_newest_) {
-      reader_jump_to_newest_ = false;
+    const bool jump = std::exchange(reader_jump_to_newest_, false);
+    if (jump && conversation.size() > 1) {
+      // A single message opens at its subject; a conversation at its newest message's header.
       NullScene measure;
       const ConversationExtent extent =
           paint_conversation(measure, t, text, theme, s, conversation, 0, false);

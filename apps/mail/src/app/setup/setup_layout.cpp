@@ -9,6 +9,9 @@ using zelk_ui::Rect;
 
 constexpr double kCardInset = 26;
 constexpr double kColumnGap = 12;
+// Narrower than this beside the sign-in button, or taller than the button there, the OAuth note
+// goes under it.
+constexpr double kNoteBesideMin = 160;
 
 // Rows outside the scrolled viewport are neither hit nor painted.
 void push_visible(std::vector<SetupRow>& rows, const Rect& r, const Rect& viewport,
@@ -29,8 +32,9 @@ void push_context_entries(std::vector<SetupRow>& rows, const ContextMenuPlacemen
 
 }  // namespace
 
-Rect setup_card_rect(const Rect& window, bool open, const SetupMetrics& m) {
-  const double content = open ? m.header_height() + m.form_height() + m.footer_height() : 440.0;
+Rect setup_card_rect(const Rect& window, bool open, const SetupMetrics& m, double form_extra) {
+  const double content =
+      open ? m.header_height() + m.form_height() + form_extra + m.footer_height() : 440.0;
   const double width = std::min(window.width() - 48, 660.0);
   const double height = std::min(content, window.height() - 48);
   const zelk_ui::Point centre = window.center();
@@ -42,13 +46,24 @@ Rect setup_card_rect(const Rect& window, bool open, const SetupMetrics& m) {
 SetupLayout layout_setup_form(const SetupLayoutInput& in) {
   SetupLayout out;
   const SetupMetrics& m = in.metrics;
-  out.card = setup_card_rect(in.window, in.open, m);
+  // The card's width, and so the room beside the sign-in button, follows the window alone.
+  const double column = setup_card_rect(in.window, in.open, m).width() - 2 * kCardInset - m[7];
+  out.oauth_note_below_width = std::max(column, 1.0);
+  out.oauth_note_beside_width = std::max(column - m[11] - kColumnGap, 0.0);
+  // The sign-in button stands 4 px taller than a row; the note beside it must not be taller.
+  const double button_height = m.row_height() + 4;
+  const bool oauth = in.open && in.auth == AccountAuth::OAuth;
+  out.oauth_note_below = oauth && (out.oauth_note_beside_width < kNoteBesideMin ||
+                                   in.oauth_note_beside_height > button_height);
+  const double note_room =
+      out.oauth_note_below ? 4 + m[1] + std::max(in.oauth_note_below_height, 0.0) : 0;
+  out.card = setup_card_rect(in.window, in.open, m, note_room);
   out.scroll = in.scroll;
   if (in.open) {
     const Rect& card = out.card;
     out.viewport = {card.x0, card.y0 + m.header_height(), card.x1, card.y1 - m.footer_height()};
     out.viewport.y1 = std::max(out.viewport.y1, out.viewport.y0);
-    out.max_scroll = std::max(m.form_height() - out.viewport.height(), 0.0);
+    out.max_scroll = std::max(m.form_height() + note_room - out.viewport.height(), 0.0);
     out.scroll = std::clamp(in.scroll, 0.0, out.max_scroll);
 
     const double inner_left = card.x0 + kCardInset;
@@ -74,8 +89,11 @@ SetupLayout layout_setup_form(const SetupLayoutInput& in) {
                  SetupRowKind::OAuthAuth, 0);
     const double row4 = top + 4 * p;
     if (in.auth == AccountAuth::OAuth) {
-      push_visible(out.rows, {field_left, row4, field_left + m[11], row4 + h + 4}, out.viewport,
-                   SetupRowKind::OAuthSignIn, 0);
+      const Rect sign_in{field_left, row4, field_left + m[11], row4 + button_height};
+      push_visible(out.rows, sign_in, out.viewport, SetupRowKind::OAuthSignIn, 0);
+      out.oauth_note = out.oauth_note_below
+                           ? Rect{field_left, sign_in.y1 + m[1], inner_right, row4 + h + note_room}
+                           : Rect{sign_in.x1 + kColumnGap, sign_in.y0, inner_right, sign_in.y1};
     } else {
       place_field(field_index(SetupField::Password), {field_left, row4, inner_right, row4 + h});
     }
@@ -92,7 +110,7 @@ SetupLayout layout_setup_form(const SetupLayoutInput& in) {
       push_visible(out.rows, {port_rect.x1 + kColumnGap, y, inner_right, y + h}, out.viewport, tls,
                    0);
     };
-    const double imap_top = row4 + h + m.section_gap();
+    const double imap_top = row4 + h + note_room + m.section_gap();
     server_row(imap_top, SetupField::ImapHost, SetupField::ImapPort, SetupRowKind::ImapTls);
     server_row(imap_top + p, SetupField::SmtpHost, SetupField::SmtpPort, SetupRowKind::SmtpTls);
 

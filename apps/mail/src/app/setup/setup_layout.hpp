@@ -31,6 +31,10 @@ struct SetupLayoutInput {
   double scroll = 0;
   SetupMetrics metrics;
   std::optional<ContextMenuPlacement> menu;
+  // How tall the OAuth note is wrapped in the room beside the sign-in button, and wrapped across
+  // the field column under it (the widths the last layout gave).
+  double oauth_note_beside_height = 0;
+  double oauth_note_below_height = 0;
 };
 
 struct SetupLayout {
@@ -41,11 +45,19 @@ struct SetupLayout {
   std::vector<SetupRow> rows;
   // The rectangle given to each text field; none for a field the layout leaves out.
   std::array<std::optional<zelk_ui::Rect>, kSetupFieldCount> fields;
+  // With OAuth chosen: where its note goes, beside the sign-in button where it fits, else under
+  // it across the field column, with the server rows moved down to make room.
+  std::optional<zelk_ui::Rect> oauth_note;
+  bool oauth_note_below = false;
+  // The widths the note is measured at for either place.
+  double oauth_note_beside_width = 0;
+  double oauth_note_below_width = 0;
 };
 
-// The sheet's card: at most 660 wide and as tall as its content, 24 px clear of every window
-// edge, centred; 440 high content while the sheet is closed.
-zelk_ui::Rect setup_card_rect(const zelk_ui::Rect& window, bool open, const SetupMetrics& m);
+// The sheet's card: at most 660 wide and as tall as its content (the form plus `form_extra`), 24
+// px clear of every window edge, centred; 440 high content while the sheet is closed.
+zelk_ui::Rect setup_card_rect(const zelk_ui::Rect& window, bool open, const SetupMetrics& m,
+                              double form_extra = 0);
 
 SetupLayout layout_setup_form(const SetupLayoutInput& input);
 

@@ -1,5 +1,6 @@
 // The sheet over the dimmed window: card, header, labels, fields, choices, switches, the status
 // footer and the buttons, all placed by the rows of the last layout.
+#include <algorithm>
 #include <array>
 
 #include "app/setup/setup_sheet.hpp"
@@ -20,6 +21,7 @@ using zelk_ui::Rect;
 constexpr double kCardRadius = 16;
 constexpr double kButtonRadius = 9;
 constexpr float kButtonLabelSize = 13;
+constexpr float kNoteSize = 10.5f;
 
 // The form-check names that mark a field's label.
 std::optional<std::string_view> issue_name(std::size_t field) {
@@ -46,15 +48,39 @@ std::optional<Rect> first_row(const std::vector<SetupRow>& rows, SetupRowKind ki
 
 }  // namespace
 
+std::string SetupSheet::oauth_note() const {
+  const bool available = oauth_provider_ && oauth::provider_client_id(*oauth_provider_);
+  return catalog_.t(available ? "mail-setup-oauth-note-available"
+                              : "mail-setup-oauth-note-unavailable");
+}
+
 void SetupSheet::measure(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme) {
   SetupMeasureKey key{catalog_.revision(), theme.word, theme.text_scale, oauth_button_label()};
-  if (measure_key_ == key) return;
-  SetupMetrics measured = measure_setup_metrics(text, theme, catalog_, key.oauth_label);
-  measure_key_ = std::move(key);
-  if (measured == metrics_) return;
-  metrics_ = measured;
-  layout_rows();
-  needs_relayout_ = true;
+  if (measure_key_ != key) {
+    SetupMetrics measured = measure_setup_metrics(text, theme, catalog_, key.oauth_label);
+    measure_key_ = std::move(key);
+    if (measured != metrics_) {
+      metrics_ = measured;
+      layout_rows();
+      needs_relayout_ = true;
+    }
+  }
+  // The note's wrapped height decides whether it fits beside its button, and under the button
+  // how far it pushes the server rows down.
+  if (open_ && auth_ == AccountAuth::OAuth) {
+    const std::string note = oauth_note();
+    const double beside =
+        layout_.oauth_note_beside_width > 0
+            ? text.measure(note, kNoteSize, layout_.oauth_note_beside_width).height
+            : 0;
+    const double below = text.measure(note, kNoteSize, layout_.oauth_note_below_width).height;
+    if (beside != oauth_note_beside_height_ || below != oauth_note_below_height_) {
+      oauth_note_beside_height_ = beside;
+      oauth_note_below_height_ = below;
+      layout_rows();
+      needs_relayout_ = true;
+    }
+  }
 }
 
 void SetupSheet::paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
@@ -123,19 +149,12 @@ void SetupSheet::paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui:
       zelk_ui::Button::paint(scene, t, text, theme, *sign_in, oauth_button_label(),
                              zelk_ui::ButtonFace::tonal(1), kButtonRadius, kButtonLabelSize,
                              sign_in->contains(pointer));
-      const bool available = oauth_provider_ && oauth::provider_client_id(*oauth_provider_);
-      const std::string note = catalog_.t(available ? "mail-setup-oauth-note-available"
-                                                    : "mail-setup-oauth-note-unavailable");
-      // Beside the button, wrapped, where there is room: below it the note would run into the
-      // server rows' labels.
-      const double beside = card.x1 - 26 - (sign_in->x1 + 12);
-      if (beside >= 160) {
-        const double height = text.measure(note, 10.5, beside).height;
-        text.draw_text(scene, t, note, {sign_in->x1 + 12, sign_in->center().y - height / 2}, 10.5,
-                       theme.text_tertiary, beside);
-      } else {
-        text.draw_text(scene, t, note, {sign_in->x0, sign_in->y1 + theme.line_gap}, 10.5,
-                       theme.text_tertiary, std::max(card.x1 - 26 - sign_in->x0, 1.0));
+      if (const auto& r = layout_.oauth_note) {
+        const std::string note = oauth_note();
+        const double width = std::max(r->width(), 1.0);
+        const double height = text.measure(note, kNoteSize, width).height;
+        text.draw_text(scene, t, note, {r->x0, r->center().y - height / 2}, kNoteSize,
+                       theme.text_tertiary, width);
       }
     }
 

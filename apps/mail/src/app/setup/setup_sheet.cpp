@@ -174,6 +174,8 @@ void SetupSheet::layout_rows() {
   input.scroll = scroll_;
   input.metrics = metrics_;
   input.menu = menu_;
+  input.oauth_note_beside_height = oauth_note_beside_height_;
+  input.oauth_note_below_height = oauth_note_below_height_;
   layout_ = layout_setup_form(input);
   scroll_ = layout_.scroll;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -182,7 +184,7 @@ void SetupSheet::layout_rows() {
 }
 
 zelk_ui::Rect SetupSheet::card_rect() const {
-  return setup_card_rect(window_, open_, metrics_);
+  return layout_.card;
 }
 
 std::optional<zelk_ui::Rect> SetupSheet::field_row_rect(std::size_t field) const {

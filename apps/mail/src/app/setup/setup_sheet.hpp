@@ -98,12 +98,15 @@ class SetupSheet {
   // The laid-out row of a text field; none while the field is scrolled out or left out.
   std::optional<zelk_ui::Rect> field_row_rect(std::size_t field) const;
 
-  // Painting: `measure` refreshes the metrics when the catalogue, theme or text scale changed
-  // (and lays the rows out again when a number moved); `paint` only reads.
+  // Painting: `measure` refreshes the metrics when the catalogue, theme or text scale changed,
+  // and the heights of the OAuth note in its two places (laying the rows out again when a number
+  // moved); `paint` only reads.
   void measure(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme);
   void paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
              const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx, zelk_ui::Point pointer);
   std::string oauth_button_label() const;
+  // The line under the OAuth choice: whether sign-in for the address's provider can start here.
+  std::string oauth_note() const;
 
   zelk_ui::AccessNode accessibility() const;
 
@@ -145,6 +148,9 @@ class SetupSheet {
   zelk_ui::Rect window_;
   std::optional<ContextMenuPlacement> menu_;
   SetupLayout layout_;
+  // The OAuth note's height beside its button and under it, as last measured.
+  double oauth_note_beside_height_ = 0;
+  double oauth_note_below_height_ = 0;
   std::optional<validate::VerificationTask> verification_;
   std::optional<autoconfig::DiscoveryTask> discovery_;
   bool needs_relayout_ = true;
