@@ -19,7 +19,7 @@ void BM_SetupKeystrokePaintAndDescribe(benchmark::State& state) {
   mail::app::SetupServices services(mail::MailState(mail::AccountList{}, nullptr).into_shared());
   services.offline_discovery = true;
   mail::app::SetupSheet sheet(std::move(services));
-  sheet.set_viewport({0, 0, 1100, 780}, std::nullopt);
+  sheet.set_viewport({0, 0, 1100, 780});
   sheet.open(std::nullopt);
   sheet.set_field_text(1, "jordan.reyes@corp.example");
   const zelk_ui::Event letter = zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, std::string("x")};

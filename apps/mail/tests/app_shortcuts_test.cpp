@@ -73,7 +73,6 @@ TEST(GlobalShortcuts, AnySurfaceHoldingInputKeepsEveryKeyFromTheWindow) {
       {"setup sheet open", &ShortcutContext::sheet_open},
       {"welcome screen shown", &ShortcutContext::welcome_shown},
       {"search field focused", &ShortcutContext::search_focused},
-      {"another text field focused", &ShortcutContext::text_field_focused},
   };
   for (const Case& c : cases) {
     for (ShortcutContext base : {selected(), bulk()}) {

@@ -67,7 +67,7 @@ class Sheet {
       : engine_sends(options.engine_sends),
         state(MailState(std::move(accounts), nullptr).into_shared()),
         sheet(services(options)) {
-    sheet.set_viewport(kWindow, std::nullopt);
+    sheet.set_viewport(kWindow);
   }
   Sheet(const Sheet&) = delete;
 
@@ -285,29 +285,6 @@ TEST(SetupLayout, TheOAuthNoteGoesUnderItsButtonWhereItDoesNotFitBeside) {
   EXPECT_FALSE(layout_setup_form(password).oauth_note) << "no note under Password";
 }
 
-TEST(SetupLayout, ContextMenuEntriesAreTheOnlyRowsWhileTheSheetIsClosed) {
-  struct Case {
-    double scale;
-    std::size_t entries;
-  };
-  for (const Case c : {Case{1.0, 4}, Case{3.0, 9}}) {
-    SetupLayoutInput input;
-    input.window = kWindow;
-    input.menu = ContextMenuPlacement{{100, 50, 348, 500}, c.scale, c.entries};
-    const SetupLayout layout = layout_setup_form(input);
-    ASSERT_EQ(layout.rows.size(), c.entries);
-    for (std::size_t i = 0; i < c.entries; ++i) {
-      const SetupRow& row = layout.rows[i];
-      EXPECT_EQ(row.kind, SetupRowKind::ContextEntry);
-      EXPECT_EQ(row.payload, i);
-      EXPECT_DOUBLE_EQ(row.rect.x0, 100 + 6 * c.scale);
-      EXPECT_DOUBLE_EQ(row.rect.x1, 348 - 6 * c.scale);
-      EXPECT_DOUBLE_EQ(row.rect.y0, 50 + 48 * c.scale + 36 * c.scale * static_cast<double>(i));
-      EXPECT_DOUBLE_EQ(row.rect.height(), 36 * c.scale);
-    }
-  }
-}
-
 TEST(SetupMetrics, MeasuredOnceAndRowsMoveOnlyWhenANumberChanged) {
   Sheet f(accounts_of({account("robin@corp.test")}));
   f.sheet.open(0);
@@ -386,7 +363,7 @@ TEST(SetupForm, AccountLabelFallsBackFromNameToAddress) {
 
 TEST(SetupForm, FocusScrollsTheFieldIntoView) {
   Sheet f(accounts_of({}));
-  f.sheet.set_viewport({0, 0, 1100, 448}, std::nullopt);
+  f.sheet.set_viewport({0, 0, 1100, 448});
   f.sheet.open(std::nullopt);
   EXPECT_DOUBLE_EQ(f.sheet.scroll(), 0);
   f.sheet.layout_setup(kSmtpPort);
@@ -630,7 +607,7 @@ TEST(SetupVerification, AFailureReachesTheFormAndAChangedFormIsNotSaved) {
 
 TEST(SetupInput, KeysScrollAndClicksActOnTheLaidOutRows) {
   Sheet f(accounts_of({account("a@corp.test")}));
-  f.sheet.set_viewport({0, 0, 1100, 448}, std::nullopt);
+  f.sheet.set_viewport({0, 0, 1100, 448});
   f.sheet.open(0);
   f.press(key(zelk_ui::NamedKey::Tab), {.shift = true});
   EXPECT_EQ(f.sheet.focus(), kName);
@@ -662,7 +639,7 @@ TEST(SetupInput, KeysScrollAndClicksActOnTheLaidOutRows) {
   f.press(key(zelk_ui::NamedKey::Enter));
   EXPECT_EQ(f.sheet.status(), "Enter a valid email address") << "Enter on the last field saves";
 
-  f.sheet.set_viewport(kWindow, std::nullopt);
+  f.sheet.set_viewport(kWindow);
   f.press(zelk_ui::Scroll{zelk_ui::LineDelta{0, 3}});
   EXPECT_EQ(f.last_input, SetupInput::Consumed) << "the panes behind never scroll";
   EXPECT_DOUBLE_EQ(f.sheet.scroll(), 0);
@@ -806,7 +783,7 @@ TEST(SetupPaint, TheOAuthNoteKeepsClearOfTheButtonThePortLabelAndTheServerRows) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Sheet f(accounts_of({}));
-    f.sheet.set_viewport(c.window, std::nullopt);
+    f.sheet.set_viewport(c.window);
     f.sheet.open(std::nullopt);
     ASSERT_TRUE(f.sheet.perform_action("auth-oauth", Invocation::Activate));
     zelk_ui::TestTextRenderer text;

@@ -61,7 +61,7 @@ void MailApp::apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node
   publish_layout_flags();
   lay_out_shell(tree.scale());
   composer_.set_viewport(bounds_);
-  setup_.set_viewport(bounds_, std::nullopt);
+  setup_.set_viewport(bounds_);
   lay_out_shortcut_overlay();
 }
 

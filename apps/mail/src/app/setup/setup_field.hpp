@@ -41,13 +41,12 @@ enum class SetupRowKind : std::uint8_t {
   Save = 3,
   Cancel = 4,
   Remove = 5,
-  ContextEntry = 6,  // payload: the context-menu entry index
   PasswordAuth = 7,
   OAuthAuth = 8,
   OAuthSignIn = 9,
 };
 
-// One laid-out, clickable part of the sheet (or of the message context menu).
+// One laid-out, clickable part of the sheet.
 struct SetupRow {
   zelk_ui::Rect rect;
   SetupRowKind kind = SetupRowKind::Field;

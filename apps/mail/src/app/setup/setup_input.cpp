@@ -124,8 +124,6 @@ void SetupSheet::click(zelk_ui::Point pointer) {
       case SetupRowKind::OAuthSignIn:
         start_oauth_sign_in();
         return;
-      case SetupRowKind::ContextEntry:
-        break;
     }
     break;
   }

@@ -20,16 +20,6 @@ void push_visible(std::vector<SetupRow>& rows, const Rect& r, const Rect& viewpo
   rows.push_back({r, kind, payload});
 }
 
-void push_context_entries(std::vector<SetupRow>& rows, const ContextMenuPlacement& menu) {
-  const double t = menu.text_scale;
-  for (std::size_t i = 0; i < menu.entries; ++i) {
-    const double top = menu.menu.y0 + 48 * t + 36 * t * static_cast<double>(i);
-    rows.push_back({{menu.menu.x0 + 6 * t, top, menu.menu.x1 - 6 * t, top + 36 * t},
-                    SetupRowKind::ContextEntry,
-                    i});
-  }
-}
-
 }  // namespace
 
 Rect setup_card_rect(const Rect& window, bool open, const SetupMetrics& m, double form_extra) {
@@ -126,7 +116,6 @@ SetupLayout layout_setup_form(const SetupLayoutInput& in) {
           {{left, button_top, left + m[17], button_bottom}, SetupRowKind::Remove, 0});
     }
   }
-  if (in.menu) push_context_entries(out.rows, *in.menu);
   return out;
 }
 

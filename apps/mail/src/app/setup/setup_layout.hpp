@@ -14,15 +14,6 @@
 
 namespace mail::app {
 
-// The open message context menu, as the window lays it out: its entries become hit rows too.
-struct ContextMenuPlacement {
-  zelk_ui::Rect menu;
-  double text_scale = 1.0;
-  std::size_t entries = 0;
-
-  bool operator==(const ContextMenuPlacement&) const = default;
-};
-
 struct SetupLayoutInput {
   zelk_ui::Rect window;
   bool open = false;
@@ -30,7 +21,6 @@ struct SetupLayoutInput {
   AccountAuth auth = AccountAuth::Password;
   double scroll = 0;
   SetupMetrics metrics;
-  std::optional<ContextMenuPlacement> menu;
   // How tall the OAuth note is wrapped in the room beside the sign-in button, and wrapped across
   // the field column under it (the widths the last layout gave).
   double oauth_note_beside_height = 0;

@@ -158,10 +158,8 @@ void SetupSheet::set_status_line(StatusLine text) {
   });
 }
 
-void SetupSheet::set_viewport(const zelk_ui::Rect& window,
-                              std::optional<ContextMenuPlacement> menu) {
+void SetupSheet::set_viewport(const zelk_ui::Rect& window) {
   window_ = window;
-  menu_ = menu;
   layout_rows();
 }
 
@@ -173,7 +171,6 @@ void SetupSheet::layout_rows() {
   input.auth = auth_;
   input.scroll = scroll_;
   input.metrics = metrics_;
-  input.menu = menu_;
   input.oauth_note_beside_height = oauth_note_beside_height_;
   input.oauth_note_below_height = oauth_note_below_height_;
   layout_ = layout_setup_form(input);

@@ -87,8 +87,8 @@ class SetupSheet {
   bool verification_running() const { return verification_.has_value(); }
   bool discovery_running() const { return discovery_.has_value(); }
 
-  // Layout: the window's rectangle and the open context menu, whose entries become rows too.
-  void set_viewport(const zelk_ui::Rect& window, std::optional<ContextMenuPlacement> menu);
+  // Layout: the window's rectangle.
+  void set_viewport(const zelk_ui::Rect& window);
   void layout_rows();
   const std::vector<SetupRow>& rows() const { return layout_.rows; }
   const SetupLayout& layout() const { return layout_; }
@@ -146,7 +146,6 @@ class SetupSheet {
   std::optional<SetupMeasureKey> measure_key_;
   double scroll_ = 0;
   zelk_ui::Rect window_;
-  std::optional<ContextMenuPlacement> menu_;
   SetupLayout layout_;
   // The OAuth note's height beside its button and under it, as last measured.
   double oauth_note_beside_height_ = 0;

@@ -9,7 +9,7 @@ using zelk_ui::NamedKey;
 
 bool input_held_elsewhere(const ShortcutContext& c) {
   return c.overlay_open || c.purge_pending || c.composer_open || c.menu_open || c.sheet_open ||
-         c.welcome_shown || c.search_focused || c.text_field_focused;
+         c.welcome_shown || c.search_focused;
 }
 
 // The key's text as one lower-case ASCII letter or sign; none for longer or non-ASCII texts.

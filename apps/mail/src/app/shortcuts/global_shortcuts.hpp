@@ -9,7 +9,7 @@
 
 namespace mail::app {
 
-// What holds input when a key arrives. Any open modal surface, and any focused text field, keeps
+// What holds input when a key arrives. Any open modal surface, and the focused search field, keeps
 // every key from the window's shortcuts.
 struct ShortcutContext {
   bool overlay_open = false;
@@ -19,7 +19,6 @@ struct ShortcutContext {
   bool sheet_open = false;
   bool welcome_shown = false;
   bool search_focused = false;
-  bool text_field_focused = false;  // any other text input of the window
   bool bulk_mode = false;
   bool message_selected = false;
   bool list_visible = true;
@@ -51,7 +50,7 @@ enum class ShortcutCommand : std::uint8_t {
 
 std::string_view shortcut_command_name(ShortcutCommand command);
 
-// Only key presses count; releases and every key while a modal surface or a text field holds
+// Only key presses count; releases and every key while a modal surface or the search field holds
 // input give None. Letters are compared without regard to ASCII case; Alt blocks every character
 // shortcut, Control and Super every one but the command-modifier rows.
 ShortcutCommand global_shortcut(const zelk_ui::KeyEvent& key, const zelk_ui::Modifiers& modifiers,
