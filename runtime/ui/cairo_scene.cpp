@@ -6,6 +6,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/fatal.hpp"
+#include "ui/scale.hpp"
 
 namespace zelk_ui {
 
@@ -27,9 +28,9 @@ void rounded_rect_path(cairo_t* cr, const Rect& r, double radius) {
 }
 
 CairoScene::CairoScene(Size logical, double scale, std::filesystem::path icon_theme)
-    : width_(std::max(1, static_cast<int>(std::ceil(logical.width * scale)))),
-      height_(std::max(1, static_cast<int>(std::ceil(logical.height * scale)))),
-      scale_(scale > 0 ? scale : 1.0),
+    : width_(std::max(1, static_cast<int>(std::ceil(logical.width * usable_scale(scale))))),
+      height_(std::max(1, static_cast<int>(std::ceil(logical.height * usable_scale(scale))))),
+      scale_(usable_scale(scale)),
       icons_(std::move(icon_theme)) {
   surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_));
   if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS)

@@ -2,13 +2,13 @@
 // Input events as widgets receive them. Pointer positions stay in physical pixels; a widget divides
 // them by the scale factor it is handed. Buttons carry no position: the last move gives it.
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "ui/geometry.hpp"
+#include "ui/scale.hpp"
 
 namespace zelk_ui {
 
@@ -65,12 +65,6 @@ struct KeyEvent {
   bool is(NamedKey k) const { return named() == k; }
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
-
-// A scale factor that cannot convert (zero, negative, not finite) counts as 1, so no host or
-// script can make a division by it collapse or blow up positions.
-inline double usable_scale(double scale) {
-  return scale > 0 && scale < std::numeric_limits<double>::infinity() ? scale : 1.0;
-}
 
 struct PointerMove {
   Point position;  // physical pixels

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/geometry.hpp"
+#include "ui/scale.hpp"
 #include "ui/text_style.hpp"
 
 namespace zelk_ui {
@@ -49,7 +50,7 @@ class TextRenderer {
   virtual ~TextRenderer() = default;
 
   float text_scale() const { return text_scale_; }
-  void set_text_scale(float scale) { text_scale_ = scale > 0 ? scale : 1.0f; }
+  void set_text_scale(float scale) { text_scale_ = static_cast<float>(usable_scale(scale)); }
 
   // Without a wrap width the text is one line per line feed.
   virtual TextMetrics measure_weighted(std::string_view text, float size, int weight,

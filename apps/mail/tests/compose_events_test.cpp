@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "compose_fixture.hpp"
@@ -153,6 +154,16 @@ TEST(ComposeEvents, PointerOutsideTheWindowOnlyLosesPrimaryPresses) {
   EXPECT_EQ(r.send(zelk_ui::Scroll{zelk_ui::LineDelta{0, -1}}), kPassed);
   EXPECT_EQ(r.move(500, 500), kConsumed);
   EXPECT_EQ(r.press(zelk_ui::PointerButtonKind::Other), kConsumed);
+}
+
+TEST(ComposeEvents, AnUnusableScaleCountsAsOneForThePointer) {
+  for (const double scale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()}) {
+    Routed r;
+    EXPECT_EQ(r.w.handle_event(zelk_ui::PointerMove{{500, 400}}, {}, r.doc, scale), kConsumed)
+        << scale;
+    EXPECT_EQ(r.w.pointer(), (zelk_ui::Point{500, 400})) << scale;
+  }
 }
 
 TEST(ComposeEvents, HeaderMovesAndEdgesResizeTheWindow) {

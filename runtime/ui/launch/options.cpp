@@ -1,4 +1,5 @@
 #include "ui/launch/options.hpp"
+#include "ui/scale.hpp"
 
 #include <fmt/format.h>
 
@@ -47,8 +48,8 @@ std::expected<LaunchOptions, std::string> parse_options(const std::vector<std::s
       if (a == "--scale") {
         double s = 0;
         auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), s);
-        if (ec != std::errc{} || end != v->data() + v->size() || !std::isfinite(s) || s < 0.25 ||
-            s > 8) {
+        if (ec != std::errc{} || end != v->data() + v->size() || !std::isfinite(s) ||
+            s < kMinScale || s > kMaxScale) {
           return std::unexpected(fmt::format("--scale: expected a factor from 0.25 to 8: {}", *v));
         }
         o.scale = s;

@@ -1,10 +1,10 @@
 // Event routing: the pointer is recorded, then the surfaces are offered the event in a fixed
 // order until one is done with it; the panes come last through the shell.
-#include <cmath>
 
 #include "app/context_menu/context_menu_geometry.hpp"
 #include "app/mail_app.hpp"
 #include "pane/pane.hpp"
+#include "ui/scale.hpp"
 #include "ui/services/image_store.hpp"
 
 namespace mail::app {
@@ -12,7 +12,7 @@ namespace mail::app {
 void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                            zelk_document::Document& doc, bool& handled, double scale) {
   // A host that reports no usable scale must not turn positions into infinities or zeros.
-  if (!(scale > 0) || !std::isfinite(scale)) scale = 1.0;
+  scale = zelk_ui::usable_scale(scale);
   if (const auto* move = std::get_if<zelk_ui::PointerMove>(&event)) {
     const zelk_ui::Point p = move->logical(scale);
     state_.write([&](MailState& s) { s.pointer = p; });

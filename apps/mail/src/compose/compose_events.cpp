@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "compose/compose_window.hpp"
+#include "ui/scale.hpp"
 
 namespace mail::compose {
 namespace {
@@ -20,7 +21,7 @@ ComposeEventResult ComposeWindow::handle_event(const Event& event,
                                                const zelk_ui::Modifiers& modifiers,
                                                zelk_document::Document& doc, double scale) {
   if (!open_) return {};
-  scale = scale > 0 ? scale : 1.0;
+  scale = zelk_ui::usable_scale(scale);
   if (const auto* key = std::get_if<zelk_ui::KeyEvent>(&event))
     return handle_key(*key, event, modifiers, doc, scale);
   if (const auto* move = std::get_if<zelk_ui::PointerMove>(&event)) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "pane/pane.hpp"
+#include "ui/scale.hpp"
 
 namespace mail::pane {
 
@@ -11,7 +12,7 @@ constexpr double kMinSearchWidth = 100;
 }  // namespace
 
 double Pane::clamped_scale() const {
-  return std::clamp(scale_, 0.5, 4.0);
+  return std::clamp(zelk_ui::usable_scale(scale_), 0.5, 4.0);
 }
 
 const ListMetrics& Pane::metrics() const {

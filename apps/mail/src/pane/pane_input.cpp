@@ -60,7 +60,7 @@ void Pane::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& m
   if (handled) return;
   if (const auto* move = std::get_if<zelk_ui::PointerMove>(&event)) {
     // The window records the pointer first; a pane driven on its own keeps the same record.
-    const zelk_ui::Point p = move->logical(scale > 0 ? scale : 1.0);
+    const zelk_ui::Point p = move->logical(scale);
     state_.write([&](MailState& s) { s.pointer = p; });
   }
   layout_controls();
@@ -180,7 +180,7 @@ bool Pane::handle_key(const zelk_ui::KeyEvent& key, const zelk_ui::Modifiers& mo
 
 bool Pane::handle_scroll(const zelk_ui::Scroll& scroll, double scale) {
   // A wheel turned away from the user (positive) moves the content down, towards its top.
-  const double dy = -scroll.vertical_logical(scale > 0 ? scale : 1.0);
+  const double dy = -scroll.vertical_logical(scale);
   if (dy == 0) return false;
   if (kind_ == PaneKind::MailList) {
     scroll_list_by(dy);

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "shortcut_overlay/shortcut_overlay.hpp"
+#include "ui/scale.hpp"
 
 namespace mail::shortcut_overlay {
 namespace {
@@ -60,9 +61,7 @@ void open_shortcut_overlay(ShortcutOverlay& overlay) {
 bool shortcut_overlay_event(ShortcutOverlay& overlay, const zelk_ui::Event& event,
                             double window_scale) {
   if (!overlay.open) return false;
-  // A broken scale from the host must not turn positions into infinities.
-  const double scale = window_scale > 0 && std::isfinite(window_scale) ? window_scale : 1.0;
-  std::visit(EventHandler{overlay, scale}, event);
+  std::visit(EventHandler{overlay, zelk_ui::usable_scale(window_scale)}, event);
   return true;
 }
 

@@ -1,7 +1,7 @@
 #include "app/context_menu/context_menu_geometry.hpp"
+#include "ui/scale.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace mail::app {
 namespace {
@@ -36,7 +36,7 @@ std::optional<std::size_t> ContextMenuGeometry::hovered(zelk_ui::Point point) co
 }
 
 double context_menu_scale(std::size_t entries, const zelk_ui::Rect& window, double text_scale) {
-  double s = std::isfinite(text_scale) ? std::clamp(text_scale, 0.75, 2.0) : 1.0;
+  double s = std::clamp(zelk_ui::usable_scale(text_scale), 0.75, 2.0);
   const double room_x = window.width() - kLeadMargin - kTrailMargin;
   const double room_y = window.height() - kLeadMargin - kTrailMargin;
   if (room_x > 0) s = std::min(s, room_x / kMenuWidth);
