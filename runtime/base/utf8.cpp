@@ -75,7 +75,7 @@ std::string repair(std::string_view bytes) {
 
 std::size_t count(std::string_view text) {
   std::size_t n = 0;
-  for (char c : text) n += is_continuation(c) ? 0 : 1;
+  for (char c : text) n += is_continuation(c) ? 0u : 1u;
   return n;
 }
 

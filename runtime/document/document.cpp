@@ -22,7 +22,7 @@ void put_u64(std::string& out, std::uint64_t v) {
 std::optional<std::uint64_t> take_u64(std::string_view& in) {
   if (in.size() < 8) return std::nullopt;
   std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < 8; ++i) {
     v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(in[i])) << (8 * i);
   }
   in.remove_prefix(8);

@@ -20,13 +20,13 @@ constexpr std::array<std::string_view, 5> kNames = {"started", "succeeded", "fai
 // that no id can name a path outside the folder.
 std::string file_name_for(std::string_view account_id) {
   std::string out;
-  for (const unsigned char c : account_id) {
+  for (const char c : account_id) {
     const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       c == '@' || c == '-' || c == '_' || (c == '.' && !out.empty());
     if (safe) {
-      out.push_back(static_cast<char>(c));
+      out.push_back(c);
     } else {
-      out += fmt::format("%{:02X}", c);
+      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
     }
   }
   return out + ".json";

@@ -147,8 +147,8 @@ void CairoScene::fill_shadow(const Affine& t, const Rect& r, double radius, cons
 }
 
 void CairoScene::draw_image(const Affine& t, const Image& image, const Affine& placement) {
-  if (image.is_empty() ||
-      image.pixels.size() < static_cast<std::size_t>(image.width) * image.height)
+  if (image.is_empty() || image.pixels.size() < static_cast<std::size_t>(image.width) *
+                                                    static_cast<std::size_t>(image.height))
     return;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width);
   if (stride != image.width * 4) return;

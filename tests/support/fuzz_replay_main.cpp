@@ -74,7 +74,7 @@ void on_alarm(int) {
 void install_handlers() {
   struct sigaction action {};
   action.sa_handler = on_abort;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
   ::sigaction(SIGABRT, &action, nullptr);
   action.sa_handler = on_alarm;
   action.sa_flags = 0;

@@ -31,21 +31,21 @@ std::string repeated(std::string_view unit) {
 void BM_AutoconfigPadded(benchmark::State& state) {
   const std::string text = padded_document();
   for (auto _ : state) benchmark::DoNotOptimize(mail::autoconfig::parse_autoconfig_xml(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_AutoconfigPadded);
 
 void BM_AutoconfigOpenTagsWithoutEnd(benchmark::State& state) {
   const std::string text = repeated("<incomingServer type=\"pop3\" ");
   for (auto _ : state) benchmark::DoNotOptimize(mail::autoconfig::parse_autoconfig_xml(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_AutoconfigOpenTagsWithoutEnd);
 
 void BM_AutoconfigUnclosedElements(benchmark::State& state) {
   const std::string text = repeated("<incomingServer type=\"imap\"><hostname>a</hostname>");
   for (auto _ : state) benchmark::DoNotOptimize(mail::autoconfig::parse_autoconfig_xml(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_AutoconfigUnclosedElements);
 
@@ -57,7 +57,7 @@ void BM_MxAnswersAtCap(benchmark::State& state) {
     const auto candidates = mail::autoconfig::parse_doh_mx_answers(text);
     benchmark::DoNotOptimize(mail::autoconfig::pick_provider_from_mx(candidates));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_MxAnswersAtCap);
 

@@ -14,7 +14,7 @@ namespace {
 void BM_Blake3(benchmark::State& state) {
   const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
   for (auto _ : state) benchmark::DoNotOptimize(zelk_doc::blake3_hex(bytes));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_Blake3)->Arg(1 << 20)->Arg(32 << 20);
 
@@ -26,7 +26,7 @@ void BM_LoadLargestAttachment(benchmark::State& state) {
   const std::string bytes(mail::kMaxAttachmentBytes, 'y');
   auto attachment = mail::retain_attachment_content(*store, bytes, "big.bin");
   for (auto _ : state) benchmark::DoNotOptimize(mail::load_attachment_content(*store, *attachment));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadLargestAttachment)->Unit(benchmark::kMillisecond);

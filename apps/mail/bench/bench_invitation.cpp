@@ -21,7 +21,7 @@ std::string largest_invitation() {
 void BM_BoundedInvitationAtLimit(benchmark::State& state) {
   const std::string text = largest_invitation();
   for (auto _ : state) benchmark::DoNotOptimize(mail::calendar::is_bounded_invitation(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_BoundedInvitationAtLimit);
 

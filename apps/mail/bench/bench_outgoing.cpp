@@ -48,7 +48,7 @@ void BM_BuildLargestAttachment(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(mail::outgoing::build_outgoing_message(*store, kSender, draft));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_BuildLargestAttachment)->Unit(benchmark::kMillisecond);

@@ -36,7 +36,7 @@ void run(benchmark::State& state, const std::string& answer) {
       counter.feed(std::string_view(answer).substr(at, 8192));
     benchmark::DoNotOptimize(counter.counts());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(answer.size()));
 }
 
 void BM_CountRefreshOfFiftyMessages(benchmark::State& state) {

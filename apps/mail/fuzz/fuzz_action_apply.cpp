@@ -37,7 +37,8 @@ const zelk_document::Document& prototype() {
 }
 
 bool has_single_line_control(std::string_view text) {
-  for (unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7f) return true;
   }
   return false;

@@ -110,7 +110,7 @@ TEST(Base64, LongInputsMatchTheEncoder) {
   std::uint32_t state = 7;
   for (int i = 0; i < 5000; ++i) {
     state = state * 1103515245u + 12345u;
-    bytes += static_cast<char>(i < 256 ? i : (state >> 16) & 0xFF);
+    bytes += static_cast<char>(i < 256 ? static_cast<std::uint32_t>(i) : (state >> 16) & 0xFF);
   }
   for (std::size_t length : {std::size_t{0}, std::size_t{23}, std::size_t{24}, std::size_t{25},
                              std::size_t{97}, std::size_t{4999}, std::size_t{5000}}) {

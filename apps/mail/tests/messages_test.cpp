@@ -24,7 +24,7 @@ TEST(MessageCatalog, AppMessagesAndPlaceables) {
   EXPECT_EQ(signed_in, "Sign in with Google");  // no isolation marks around the argument
   EXPECT_EQ(catalog.t("mail-setup-oauth-sign-in"), "Sign in with {$provider}");
   std::size_t mail_keys = 0;
-  for (const auto& k : catalog.keys()) mail_keys += k.starts_with("mail-") ? 1 : 0;
+  for (const auto& k : catalog.keys()) mail_keys += k.starts_with("mail-") ? 1u : 0u;
   EXPECT_EQ(mail_keys, 39u);
   EXPECT_EQ(mail_keys, catalog.keys().size());
 }

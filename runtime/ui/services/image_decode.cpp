@@ -97,16 +97,15 @@ std::expected<Image, std::string> decode_png(std::string_view bytes) {
   image.width = cairo_image_surface_get_width(surface.get());
   image.height = cairo_image_surface_get_height(surface.get());
   const bool opaque = cairo_image_surface_get_format(surface.get()) == CAIRO_FORMAT_RGB24;
-  const int stride = cairo_image_surface_get_stride(surface.get());
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
   const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-  for (int y = 0; y < image.height; ++y) {
-    std::memcpy(&image.pixels[static_cast<std::size_t>(y) * image.width],
-                data + static_cast<std::size_t>(y) * stride,
-                static_cast<std::size_t>(image.width) * 4);
+  const auto width = static_cast<std::size_t>(image.width);
+  const auto height = static_cast<std::size_t>(image.height);
+  image.pixels.resize(width * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::memcpy(&image.pixels[y * width], data + y * stride, width * 4);
     if (opaque) {
-      for (int x = 0; x < image.width; ++x)
-        image.pixels[static_cast<std::size_t>(y) * image.width + x] |= 0xFF000000u;
+      for (std::size_t x = 0; x < width; ++x) image.pixels[y * width + x] |= 0xFF000000u;
     }
   }
   return image;
@@ -141,21 +140,23 @@ std::expected<Image, std::string> decode_jpeg(std::string_view bytes, const Imag
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
   if (channels != (alpha ? 4 : 3)) return std::unexpected("JPEG decoded to an unexpected shape");
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+  const auto width = static_cast<std::size_t>(w);
+  const auto height = static_cast<std::size_t>(h);
+  const auto step = static_cast<std::size_t>(channels);
   const guchar* data = gdk_pixbuf_read_pixels(pixbuf);
   Image image;
   image.width = w;
   image.height = h;
-  image.pixels.resize(static_cast<std::size_t>(w) * h);
-  for (int y = 0; y < h; ++y) {
-    const guchar* row = data + static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const guchar* p = row + static_cast<std::size_t>(x) * channels;
+  image.pixels.resize(width * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    const guchar* row = data + y * stride;
+    for (std::size_t x = 0; x < width; ++x) {
+      const guchar* p = row + x * step;
       const std::uint32_t a = alpha ? p[3] : 255;
       // Premultiplied, as the image type requires.
       const auto pre = [a](guchar c) { return static_cast<std::uint32_t>((c * a + 127) / 255); };
-      image.pixels[static_cast<std::size_t>(y) * w + x] =
-          (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+      image.pixels[y * width + x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
     }
   }
   return image;

@@ -17,7 +17,8 @@ constexpr int kZenityCancelled = 1;
 constexpr std::size_t kMaxErrorText = 200;
 
 bool has_control(std::string_view text) {
-  for (unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) return true;
   }
   return false;

@@ -139,10 +139,7 @@ bool append_lowered_run(std::string& out, bool& blank, std::string_view run) {
     }
     const UChar32 lower = u_tolower(ch);
     if (u_isalnum(lower)) {
-      char encoded[U8_MAX_LENGTH];
-      std::int32_t size = 0;
-      U8_APPEND_UNSAFE(encoded, size, lower);
-      out.append(encoded, static_cast<std::size_t>(size));
+      base::utf8::append(out, static_cast<char32_t>(lower));
       blank = false;
     } else if (!blank) {
       out += ' ';
@@ -530,10 +527,10 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
     for (std::size_t j = 0; j < chunk->spans.size(); ++j) {
       const Chunk::Span& span = chunk->spans[j];
       const std::string_view title = haystack.substr(span.title, span.words - span.title);
-      const std::string_view words = haystack.substr(span.words, span.end - span.words);
+      const std::string_view body = haystack.substr(span.words, span.end - span.words);
       std::uint32_t score = 0;
       for (const QueryWord& word : forms) {
-        const std::uint32_t s = word_score(title, words, word);
+        const std::uint32_t s = word_score(title, body, word);
         if (s == 0) {
           score = 0;
           break;

@@ -372,7 +372,7 @@ TEST(DocumentPersistence, AFailingSaveKeepsRunningAndIsRetriedOncePerSecond) {
   EXPECT_EQ(slot.saves(), 0u);
   EXPECT_TRUE(slot.last_error());
   std::size_t errors = 0;
-  for (const auto& r : capture.records()) errors += r.message == "document save failed" ? 1 : 0;
+  for (const auto& r : capture.records()) errors += r.message == "document save failed" ? 1u : 0u;
   EXPECT_EQ(errors, 1u);
   // The document itself still holds the change.
   auto value = slot.document().get(zelk_document::ROOT, std::string("probe"));

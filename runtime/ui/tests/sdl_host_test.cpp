@@ -68,7 +68,7 @@ TEST(SdlHost, OpensPaintsAndQuitsOnRequestShowingTheHeadlessFrame) {
   ASSERT_EQ(headless.height, window.height);
   std::size_t differing = 0;
   for (std::size_t i = 0; i < headless.rows.size(); ++i)
-    differing += headless.rows[i] != window.rows[i] ? 1 : 0;
+    differing += headless.rows[i] != window.rows[i] ? 1u : 0u;
   EXPECT_EQ(differing, 0u);
 }
 

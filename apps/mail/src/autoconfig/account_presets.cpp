@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "autoconfig/ascii_text.hpp"
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 
 namespace mail::autoconfig {
@@ -53,7 +53,7 @@ bool setup_preset_for_email(StoredConfig& config) {
   if (config.username.empty()) config.username = config.email;
   if (config.display_name.empty()) config.display_name = config.email.substr(0, at);
 
-  const std::string lowered = ascii_lower(domain);
+  const std::string lowered = base::ascii::to_lower(domain);
   for (const DomainRow& row : kKnownDomains) {
     if (lowered != row.domain) continue;
     config.imap_host = std::string(row.imap_host);

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "autoconfig/ascii_text.hpp"
+#include "base/ascii.hpp"
 
 namespace mail::autoconfig {
 namespace {
@@ -67,17 +67,17 @@ std::string_view xml_element_text(std::string_view text, std::string_view tag) {
   const std::size_t start = at + open.size();
   const std::size_t end = text.find(close, start);
   if (end == std::string_view::npos) return {};
-  return ascii_trim(text.substr(start, end - start));
+  return base::ascii::trim(text.substr(start, end - start));
 }
 
 ProviderSettings parse_server_element(std::string_view body) {
   ProviderSettings server;
   server.host = std::string(xml_element_text(body, "hostname"));
   server.port = parse_port(xml_element_text(body, "port"));
-  const std::string socket = ascii_upper(xml_element_text(body, "socketType"));
+  const std::string socket = base::ascii::to_upper(xml_element_text(body, "socketType"));
   server.tls = !(socket.empty() || socket == "PLAIN" || socket == "NONE");
-  server.oauth =
-      ascii_lower(xml_element_text(body, "authentication")).find("oauth") != std::string::npos;
+  server.oauth = base::ascii::to_lower(xml_element_text(body, "authentication")).find("oauth") !=
+                 std::string::npos;
   return server;
 }
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
-#include "autoconfig/ascii_text.hpp"
 #include "autoconfig/provider_presets.hpp"
+#include "base/ascii.hpp"
 #include "base/json.hpp"
 
 namespace mail::autoconfig {
@@ -41,12 +41,12 @@ std::vector<MxCandidate> parse_doh_mx_answers(std::string_view text) {
     const auto data = answer.find("data");
     if (type == answer.end() || !is_mx_type(*type)) continue;
     if (data == answer.end() || !data->is_string()) continue;
-    const std::string_view record = ascii_trim(data->get_ref<const std::string&>());
+    const std::string_view record = base::ascii::trim(data->get_ref<const std::string&>());
     const auto space = record.find(' ');
     if (space == std::string_view::npos) continue;
     const auto preference = parse_preference(record.substr(0, space));
     if (!preference) continue;
-    candidates.push_back({*preference, std::string(ascii_trim(record.substr(space + 1)))});
+    candidates.push_back({*preference, std::string(base::ascii::trim(record.substr(space + 1)))});
   }
   return candidates;
 }

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "autoconfig/ascii_text.hpp"
+#include "base/ascii.hpp"
 
 namespace mail::autoconfig {
 namespace {
@@ -108,7 +108,7 @@ bool ends_with_domain(std::string_view host, std::string_view suffix) {
 }  // namespace
 
 std::optional<KnownProvider> well_known_provider_for_domain(std::string_view domain) {
-  const std::string lowered = ascii_lower(domain);
+  const std::string lowered = base::ascii::to_lower(domain);
   const std::string_view label = first_label(lowered);
   for (const LabelRow& row : kConsumerLabels) {
     if (label == row.first_label) return row.provider;
@@ -137,7 +137,7 @@ std::optional<DiscoveredSettings> guess_servers_for_domain(std::string_view doma
   if (const auto known = well_known_provider_for_domain(domain)) {
     return provider_preset_servers(*known);
   }
-  const std::string lowered = ascii_lower(domain);
+  const std::string lowered = base::ascii::to_lower(domain);
   const std::string_view label = first_label(lowered);
   for (const GuessRow& row : kGuesses) {
     if (label != row.first_label) continue;
@@ -156,7 +156,7 @@ std::optional<DiscoveredSettings> guess_servers_for_domain(std::string_view doma
 }
 
 std::optional<KnownProvider> provider_from_mx_host(std::string_view host) {
-  std::string lowered = ascii_lower(host);
+  std::string lowered = base::ascii::to_lower(host);
   while (!lowered.empty() && lowered.back() == '.') lowered.pop_back();
   for (const MxRow& row : kMxSuffixes) {
     if (ends_with_domain(lowered, row.suffix)) return row.provider;

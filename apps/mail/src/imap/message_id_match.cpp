@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "ingest/identifiers.hpp"
 
 namespace mail::imap {
@@ -9,10 +10,7 @@ namespace {
 
 bool starts_with_field(std::string_view line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  return std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return lower(a) == lower(b);
-  });
+  return base::ascii::equal_ignoring_case(line.substr(0, name.size()), name);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ bool is_block(std::string_view name) {
 
 constexpr std::array<bool, 256> kEndsWord = [] {
   std::array<bool, 256> table{};
-  for (unsigned char c : {'<', '&', ' ', '\t', '\r', '\n', '\f'}) table[c] = true;
+  for (const char c : {'<', '&', ' ', '\t', '\r', '\n', '\f'})
+    table[static_cast<unsigned char>(c)] = true;
   return table;
 }();
 

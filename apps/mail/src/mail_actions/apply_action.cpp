@@ -20,7 +20,8 @@ void for_each_present(const Document& doc, const std::vector<std::string>& ids, 
 }
 
 bool has_control_character(std::string_view text) {
-  for (const unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c <= 0x1F || c == 0x7F) return true;
   }
   // U+0080-U+009F are 0xC2 0x80-0x9F in UTF-8.

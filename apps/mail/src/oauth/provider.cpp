@@ -1,4 +1,5 @@
 #include "oauth/provider.hpp"
+#include "base/ascii.hpp"
 
 #include <array>
 #include <cstdlib>
@@ -10,18 +11,10 @@ constexpr std::array<std::string_view, 2> kGoogleDomains = {"gmail.com", "google
 constexpr std::array<std::string_view, 5> kMicrosoftDomains = {
     "outlook.com", "hotmail.com", "live.com", "msn.com", "office365.com"};
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<MailProvider> provider_from_email(std::string_view domain) {
-  const std::string lowered = lower_ascii(domain);
+  const std::string lowered = base::ascii::to_lower(domain);
   for (const auto known : kGoogleDomains) {
     if (lowered == known) return MailProvider::Google;
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "draw/avatar.hpp"
 #include "draw/dates.hpp"
@@ -34,10 +35,7 @@ using zelk_ui::Colors;
 using zelk_ui::Rect;
 
 int attachment_icon(std::string_view mime_type) {
-  std::string mime(mime_type);
-  std::ranges::transform(mime, mime.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  const std::string mime = base::ascii::to_lower(mime_type);
   const auto has = [&](std::string_view part) { return mime.find(part) != std::string::npos; };
   if (mime.starts_with("image/")) return zelk_ui::icon::Image;
   if (has("pdf") || mime.starts_with("text/")) return zelk_ui::icon::Document;

@@ -16,7 +16,8 @@ bool is_alnum(unsigned char c) {
 // RFC 5322 3.2.3 atext, plus any non-ASCII byte of valid UTF-8 (RFC 6532).
 bool is_atext(unsigned char c) {
   return is_alnum(c) || c >= 0x80 ||
-         std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+         std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) !=
+             std::string_view::npos;
 }
 
 // Pieces between dots are non-empty and made of allowed bytes.

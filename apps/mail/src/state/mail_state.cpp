@@ -4,11 +4,11 @@
 
 namespace mail {
 
-MailState::MailState(AccountList accounts, ImageStoreHandle images)
-    : MailState(accounts, MailStore(current_account_config(accounts)), std::move(images)) {}
+MailState::MailState(AccountList accounts, ImageStoreHandle image_store)
+    : MailState(accounts, MailStore(current_account_config(accounts)), std::move(image_store)) {}
 
-MailState::MailState(AccountList accounts, MailStore store, ImageStoreHandle images)
-    : images(std::move(images)),
+MailState::MailState(AccountList accounts, MailStore store, ImageStoreHandle image_store)
+    : images(std::move(image_store)),
       now_minutes(unix_minutes()),
       store_(std::move(store)),
       accounts_(std::move(accounts)) {}

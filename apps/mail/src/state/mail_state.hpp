@@ -47,9 +47,9 @@ class MailState {
  public:
   // A fresh state for `accounts`: Inbox, nothing selected, an empty store made for the current
   // account, the clock at the current minute.
-  MailState(AccountList accounts, ImageStoreHandle images);
+  MailState(AccountList accounts, ImageStoreHandle image_store);
   // The same over a store already loaded for the current account.
-  MailState(AccountList accounts, MailStore store, ImageStoreHandle images);
+  MailState(AccountList accounts, MailStore store, ImageStoreHandle image_store);
 
   SharedMailState into_shared() && { return SharedMailState(std::move(*this)); }
 

@@ -32,9 +32,9 @@ std::uint64_t thread_shape(const MailMessage& message) {
 }  // namespace
 
 bool MailState::conversations_still_hold(const ThreadsCache& cache) const {
-  const auto changed = store_.changed_since(cache.revision);
-  if (!changed) return false;
-  for (const base::Uuid& id : *changed) {
+  const auto changed_ids = store_.changed_since(cache.revision);
+  if (!changed_ids) return false;
+  for (const base::Uuid& id : *changed_ids) {
     const MailMessage* message = store_.get(id);
     const bool in_view = message != nullptr && in_folder_view(*message, cache.folder);
     const auto shape = cache.shapes.find(id);

@@ -1,15 +1,8 @@
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "wysiwyg/wysiwyg_editor.hpp"
 
 namespace mail::wysiwyg {
-namespace {
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool WysiwygEditor::handle_key(const zelk_ui::KeyEvent& event,
                                const zelk_ui::Modifiers& modifiers) {
   if (!focused_ || !event.pressed()) return false;
@@ -18,7 +11,7 @@ bool WysiwygEditor::handle_key(const zelk_ui::KeyEvent& event,
     // Control with Alt is AltGr: the key types its character instead of acting as a shortcut.
     if (!modifiers.alt) {
       if (text.size() != 1) return false;
-      switch (ascii_lower(text[0])) {
+      switch (base::ascii::to_lower(text[0])) {
         case 'b':
           toggle_style(TextStyle::Bold);
           return true;

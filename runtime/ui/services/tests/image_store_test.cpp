@@ -54,7 +54,9 @@ TEST(ImageDecode, DecodesPngAndJpegAndRefusesOversizedHeadersBeforeDecoding) {
     if (image && c.ok) {
       EXPECT_EQ(image->width, c.width) << c.name;
       EXPECT_EQ(image->height, c.height) << c.name;
-      EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(c.width) * c.height) << c.name;
+      EXPECT_EQ(image->pixels.size(),
+                static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height))
+          << c.name;
     }
   }
   // Pixels arrive premultiplied ARGB with full alpha for opaque pictures.

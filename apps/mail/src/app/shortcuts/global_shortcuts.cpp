@@ -1,4 +1,5 @@
 #include "app/shortcuts/global_shortcuts.hpp"
+#include "base/ascii.hpp"
 
 #include <optional>
 
@@ -17,8 +18,7 @@ std::optional<char> single_ascii(std::string_view text) {
   if (text.size() != 1) return std::nullopt;
   const char c = text.front();
   if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  return c;
+  return base::ascii::to_lower(c);
 }
 
 ShortcutCommand named_shortcut(NamedKey key, const zelk_ui::Modifiers& m,
