@@ -1,6 +1,6 @@
 #include "ui/hosts/sdl_keys.hpp"
 
-#include <cctype>
+#include "base/ascii.hpp"
 
 namespace zelk_ui::hosts {
 
@@ -54,7 +54,7 @@ Modifiers modifiers_for(Uint16 mod) {
 std::optional<std::string> chord_text_for(SDL_Keycode key, Uint16 mod) {
   if (key < 0x20 || key > 0x7e) return std::nullopt;
   char c = static_cast<char>(key);
-  if ((mod & KMOD_SHIFT) != 0) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if ((mod & KMOD_SHIFT) != 0) c = base::ascii::to_upper(c);
   return std::string(1, c);
 }
 

@@ -1,8 +1,8 @@
 // Painting the window, bottom layer first. Painting reads the state and never changes it.
 #include <algorithm>
-#include <cctype>
 
 #include "app/mail_app.hpp"
+#include "base/ascii.hpp"
 #include "ui/scene.hpp"
 
 namespace mail::app {
@@ -15,10 +15,7 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 }
 
 zelk_ui::ToastKind kind_by_words(std::string_view status) {
-  std::string lower(status);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
-  });
+  const std::string lower = base::ascii::to_lower(status);
   if (contains_any(lower, {"failed", "couldn’t", "couldn't", "error"}))
     return zelk_ui::ToastKind::Error;
   if (contains_any(lower, {"offline", "isn't available"})) return zelk_ui::ToastKind::Warning;

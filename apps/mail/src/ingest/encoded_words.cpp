@@ -43,7 +43,7 @@ std::optional<EncodedWord> encoded_word_at(std::string_view text, std::size_t po
     return std::nullopt;
   }
   if (charset_end + 2 >= text.size() || text[charset_end + 2] != '?') return std::nullopt;
-  const char encoding = static_cast<char>(text[charset_end + 1] | 0x20);
+  const char encoding = base::ascii::to_lower(text[charset_end + 1]);
   if (encoding != 'b' && encoding != 'q') return std::nullopt;
   // RFC 2047 2: encoded-text holds no "?" and no space, so the first "?" must start "?=". Stopping
   // there keeps a header full of false starts linear.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "state/store.hpp"
 
@@ -38,10 +39,6 @@ std::string longest_ascii_run(std::string_view text) {
     }
   }
   return std::string(best);
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // How common a pattern byte is in mail text; candidates are searched by the least common one.
@@ -93,7 +90,7 @@ class CaselessFinder {
  private:
   bool matches_at(const char* start) const {
     for (std::size_t i = 0; i < pattern_.size(); ++i) {
-      if (ascii_lower(start[i]) != pattern_[i]) return false;
+      if (base::ascii::to_lower(start[i]) != pattern_[i]) return false;
     }
     return true;
   }
