@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -19,6 +20,39 @@ constexpr std::array<std::string_view, 11> kContexts{"actions",    "status",  "p
 
 void set_colour(cairo_t* cr, const Color& c) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+template <class T>
+void append_bytes(std::string& out, const T& value) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  out.append(bytes, sizeof(T));
+}
+
+// The key of a shape drawn with the clip already set; false when the clip is not a list of
+// rectangles (a rounded layer), which is never kept.
+bool mask_key(cairo_t* cr, int number, const Rect& r, std::string& out) {
+  const base::CHandle<cairo_rectangle_list_t, cairo_rectangle_list_destroy> clip(
+      cairo_copy_clip_rectangle_list(cr));
+  if (!clip || clip->status != CAIRO_STATUS_SUCCESS) return false;
+  out.clear();
+  append_bytes(out, number);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  for (const double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, r.x0, r.y0, r.x1, r.y1}) {
+    append_bytes(out, v);
+  }
+  // Where the surface painted on lies in the window (a layer's group starts at its clip).
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  for (const double v : {ox, oy, sx, sy}) append_bytes(out, v);
+  for (int i = 0; i < clip->num_rectangles; ++i) {
+    const cairo_rectangle_t& c = clip->rectangles[i];
+    for (const double v : {c.x, c.y, c.width, c.height}) append_bytes(out, v);
+  }
+  return true;
 }
 
 }  // namespace
@@ -61,15 +95,28 @@ void IconSet::paint(cairo_t* cr, int number, const Rect& r, const Color& c) {
   // The group is as large as the clip: without this clip it would span the whole surface.
   cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
   cairo_clip(cr);
+  const bool keep = mask_key(cr, number, r, key_);
+  if (keep) {
+    if (const auto found = masks_.find(key_); found != masks_.end()) {
+      set_colour(cr, c);
+      cairo_mask(cr, found->second.get());
+      cairo_restore(cr);
+      return;
+    }
+  }
   cairo_push_group(cr);
   const RsvgRectangle viewport{r.x0, r.y0, r.width(), r.height()};
   GError* raw_error = nullptr;
   const bool ok = rsvg_handle_render_document(slot->handle.get(), cr, &viewport, &raw_error);
   const base::CHandle<GError, g_error_free> error(raw_error);
-  const base::CHandle<cairo_pattern_t, cairo_pattern_destroy> mask(cairo_pop_group(cr));
+  Pattern mask(cairo_pop_group(cr));
   if (ok) {
     set_colour(cr, c);
     cairo_mask(cr, mask.get());
+    if (keep) {
+      if (masks_.size() >= kMaxMasks) masks_.clear();
+      masks_.emplace(key_, std::move(mask));
+    }
   }
   cairo_restore(cr);
   if (!ok) paint_fallback_icon(cr, number, r, c);

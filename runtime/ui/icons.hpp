@@ -8,7 +8,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+
+#include "base/c_handle.hpp"
 
 #include "ui/geometry.hpp"
 #include "ui/icon_numbers.hpp"
@@ -30,10 +34,20 @@ class IconSet {
   // Paints the icon into `r` of the current user space of `cr`, tinted with `c`.
   void paint(cairo_t* cr, int number, const Rect& r, const Color& c);
 
+  // Rendered shapes kept between frames, at most kMaxMasks of them.
+  static constexpr std::size_t kMaxMasks = 512;
+  std::size_t mask_count() const { return masks_.size(); }
+
  private:
   struct Loaded;
+  using Pattern = base::CHandle<cairo_pattern_t, cairo_pattern_destroy>;
   std::filesystem::path root_;
   std::map<int, std::unique_ptr<Loaded>> cache_;
+  // An icon's rendered shape by everything its pixels depend on: the number, the transformation,
+  // the rectangle and the clip. Rendering the SVG is what an icon costs; the same shape at the same
+  // place under the same clip is the same pixels, so it is masked again instead.
+  std::unordered_map<std::string, Pattern> masks_;
+  std::string key_;  // reused between calls
 };
 
 // The plain shape used when no icon file is available.

@@ -194,6 +194,52 @@ TEST(CairoScene, TextDrawnAgainLooksAsDrawnFresh) {
   }
 }
 
+// An icon painted again where its shape was kept looks as painted on a fresh scene: wherever the
+// position, the size, the colour, the transformation, the clip or the layer differs, so may the
+// pixels, and nothing is taken from another icon's shape.
+TEST(CairoScene, IconsPaintedAgainLookAsPaintedFresh) {
+  struct Case {
+    int icon;
+    Rect r;
+    Color colour;
+    Affine t;
+    std::optional<Rect> layer;  // painted inside a layer clipped to this
+    double radius = 0;
+  };
+  const Affine shifted{1, 0, 0, 1, 0.5, 0.25};
+  const Case cases[] = {
+      {icon::Star, {4, 4, 20, 20}, Colors::white(), Affine::identity(), std::nullopt},
+      {icon::Star, {4.5, 4.25, 20.5, 20.25}, Colors::white(), Affine::identity(), std::nullopt},
+      {icon::Star, {4, 4, 20, 20}, Color{1, 0.5, 0, 1}, Affine::identity(), std::nullopt},
+      {icon::Star, {4, 4, 20, 20}, Colors::white(), shifted, std::nullopt},
+      {icon::StarFilled, {4, 4, 20, 20}, Colors::white(), Affine::identity(), std::nullopt},
+      {icon::Star, {4, 4, 30, 30}, Colors::white(), Affine::identity(), std::nullopt},
+      {icon::Star, {4, 4, 20, 20}, Colors::white(), Affine::identity(), Rect{0, 10, 40, 40}},
+      {icon::Star, {4, 4, 20, 20}, Colors::white(), Affine::identity(), Rect{0, 12.5, 40, 40}},
+      {icon::Star, {4, 4, 20, 20}, Colors::white(), Affine::identity(), Rect{2, 2, 22, 22}, 6},
+  };
+  const auto paint = [](CairoScene& scene, const Case& c) {
+    scene.clear(Colors::black());
+    std::optional<SceneLayer> layer;
+    if (c.layer) layer.emplace(scene, Affine::identity(), *c.layer, c.radius);
+    scene.draw_icon(c.t, c.icon, c.r, c.colour);
+  };
+  const auto pixels = [](CairoScene& scene) {
+    const auto p = scene.pixels();
+    return std::vector<std::uint8_t>(p.begin(), p.end());
+  };
+  for (const double scale : {1.0, 2.0}) {
+    CairoScene kept(Size{40, 40}, scale);
+    for (const Case& shown_before : cases) paint(kept, shown_before);
+    for (const Case& c : cases) {
+      CairoScene fresh(Size{40, 40}, scale);
+      paint(fresh, c);
+      paint(kept, c);
+      EXPECT_EQ(pixels(kept), pixels(fresh)) << "case " << (&c - cases) << " at scale " << scale;
+    }
+  }
+}
+
 TEST(Theme, ColourHelpers) {
   const Theme theme = Theme::dark();
   const Color lifted = Colors::lift(theme.control_fill, 0.55);
