@@ -18,6 +18,7 @@
 #include "pane/body_lines.hpp"
 #include "pane/list_metrics.hpp"
 #include "pane/pane_target.hpp"
+#include "pane/reader_layout.hpp"
 #include "pane/text_memo.hpp"
 #include "pane/view_cache.hpp"
 #include "state/mail_state.hpp"
@@ -157,21 +158,21 @@ class Pane final : public zelk_ui::Widget {
   void paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                             zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                             const MailState& s, bool compact);
-  // Paints the conversation from `top` down (content coordinates shifted by the scroll) and
-  // answers where the newest message starts and where the content ends, both unscrolled.
-  struct ConversationExtent {
-    double newest_top = 0;
-    double bottom = 0;
-  };
-  ConversationExtent paint_conversation(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                                        zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                                        const MailState& s,
-                                        const std::vector<const MailMessage*>& conversation,
-                                        double scroll, bool record);
-  double paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                              const MailState& s, const MailMessage& message, double x, double y,
-                              double width, bool paint);
+  // Lays the conversation out at a scroll offset without painting it (reader_layout.cpp).
+  ConversationLayout lay_out_conversation(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                                          const MailState& s,
+                                          const std::vector<const MailMessage*>& conversation,
+                                          double scroll);
+  // Where a message header starting at `y` ends.
+  static double header_bottom(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme, double y);
+  void paint_conversation(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                          const MailState& s, const std::vector<const MailMessage*>& conversation,
+                          const ConversationLayout& layout);
+  void paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                            zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                            const MailState& s, const MailMessage& message, double x, double y,
+                            double width);
   void paint_safe_text_card(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                             zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                             const MailState& s, const MailMessage& newest,

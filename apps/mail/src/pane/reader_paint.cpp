@@ -15,7 +15,6 @@
 #include "draw/text_helpers.hpp"
 #include "html_reader/html_document.hpp"
 #include "html_reader/safe_text.hpp"
-#include "pane/null_scene.hpp"
 #include "pane/pane.hpp"
 #include "records/subject.hpp"
 #include "ui/byte_format.hpp"
@@ -120,14 +119,30 @@ void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
     const bool jump = std::exchange(reader_jump_to_newest_, false);
     if (jump && conversation.size() > 1) {
       // A single message opens at its subject; a conversation at its newest message's header.
-      NullScene measure;
-      const ConversationExtent extent =
-          paint_conversation(measure, t, text, theme, s, conversation, 0, false);
-      const double max_scroll = std::max(0.0, extent.bottom + 24 - b.y1);
-      reader_scroll_ = std::clamp(extent.newest_top - reader_clip_top_, 0.0, max_scroll);
+      const ConversationLayout at_top = lay_out_conversation(text, theme, s, conversation, 0);
+      const double max_scroll = std::max(0.0, at_top.bottom + 24 - b.y1);
+      reader_scroll_ = std::clamp(at_top.newest_top - reader_clip_top_, 0.0, max_scroll);
     }
+    const ConversationLayout layout =
+        lay_out_conversation(text, theme, s, conversation, reader_scroll_);
     const zelk_ui::SceneLayer clip(scene, t, {b.x0, reader_clip_top_, b.x1, b.y1});
-    paint_conversation(scene, t, text, theme, s, conversation, reader_scroll_, true);
+    paint_conversation(scene, t, text, theme, s, conversation, layout);
+
+    const MailMessage& newest = *conversation.back();
+    attachment_hits_.clear();
+    for (const ReaderChip& chip : layout.chips) {
+      if (chip.hit) attachment_hits_.push_back({*chip.hit, newest.id, chip.index});
+    }
+    body_rect_.reset();
+    remote_toggle_rect_.reset();
+    if (layout.html_area) {
+      show_html_body(scene, t, text, theme, s, newest, *layout.html_area);
+    } else {
+      shown_message_.reset();
+      loaded_remote_ = 2;
+      reader_max_scroll_ = std::max(0.0, layout.bottom + 24 - b.y1);
+      reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
+    }
   });
 }
 
@@ -178,19 +193,15 @@ void Pane::paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
   }
 }
 
-double Pane::paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                                  zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                                  const MailState& s, const MailMessage& message, double x,
-                                  double y, double width, bool paint) {
+void Pane::paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                                zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                                const MailState& s, const MailMessage& message, double x, double y,
+                                double width) {
   const double r = 17 * std::max(static_cast<double>(theme.text_scale), 1.0);
   const double h1 = text.line_height(13.5f, 2);
   const double h2 = text.line_height(11.5f, 0);
   const double name_top = (y + r + 1) - (h1 + h2) / 2;
   const double address_bottom = name_top + h1 + h2;
-  const double bottom =
-      std::max(std::max(address_bottom, y + 2 * r + 1) + theme.row_padding, y + 48);
-  if (!paint) return bottom;
-
   draw::draw_avatar(scene, t, text, theme, s.images, message.from, x + r + 1, y + r + 1, r, 0);
   const std::string date = draw::format_full_date(message.date);
   const auto date_size = memo_.measure(text, date, 11.5f, 0);
@@ -214,30 +225,27 @@ double Pane::paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& 
                  theme.text_tertiary);
   text.draw_text(scene, t, to_line, {to_left, address_bottom - to_size.height}, 11,
                  theme.text_tertiary);
-  return bottom;
 }
 
-Pane::ConversationExtent Pane::paint_conversation(
-    zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-    const zelk_ui::Theme& theme, const MailState& s,
-    const std::vector<const MailMessage*>& conversation, double scroll, bool record) {
+void Pane::paint_conversation(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                              const MailState& s,
+                              const std::vector<const MailMessage*>& conversation,
+                              const ConversationLayout& layout) {
   const Rect& b = bounds_;
   const double w = b.width();
   const MailMessage& newest = *conversation.back();
-  const bool html = newest.html_body.has_value();
-  // With an HTML body the card is anchored to the pane's bottom and its text scrolls instead.
-  const double off = html ? 0 : -scroll;
+  const double off = layout.off;
   const auto shows = [&](double top, double bottom) {
     return bottom >= reader_clip_top_ && top <= b.y1;
   };
 
-  text.draw_text_weighted(scene, t,
-                          draw::elide_to_width(text, thread_subject(newest), 20, w - 48, 3),
+  text.draw_text_weighted(scene, t, memo_.elide(text, thread_subject(newest), 20, w - 48, 3),
                           {b.x0 + 24, b.y0 + 64 + off}, 20, 3, theme.text_primary);
   text.draw_text(scene, t, meta_line(conversation.size(), s.folder), {b.x0 + 24, b.y0 + 94 + off},
                  12, theme.text_tertiary);
-  double y = b.y0 + 120 + off;
-  if (s.previewing == newest.id) {
+  if (layout.pill_top) {
+    const double y = *layout.pill_top;
     const std::string_view pill =
         newest.read ? "Preview · read state unchanged" : "Preview · remains unread";
     const double tw = text.measure_weighted(pill, 11, 1).width;
@@ -246,120 +254,70 @@ Pane::ConversationExtent Pane::paint_conversation(
                         theme.accent.multiply_alpha(0.14f));
     scene.draw_icon(t, zelk_ui::icon::Preview, {x0 + 7, y - 1, x0 + 21, y + 13}, theme.accent);
     text.draw_text_weighted(scene, t, pill, {x0 + 25, y - 1}, 11, 1, theme.accent);
-    y += 28;
   }
-  if (newest.incomplete) {
+  if (layout.notice_top) {
+    const double y = *layout.notice_top;
     const double x0 = b.x0 + 24;
     scene.draw_icon(t, zelk_ui::icon::Warning, {x0, y - 1, x0 + 14, y + 13}, theme.highlight);
     text.draw_text_weighted(scene, t, kIncompleteNotice, {x0 + 20, y - 1}, 11.5f, 1,
                             theme.text_secondary);
-    y += 28;
   }
-  scene.fill_rect(t, {b.x0 + 24, y, b.x1 - 24, y + 1},
+  const double separator = layout.separator_top;
+  scene.fill_rect(t, {b.x0 + 24, separator, b.x1 - 24, separator + 1},
                   zelk_ui::chrome::shell::edge(theme, theme.panel_background));
-  y += 16;
 
-  ConversationExtent extent;
-  std::vector<AttachmentHit> chips;
-  std::optional<Rect> html_area;
-  for (const MailMessage* message : conversation) {
-    const bool is_newest = message == &newest;
-    if (html && y > b.y1 - 40) break;
-    if (is_newest) extent.newest_top = y - off;
-    if (is_newest && html) {
-      const double header_bottom =
-          paint_message_header(scene, t, text, theme, s, *message, b.x0 + 24, y, w - 48, true);
-      const double html_top = header_bottom + 8;
-      if (b.y1 - 46 > html_top + 48) {
-        html_area = Rect{b.x0 + 24, html_top, b.x1 - 24, b.y1 - 46};
-        y = b.y1;
-        break;
-      }
-      y = header_bottom + 14;
+  for (const ReaderEntry& entry : layout.entries) {
+    const MailMessage& message = *entry.message;
+    if (entry.part == ReaderEntry::Part::HtmlHeader) {
+      paint_message_header(scene, t, text, theme, s, message, b.x0 + 24, entry.top, w - 48);
       continue;
     }
-    const double header_h =
-        paint_message_header(scene, t, text, theme, s, *message, b.x0 + 24, y, w - 48, false) - y;
-    if (shows(y, y + header_h)) {
-      paint_message_header(scene, t, text, theme, s, *message, b.x0 + 24, y, w - 48, true);
+    if (shows(entry.top, entry.header_bottom)) {
+      paint_message_header(scene, t, text, theme, s, message, b.x0 + 24, entry.top, w - 48);
     }
-    y += header_h;
-    if (is_newest) {
-      const std::string& body = message->text_body;
-      const BodyLineStyle style{13, 0, w - 56, 8, 18, 2};
-      body_lines_.prepare(text, body, {message->id, body.size(), text.text_scale(), style});
-      const double body_top = y;
-      body_lines_.visit(text, body, reader_clip_top_ - body_top, b.y1 - body_top,
-                        [&](std::string_view line, double top) {
-                          const bool quote = !line.empty() && line.front() == '>';
-                          text.draw_text(scene, t, line, {b.x0 + 24, body_top + top}, 13,
-                                         quote ? theme.text_tertiary : theme.text_body, w - 56);
-                        });
-      y += body_lines_.total_height();
-      if (!message->attachments.empty()) {
-        y += 8;
-        const std::size_t n = message->attachments.size();
-        text.draw_text_weighted(scene, t, fmt::format("{} attachment{}", n, plural(n)),
-                                {b.x0 + 24, y}, 11.5f, 1, theme.text_tertiary);
-        y += 20;
-        double x = b.x0 + 24;
-        for (std::size_t k = 0; k < n; ++k) {
-          const MailAttachment& a = message->attachments[k];
-          const std::string size = zelk_ui::format::bytes(a.size);
-          const std::string label = fmt::format("{}  {}", a.filename, size);
-          const double label_w = text.measure(label, 11.5f).width;
-          const double cw = label_w + 64;
-          if (x + cw > b.x1 - 24 && x > b.x0 + 24) {
-            x = b.x0 + 24;
-            y += 36;
-          }
-          const Rect chip{x, y, x + cw, y + 30};
-          zelk_ui::fill_round(
-              scene, t, chip, 8,
-              chip.contains(s.pointer) ? theme.hover_fill : Colors::lift(theme.control_fill, 0.35));
-          scene.draw_icon(t, attachment_icon(a.mime), {x + 7, y + 7, x + 23, y + 23},
-                          theme.text_secondary);
-          text.draw_text(scene, t, a.filename, {x + 30, y + 4}, 11.5f, theme.text_primary, label_w);
-          text.draw_text(scene, t, size, {x + 30, y + 17}, 10, theme.text_tertiary);
-          const bool available = a.downloaded && !a.content.empty();
-          scene.draw_icon(t, available ? zelk_ui::icon::Download : zelk_ui::icon::Unavailable,
-                          {x + cw - 24, y + 7, x + cw - 8, y + 23},
-                          available ? theme.accent : theme.icon_disabled);
-          // Only a chip that shows can be clicked.
-          if (shows(chip.y0, chip.y1)) {
-            chips.push_back({chip.intersect({b.x0, reader_clip_top_, b.x1, b.y1}), message->id, k});
-          }
-          x += cw + theme.row_padding;
-        }
-        y += 30;
-      }
-    } else {
+    if (entry.part == ReaderEntry::Part::Preview) {
       // Cutting a preview that does not show would cost the most of a long conversation's frame.
+      const double y = entry.header_bottom;
       if (shows(y, y + 24 * std::max(1.0f, theme.text_scale))) {
         text.draw_text(scene, t,
-                       memo_.elide(text, one_line_preview(message->text_body, draw::kMaxShownChars),
+                       memo_.elide(text, one_line_preview(message.text_body, draw::kMaxShownChars),
                                    12, w - 56, 0),
                        {b.x0 + 24, y}, 12, theme.text_tertiary);
       }
-      y += 18;
+      continue;
     }
-    y += 14;
+    const std::string& body = message.text_body;
+    const double body_top = layout.body_top;
+    body_lines_.visit(text, body, reader_clip_top_ - body_top, b.y1 - body_top,
+                      [&](std::string_view line, double top) {
+                        const bool quote = !line.empty() && line.front() == '>';
+                        text.draw_text(scene, t, line, {b.x0 + 24, body_top + top}, 13,
+                                       quote ? theme.text_tertiary : theme.text_body, w - 56);
+                      });
+    if (!layout.attachments_top) continue;
+    const std::size_t n = message.attachments.size();
+    text.draw_text_weighted(scene, t, fmt::format("{} attachment{}", n, plural(n)),
+                            {b.x0 + 24, *layout.attachments_top}, 11.5f, 1, theme.text_tertiary);
+    for (const ReaderChip& chip : layout.chips) {
+      const MailAttachment& a = message.attachments[chip.index];
+      const Rect& r = chip.rect;
+      const double x = r.x0;
+      const double y = r.y0;
+      const double cw = chip.label_width + 64;
+      zelk_ui::fill_round(
+          scene, t, r, 8,
+          r.contains(s.pointer) ? theme.hover_fill : Colors::lift(theme.control_fill, 0.35));
+      scene.draw_icon(t, attachment_icon(a.mime), {x + 7, y + 7, x + 23, y + 23},
+                      theme.text_secondary);
+      text.draw_text(scene, t, a.filename, {x + 30, y + 4}, 11.5f, theme.text_primary,
+                     chip.label_width);
+      text.draw_text(scene, t, chip.size, {x + 30, y + 17}, 10, theme.text_tertiary);
+      const bool available = a.downloaded && !a.content.empty();
+      scene.draw_icon(t, available ? zelk_ui::icon::Download : zelk_ui::icon::Unavailable,
+                      {x + cw - 24, y + 7, x + cw - 8, y + 23},
+                      available ? theme.accent : theme.icon_disabled);
+    }
   }
-  extent.bottom = y - off;
-  if (!record) return extent;
-
-  attachment_hits_ = std::move(chips);
-  body_rect_.reset();
-  remote_toggle_rect_.reset();
-  if (html_area) {
-    show_html_body(scene, t, text, theme, s, newest, *html_area);
-  } else {
-    shown_message_.reset();
-    loaded_remote_ = 2;
-    reader_max_scroll_ = std::max(0.0, extent.bottom + 24 - b.y1);
-    reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
-  }
-  return extent;
 }
 
 zelk_ui::WebView& Pane::html_view() {
