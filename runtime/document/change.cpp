@@ -4,84 +4,13 @@
 #include <cstring>
 
 #include "base/codec.hpp"
+#include "document/wire.hpp"
 
 namespace zelk_document {
 namespace {
 
-// Every count and number is written as 8 little-endian bytes; texts and actors are a count
-// followed by their bytes.
-class Writer {
- public:
-  void u8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
-  void u64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  }
-  void bytes(std::string_view b) {
-    u64(b.size());
-    out_.append(b);
-  }
-  void raw(const ChangeHash& h) { out_.append(reinterpret_cast<const char*>(h.data()), h.size()); }
-  std::string take() { return std::move(out_); }
-
- private:
-  std::string out_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::string_view in) : in_(in) {}
-  bool ok() const { return ok_; }
-  bool at_end() const { return pos_ == in_.size(); }
-
-  std::uint8_t u8() {
-    if (!need(1)) return 0;
-    return static_cast<std::uint8_t>(in_[pos_++]);
-  }
-  std::uint64_t u64() {
-    if (!need(8)) return 0;
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-      v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
-    }
-    pos_ += 8;
-    return v;
-  }
-  std::string bytes() {
-    const std::uint64_t n = u64();
-    if (!need(n)) return {};
-    std::string out(in_.substr(pos_, n));
-    pos_ += n;
-    return out;
-  }
-  ChangeHash hash() {
-    ChangeHash h{};
-    if (!need(h.size())) return h;
-    std::memcpy(h.data(), in_.data() + pos_, h.size());
-    pos_ += h.size();
-    return h;
-  }
-  // A count of items each at least `min_item_bytes` long: refused when the input cannot hold
-  // them, so a forged count never drives a huge allocation.
-  std::uint64_t count(std::size_t min_item_bytes) {
-    const std::uint64_t n = u64();
-    if (ok_ && n > (in_.size() - pos_) / min_item_bytes) ok_ = false;
-    return ok_ ? n : 0;
-  }
-  void fail() { ok_ = false; }
-
- private:
-  bool need(std::uint64_t n) {
-    if (!ok_ || n > in_.size() - pos_) {
-      ok_ = false;
-      return false;
-    }
-    return true;
-  }
-
-  std::string_view in_;
-  std::size_t pos_ = 0;
-  bool ok_ = true;
-};
+using wire::Reader;
+using wire::Writer;
 
 void write_scalar(Writer& w, const Scalar& s) {
   w.u8(static_cast<std::uint8_t>(s.index()));

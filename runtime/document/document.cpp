@@ -12,12 +12,10 @@ namespace zelk_document {
 namespace {
 
 constexpr std::string_view kMagic = "ZDOC";
-constexpr std::uint8_t kFormatVersion = 1;
+// The first format keeps every change; the second a snapshot of the content (snapshot.cpp).
+constexpr std::uint8_t kHistoryFormat = 1;
+constexpr std::uint8_t kSnapshotFormat = 2;
 constexpr std::size_t kDigestBytes = 32;
-
-void put_u64(std::string& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
 
 std::optional<std::uint64_t> take_u64(std::string_view& in) {
   if (in.size() < 8) return std::nullopt;
@@ -267,6 +265,22 @@ std::expected<OpKey, std::string> Document::key_for(const ObjId& obj, const Prop
 
 std::expected<ObjId, std::string> Document::write(Op op) {
   const ObjId id{max_op_ + 1, actor_};
+  if (pending_only_scalars_) {
+    const auto* key = std::get_if<std::string>(&op.key);
+    const auto target = objects_.find(op.obj);
+    if ((op.kind == Op::Kind::Put || op.kind == Op::Kind::Delete) && key &&
+        target != objects_.end() && target->second.type == ObjType::Map) {
+      auto slot = std::pair{op.obj, *key};
+      if (!pending_before_.contains(slot)) {
+        const Value* before = find_in_map(op.obj, *key);
+        pending_before_.emplace(std::move(slot),
+                                before ? std::optional<Value>(*before) : std::nullopt);
+      }
+    } else {
+      pending_only_scalars_ = false;
+      pending_before_.clear();
+    }
+  }
   if (auto applied = apply(op, id); !applied) return std::unexpected(applied.error());
   ++max_op_;
   touched(op);
@@ -378,18 +392,34 @@ std::expected<void, std::string> Document::splice_text(const ObjId& obj, std::si
   return {};
 }
 
-void Document::add_change(Change change) {
+void Document::add_change(const Change& change) {
   std::erase_if(heads_, [&](const ChangeHash& h) {
     return std::find(change.deps.begin(), change.deps.end(), h) != change.deps.end();
   });
   heads_.push_back(change.hash);
   std::sort(heads_.begin(), heads_.end());
   if (!change.ops.empty()) max_op_ = std::max(max_op_, change.start_op + change.ops.size() - 1);
-  history_.push_back(std::move(change));
+}
+
+bool Document::pending_changes_nothing() const {
+  for (const auto& [slot, before] : pending_before_) {
+    const Value* now = find_in_map(slot.first, slot.second);
+    if (now == nullptr ? before.has_value() : !before || !(*now == *before)) return false;
+  }
+  return true;
 }
 
 std::optional<ChangeHash> Document::commit() {
   if (pending_.empty()) return std::nullopt;
+  const bool nothing = pending_only_scalars_ && pending_changes_nothing();
+  pending_before_.clear();
+  pending_only_scalars_ = true;
+  if (nothing) {
+    // Only scalars were written, so no op id is named anywhere: they are given back.
+    max_op_ -= pending_.size();
+    pending_.clear();
+    return std::nullopt;
+  }
   Change change;
   change.actor = actor_;
   change.seq = ++seq_;
@@ -399,8 +429,25 @@ std::optional<ChangeHash> Document::commit() {
   pending_.clear();
   change.hash = hash_change(change);
   const ChangeHash hash = change.hash;
-  add_change(std::move(change));
+  add_change(change);
+  history_.push_back(std::move(change));
   return hash;
+}
+
+std::vector<Change> Document::take_changes() {
+  commit();
+  return std::exchange(history_, {});
+}
+
+std::expected<void, std::string> Document::apply_change(const Change& change) {
+  commit();
+  if (change.actor.empty() || change.start_op == 0) return error("bad change header");
+  for (std::size_t k = 0; k < change.ops.size(); ++k) {
+    const ObjId id{change.start_op + k, change.actor};
+    if (auto applied = apply(change.ops[k], id); !applied) return applied;
+  }
+  add_change(change);
+  return {};
 }
 
 Heads Document::get_heads() {
@@ -411,28 +458,27 @@ Heads Document::get_heads() {
 std::string Document::save() {
   commit();
   std::string out(kMagic);
-  out.push_back(static_cast<char>(kFormatVersion));
-  put_u64(out, history_.size());
-  for (const Change& change : history_) {
-    const std::string body = encode_change(change);
-    put_u64(out, body.size());
-    out += body;
-  }
+  out.push_back(static_cast<char>(kSnapshotFormat));
+  write_snapshot(out);
   out += digest_of(out);
   return out;
 }
 
 std::expected<Document, std::string> Document::load(std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 1 + 8 + kDigestBytes || !bytes.starts_with(kMagic)) {
+  if (bytes.size() < kMagic.size() + 1 + kDigestBytes || !bytes.starts_with(kMagic)) {
     return error("not a document file");
   }
   const std::string_view body = bytes.substr(0, bytes.size() - kDigestBytes);
   if (digest_of(body) != bytes.substr(body.size())) return error("document file is damaged");
   std::string_view in = body.substr(kMagic.size());
-  if (static_cast<std::uint8_t>(in.front()) != kFormatVersion) {
-    return error("unsupported document format");
-  }
+  const auto format = static_cast<std::uint8_t>(in.front());
   in.remove_prefix(1);
+  if (format == kHistoryFormat) return load_history(in);
+  if (format == kSnapshotFormat) return load_snapshot(in);
+  return error("unsupported document format");
+}
+
+std::expected<Document, std::string> Document::load_history(std::string_view in) {
   const auto count = take_u64(in);
   if (!count) return error("document file is damaged");
 
@@ -457,7 +503,7 @@ std::expected<Document, std::string> Document::load(std::string_view bytes) {
       }
     }
     known.insert(change->hash);
-    doc.add_change(std::move(*change));
+    doc.add_change(*change);
   }
   if (!in.empty()) return error("document file is damaged: trailing bytes");
   return doc;
@@ -469,10 +515,7 @@ std::expected<void, std::string> Document::save_to_file(const std::filesystem::p
 }
 
 std::expected<Document, std::string> Document::load_from_file(const std::filesystem::path& path) {
-  // Far above any real mailbox's document (about 1.6 MB for 5,000 messages); a larger file is
-  // refused rather than read into memory whole.
-  constexpr std::size_t kMaxDocumentFileBytes = 256u * 1024 * 1024;
-  auto bytes = base::read_file(path, kMaxDocumentFileBytes);
+  auto bytes = base::read_file(path, kMaxFileBytes);
   if (!bytes) return std::unexpected(bytes.error());
   auto doc = load(*bytes);
   if (!doc) return std::unexpected(path.string() + ": " + doc.error());

@@ -2,8 +2,13 @@
 // The local document: a tree of maps, lists and text objects under one root map, written through
 // an open transaction and kept as a history of hashed changes. Every write applies at once and
 // is collected into the open transaction; `commit` (also done by `get_heads` and `save`) closes
-// it into one change. A write that would not change anything records nothing, so the heads move
+// it into one change. A write that would not change anything records nothing, and neither does
+// a transaction whose values all end as they began (a flag set and set back), so the heads move
 // exactly when content changed.
+//
+// Saved, the document is a snapshot of its content and heads, not its history: the file's size
+// follows the content however many changes made it. Files that hold a whole history (the first
+// format) still load.
 //
 // Readers that lay the document over something of their own (the mail overlay) keep its stamp
 // and later ask which root entries were written since, instead of reading everything again.
@@ -18,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/change.hpp"
@@ -82,17 +88,30 @@ class Document {
   // Commits, then gives the hashes of the changes nothing builds on (empty for a new document).
   Heads get_heads();
   const std::string& actor_id() const { return actor_; }
+  // The changes committed since the document was made or loaded, or since the last
+  // `take_changes`.
   const std::vector<Change>& history() const { return history_; }
+  // Commits, then hands over the changes of `history` and forgets them.
+  std::vector<Change> take_changes();
+  // Applies a change made by another document of the same content (a copy kept in step with
+  // the original); a change that does not fit this content is refused, and the document is then
+  // no longer fit for use.
+  std::expected<void, std::string> apply_change(const Change& change);
 
   Stamp stamp() const { return {instance_.value(), version_}; }
   // The writes after `since`, oldest first; none when `since` is another instance's or older
   // than the journal reaches, and the reader must read everything again.
   std::optional<std::span<const Touch>> touched_since(const Stamp& since) const;
 
-  // Commits, then the whole history as bytes with a trailing checksum.
+  // Commits, then a snapshot of the content and heads as bytes with a trailing checksum.
   std::string save();
   // Rebuilds a document from saved bytes with a fresh actor; damaged bytes are refused whole.
   static std::expected<Document, std::string> load(std::string_view bytes);
+
+  // Far above any real mailbox's document (a snapshot of 100,000 messages' flags is about
+  // 14 MB, a history file of them about 40 MB); a larger file is refused rather than read into
+  // memory whole.
+  static constexpr std::size_t kMaxFileBytes = 256u * 1024 * 1024;
 
   // The file forms: written atomically (temporary file, fsync, rename), read whole.
   std::expected<void, std::string> save_to_file(const std::filesystem::path& path);
@@ -131,15 +150,25 @@ class Document {
   // The op key of a map key or of the element at a list index (for an insert: the element
   // before it, or the front).
   std::expected<OpKey, std::string> key_for(const ObjId& obj, const Prop& prop, bool insert) const;
-  void add_change(Change change);
+  void add_change(const Change& change);
   // Journals a local write that changed content.
   void touched(const Op& op);
+  // Whether the open transaction's writes leave every value as the transaction found it.
+  bool pending_changes_nothing() const;
+  // The two stored forms after the format byte: a history of changes, or a snapshot.
+  static std::expected<Document, std::string> load_history(std::string_view in);
+  static std::expected<Document, std::string> load_snapshot(std::string_view in);
+  void write_snapshot(std::string& out) const;
 
   std::string actor_;
   std::map<ObjId, Object> objects_;
   std::vector<Change> history_;
   Heads heads_;
   std::vector<Op> pending_;
+  // For the open transaction while it only puts and deletes scalars under map keys: the value
+  // each written key held before it (absent: the key was missing).
+  std::map<std::pair<ObjId, std::string>, std::optional<Value>> pending_before_;
+  bool pending_only_scalars_ = true;
   std::uint64_t max_op_ = 0;
   std::uint64_t seq_ = 0;
   InstanceTag instance_;

@@ -46,10 +46,14 @@ AccountSyncReporter::AccountSyncReporter(std::string account_id,
                                          std::optional<std::filesystem::path> root)
     : account_id_(std::move(account_id)), root_(std::move(root)) {}
 
-std::expected<void, std::string> AccountSyncReporter::record(SyncStatus status) {
-  if (!root_) return {};
-  const auto dir = status_dir(*root_);
-  if (auto made = detail::ensure_directory(dir); !made) return std::unexpected(made.error());
+std::expected<void, std::string> SyncStatusFile::write() const {
+  if (auto made = detail::ensure_directory(path.parent_path()); !made)
+    return std::unexpected(made.error());
+  return base::write_file_atomically(path, bytes, base::FileMode::owner_only);
+}
+
+std::optional<SyncStatusFile> AccountSyncReporter::status_file(SyncStatus status) const {
+  if (!root_) return std::nullopt;
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
@@ -58,8 +62,13 @@ std::expected<void, std::string> AccountSyncReporter::record(SyncStatus status) 
                                .field("status", std::string(sync_status_name(status)))
                                .field("at", static_cast<std::int64_t>(now))
                                .done();
-  return base::write_file_atomically(dir / file_name_for(account_id_), base::json::dump(file),
-                                     base::FileMode::owner_only);
+  return SyncStatusFile{status_dir(*root_) / file_name_for(account_id_), base::json::dump(file)};
+}
+
+std::expected<void, std::string> AccountSyncReporter::record(SyncStatus status) {
+  const auto file = status_file(status);
+  if (!file) return {};
+  return file->write();
 }
 
 std::optional<SyncStatus> AccountSyncReporter::last_status(const std::filesystem::path& root,

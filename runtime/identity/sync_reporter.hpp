@@ -15,6 +15,14 @@ enum class SyncStatus : std::uint8_t { Started, Succeeded, Failed, Offline, Need
 
 std::string_view sync_status_name(SyncStatus status);
 
+// One recorded status as the file it is kept in: written whole (folder made first), on any
+// thread, so that a caller can hand the write to a background writer.
+struct SyncStatusFile {
+  std::filesystem::path path;
+  std::string bytes;
+  std::expected<void, std::string> write() const;
+};
+
 class AccountSyncReporter {
  public:
   AccountSyncReporter(std::string account_id, std::optional<std::filesystem::path> root);
@@ -26,6 +34,9 @@ class AccountSyncReporter {
   std::expected<void, std::string> needs_authentication() {
     return record(SyncStatus::NeedsAuthentication);
   }
+
+  // What recording `status` now writes; none without a configuration root.
+  std::optional<SyncStatusFile> status_file(SyncStatus status) const;
 
   // The status last recorded for `account_id` under `root`, or none.
   static std::optional<SyncStatus> last_status(const std::filesystem::path& root,

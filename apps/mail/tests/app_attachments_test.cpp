@@ -257,11 +257,12 @@ TEST(AttachmentSaver, APickedPathGetsTheBytesAndTheStatusSaysWhere) {
       state_with_attachment(downloaded("spanning-tree.pdf", pdf)).into_shared();
   answers.push(dir / "saved.pdf");
 
+  base::FileWriter writer;
   mail::app::AttachmentSaver saver;
   EXPECT_EQ(saver.start(state, id(1), 0), std::nullopt);
   EXPECT_EQ(status_of(state), "Choose where to save the attachment");
   EXPECT_EQ(saver.start(state, id(1), 0), mail::app::kSaveInProgress);
-  const auto finished = poll_until_answered([&] { return saver.poll(state); });
+  const auto finished = poll_until_answered([&] { return saver.poll(state, writer); });
   ASSERT_TRUE(finished);
   const std::string text = "Saved spanning-tree.pdf to " + (dir / "saved.pdf").string();
   EXPECT_EQ(std::get<mail::app::SaveDone>(finished->outcome).text, text);
@@ -293,9 +294,11 @@ TEST(AttachmentSaver, EveryOtherAnswerEndsInItsStatusLine) {
     answers.push(c.pick);
     const mail::SharedMailState state =
         state_with_attachment(downloaded("a.pdf", "bytes")).into_shared();
+    base::FileWriter writer;
     mail::app::AttachmentSaver saver;
     ASSERT_EQ(saver.start(state, id(1), 0), std::nullopt) << c.name;
-    ASSERT_TRUE(poll_until_answered([&] { return saver.poll(state); })) << c.name;
+    ASSERT_TRUE(poll_until_answered([&] { return saver.poll(state, writer); })) << c.name;
+    EXPECT_FALSE(saver.busy()) << c.name;
     EXPECT_EQ(status_of(state), c.status) << c.name;
     EXPECT_EQ(kind_of(state), c.kind) << c.name;
   }

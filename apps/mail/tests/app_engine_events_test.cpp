@@ -45,6 +45,7 @@ class EngineEventsTest : public ::testing::Test {
     return send(EngineCommand::refresh(state_fixture::account(kMe), mail::FolderRole::Inbox));
   }
   std::optional<SyncStatus> reported(const std::string& account) {
+    a->finish_file_writes();  // the status files are written in the background
     return zelk_identity::AccountSyncReporter::last_status(root.path(), account);
   }
   std::size_t store_size() {

@@ -56,7 +56,7 @@ inline App make_app(mail::MailState state, bool with_engine = true,
   if (with_engine) {
     auto [command_tx, command_rx] = base::Channel<mail::EngineCommand>::make();
     auto [event_tx, event_rx] = base::Channel<mail::EngineEvent>::make();
-    handle = mail::engine::EngineHandle{std::move(command_tx), std::move(event_rx)};
+    handle = mail::engine::EngineHandle{{}, std::move(command_tx), std::move(event_rx)};
     a.engine = EngineEnds{std::move(command_rx), std::move(event_tx)};
   }
   a.app = mail::app::MailApp::build(std::move(state).into_shared(), std::move(handle),

@@ -117,15 +117,19 @@ TEST(Pump, AFailingActiveAccountSaveIsRetriedOnceASecond) {
     a.write([](mail::MailState& s) { s.status.reset(); });
     return seen;
   };
+  // The write goes to the background writer; its failure comes back to a later frame.
   a.frame(400ms);
+  a->finish_file_writes();
   ASSERT_TRUE(a.status().has_value());
   EXPECT_TRUE(a.status()->starts_with("Selected account, but could not save that preference: "))
       << *a.status();
   EXPECT_TRUE(attempt_seen());
   a.frame(400ms);
   a.frame(200ms);
+  a->finish_file_writes();
   EXPECT_FALSE(attempt_seen());
   a.frame();  // a second after the first attempt
+  a->finish_file_writes();
   EXPECT_TRUE(attempt_seen());
   std::size_t logged = 0;
   for (const auto& r : log.records())

@@ -6,6 +6,7 @@
 #include <future>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 #include "base/log.hpp"
 #include "dovecot_fixture.hpp"
@@ -539,6 +540,89 @@ TEST_F(LiveEngine, AChangeTheServerRefusesIsNotKept) {
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->message, "message not found on the server");
   EXPECT_FALSE(std::filesystem::exists(pending_file()));
+}
+
+// The live backend, telling when the engine thread is done with it.
+class ObservedBackend final : public MailBackend {
+ public:
+  ObservedBackend(std::unique_ptr<MailBackend> inner, std::promise<void> gone)
+      : inner_(std::move(inner)), gone_(std::move(gone)) {}
+  ~ObservedBackend() override {
+    inner_.reset();
+    gone_.set_value();
+  }
+  void execute(EngineCommand command, const EventSender& events) override {
+    inner_->execute(std::move(command), events);
+  }
+  std::string_view operation_name(CommandKind kind) const override {
+    return inner_->operation_name(kind);
+  }
+  std::shared_ptr<base::Cancellation> cancellation() const override {
+    return inner_->cancellation();
+  }
+
+ private:
+  std::unique_ptr<MailBackend> inner_;
+  std::promise<void> gone_;
+};
+
+// Dropping the handle while a command waits on a server that never answers ends that command and
+// joins the thread within the shutdown limit, far inside the command's own minute.
+TEST(EngineShutdown, ACommandInFlightIsCancelledAndTheThreadJoined) {
+  const auto& certs = test_support::test_certificates();
+  test_support::ServerProcess server(
+      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
+       certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"});
+  test_support::TempDir dir;
+  zelk_net::TlsConfig tls;
+  tls.use_system_trust = false;
+  tls.extra_ca_file = certs.ca_cert;
+  LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(tls),
+                        *zelk_doc::BlobStore::open(dir.path() / "blobs"),
+                        {},
+                        {},
+                        {},
+                        {},
+                        {}};
+  settings.credentials.vault_root = dir.path() / "config";
+  ASSERT_EQ(settings.imap_limits.operation, std::chrono::seconds(60));
+  auto live = build_engine_runtime(std::move(settings));
+  ASSERT_TRUE(live.has_value()) << live.error();
+  std::promise<void> gone;
+  auto backend_gone = gone.get_future();
+  std::optional<EngineHandle> engine(
+      spawn_engine_worker(std::make_unique<ObservedBackend>(std::move(*live), std::move(gone))));
+
+  StoredConfig account = offline_account();
+  account.username = "ann";
+  account.password = "secret";
+  account.imap_host = "localhost";
+  account.imap_port = static_cast<std::uint16_t>(server.port());
+  engine->commands.send(EngineCommand::connect(account));
+  // In flight once the server has the LOGIN it will never answer.
+  bool waiting = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!waiting && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& line : server.drain_lines())
+      waiting |= line.find("LOGIN") != std::string::npos;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(waiting) << "the command never reached the server";
+  // A command queued behind it is dropped, not run against the stalled server.
+  engine->commands.send(EngineCommand::connect(account));
+
+  base::log::Capture log;
+  const auto started = std::chrono::steady_clock::now();
+  engine.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kEngineShutdownLimit);
+  // Joined, not left running: the thread was done with its backend before the handle was gone.
+  EXPECT_EQ(backend_gone.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_FALSE(
+      log.contains(base::log::Level::error, "mail::engine", "mail: engine did not stop in time"));
+  std::size_t logins = 0;
+  for (const std::string& line : server.drain_lines())
+    logins += line.find("LOGIN") != std::string::npos;
+  EXPECT_EQ(logins, 0u);
 }
 
 }  // namespace

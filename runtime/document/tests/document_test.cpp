@@ -45,6 +45,74 @@ TEST(Document, RewritingAnEqualScalarLeavesTheHeadsAlone) {
   }
 }
 
+// What the user sees as no change (a flag set and set back before the commit) records nothing
+// and uses up no op ids; anything that leaves a difference, or makes an object, is a change.
+TEST(Document, ATransactionThatEndsAsItBeganRecordsNothing) {
+  using zelk_document::bool_scalar;
+  using zelk_document::text_scalar;
+  struct Case {
+    const char* name;
+    std::function<void(Document&, const zelk_document::ObjId&)> writes;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"flag set and set back",
+       [](Document& d, const zelk_document::ObjId& m) {
+         EXPECT_TRUE(d.put(m, std::string("read"), bool_scalar(true)));
+         EXPECT_TRUE(d.put(m, std::string("read"), bool_scalar(false)));
+       },
+       false},
+      {"key added and removed",
+       [](Document& d, const zelk_document::ObjId& m) {
+         EXPECT_TRUE(d.put(m, std::string("new"), text_scalar("x")));
+         EXPECT_TRUE(d.remove(m, std::string("new")));
+       },
+       false},
+      {"key removed and put back",
+       [](Document& d, const zelk_document::ObjId& m) {
+         EXPECT_TRUE(d.remove(m, std::string("read")));
+         EXPECT_TRUE(d.put(m, std::string("read"), bool_scalar(false)));
+       },
+       false},
+      {"flag set",
+       [](Document& d, const zelk_document::ObjId& m) {
+         EXPECT_TRUE(d.put(m, std::string("read"), bool_scalar(true)));
+       },
+       true},
+      {"flag set back to a different kind",
+       [](Document& d, const zelk_document::ObjId& m) {
+         EXPECT_TRUE(d.put(m, std::string("read"), bool_scalar(true)));
+         EXPECT_TRUE(d.put(m, std::string("read"), zelk_document::int_scalar(0)));
+       },
+       true},
+      {"an object made and removed",
+       [](Document& d, const zelk_document::ObjId& m) {
+         EXPECT_TRUE(d.put_object(m, std::string("o"), ObjType::Map));
+         EXPECT_TRUE(d.remove(m, std::string("o")));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = Document::with_actor("a");
+    const auto map = doc.put_object(ROOT, std::string("m"), ObjType::Map).value();
+    ASSERT_TRUE(doc.put(map, std::string("read"), bool_scalar(false)));
+    const auto before = doc.get_heads();
+    const auto saved = doc.save();
+    c.writes(doc, map);
+    EXPECT_EQ(doc.get_heads() != before, c.changes);
+    EXPECT_EQ(doc.history().size(), c.changes ? 2u : 1u);
+    if (!c.changes) {
+      EXPECT_EQ(doc.save(), saved);
+    }
+    // The next change takes the next op id after the last one recorded.
+    ASSERT_TRUE(doc.put(map, std::string("after"), bool_scalar(true)));
+    doc.commit();
+    const auto& last = doc.history()[doc.history().size() - 2];
+    EXPECT_EQ(doc.history().back().start_op, last.start_op + last.ops.size());
+  }
+}
+
 TEST(Document, HeadsMoveExactlyWhenSomethingWasWritten) {
   Document doc;
   EXPECT_TRUE(doc.get_heads().empty());

@@ -100,9 +100,131 @@ std::string reseal(std::string bytes) {
   return bytes;
 }
 
-TEST(DocumentFile, DamagedBytesAreRefusedWhole) {
-  const std::string good = sample_document().save();
+// A file of the first format: every change, in order.
+std::string history_file(const std::vector<std::string>& bodies) {
+  std::string out = "ZDOC";
+  out.push_back(1);
+  const auto u64 = [&](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  u64(bodies.size());
+  for (const auto& b : bodies) {
+    u64(b.size());
+    out += b;
+  }
+  return reseal(out + std::string(32, '\0'));
+}
+
+std::string history_file(const Document& doc) {
+  std::vector<std::string> bodies;
+  for (const auto& change : doc.history()) bodies.push_back(zelk_document::encode_change(change));
+  return history_file(bodies);
+}
+
+TEST(DocumentFile, AFileOfTheHistoryFormatLoadsAndSavesAsASnapshot) {
+  Document doc = sample_document();
+  doc.commit();
+  const std::string old = history_file(doc);
+  auto loaded = Document::load(old);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(dump(*loaded), dump(doc));
+  EXPECT_EQ(loaded->get_heads(), doc.get_heads());
+
+  const std::string snapshot = loaded->save();
+  EXPECT_EQ(snapshot[4], 2);
+  EXPECT_LT(snapshot.size(), old.size());
+  auto again = Document::load(snapshot);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(dump(*again), dump(doc));
+  EXPECT_EQ(again->get_heads(), doc.get_heads());
+  // Elements keep their ids: a change made on the snapshot applies to the original too.
+  const auto object_at = [&](const zelk_document::ObjId& obj, const std::string& key) {
+    return std::get<zelk_document::ObjectRef>(*again->get(obj, key).value()).id;
+  };
+  ASSERT_TRUE(again->splice_text(object_at(ROOT, "t"), 2, 1, "x"));
+  const auto labels = object_at(object_at(object_at(ROOT, "flags"), "id-1"), "labels");
+  ASSERT_TRUE(again->insert(labels, 1, zelk_document::text_scalar("home")));
+  for (const auto& change : again->take_changes()) ASSERT_TRUE(doc.apply_change(change));
+  EXPECT_EQ(dump(doc), dump(*again));
+  EXPECT_EQ(doc.get_heads(), again->get_heads());
+}
+
+TEST(DocumentFile, SizeFollowsTheContentNotTheNumberOfChanges) {
+  Document doc;
+  auto flags = doc.put_object(ROOT, std::string("flags"), ObjType::Map).value();
+  std::vector<zelk_document::ObjId> entries;
+  for (int i = 0; i < 200; ++i) {
+    entries.push_back(doc.put_object(flags, "message-" + std::to_string(i), ObjType::Map).value());
+    ASSERT_TRUE(doc.put(entries.back(), std::string("read"), zelk_document::bool_scalar(false)));
+  }
+  const std::size_t seeded = doc.save().size();
+  for (int n = 0; n < 5'000; ++n) {
+    const auto& entry = entries[static_cast<std::size_t>(n * 7) % entries.size()];
+    ASSERT_TRUE(doc.put(entry, std::string("read"), zelk_document::bool_scalar(n % 3 == 0)));
+    doc.commit();
+  }
+  const std::string changed = doc.save();
+  // The op counter grew by a few varint bytes; nothing else did.
+  EXPECT_LE(changed.size(), seeded + 8);
+  auto loaded = Document::load(changed);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(dump(*loaded), dump(doc));
+}
+
+// A snapshot with two maps under the root: {"a": {}, "b": {"r": true}}, actor "x".
+std::string small_snapshot() {
+  Document doc = Document::with_actor("x");
+  doc.put_object(ROOT, std::string("a"), ObjType::Map).value();
+  auto b = doc.put_object(ROOT, std::string("b"), ObjType::Map).value();
+  EXPECT_TRUE(doc.put(b, std::string("r"), zelk_document::bool_scalar(true)));
+  return doc.save();
+}
+
+TEST(DocumentFile, DamagedSnapshotsAreRefusedWhole) {
+  const std::string good = small_snapshot();
   ASSERT_TRUE(Document::load(good));
+  // magic, format, max op, head count, head, actor count, "x"; then the root: two entries, "a"
+  // naming object (1, x) and "b" naming (2, x); then a's body and b's with "r" = true.
+  constexpr std::size_t kActors = 4 + 1 + 1 + 1 + 32;
+  constexpr std::size_t kRoot = kActors + 3;
+  ASSERT_EQ(good.size(), kRoot + 1 + 6 + 6 + 1 + 5 + 32);
+  struct Case {
+    const char* name;
+    std::size_t at;
+    char was;
+    char now;
+  };
+  const Case cases[] = {
+      {"head count past the end", 6, 1, 0x7f},
+      {"actor count past the end", kActors, 1, 0x7f},
+      {"entry count past the end", kRoot, 2, 0x7f},
+      {"unknown actor", kRoot + 6, 1, 2},
+      {"object without actor", kRoot + 6, 1, 0},
+      {"object named twice", kRoot + 11, 2, 1},
+      {"object type out of range", kRoot + 10, 0, 7},
+      {"unknown value tag", kRoot + 9, 4, 9},
+      {"keys out of order", kRoot + 8, 'b', 'a'},
+      {"bool other than 0 or 1", kRoot + 18, 1, 2},
+      {"an entry missing", kRoot + 14, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    ASSERT_EQ(bytes[c.at], c.was);
+    bytes[c.at] = c.now;
+    EXPECT_FALSE(Document::load(reseal(bytes)));
+  }
+  std::string runaway = good;
+  for (std::size_t i = kRoot; i < runaway.size() - 32; ++i) runaway[i] = '\xff';
+  EXPECT_FALSE(Document::load(reseal(runaway)));
+}
+
+TEST(DocumentFile, DamagedBytesAreRefusedWhole) {
+  Document doc = sample_document();
+  doc.commit();
+  const std::string good = history_file(doc);
+  ASSERT_TRUE(Document::load(good));
+  ASSERT_TRUE(Document::load(doc.save()));
   // Offset of the first change's body: magic, version, count, body length.
   const std::size_t body = 4 + 1 + 8 + 8;
   struct Case {
@@ -159,6 +281,14 @@ TEST(DocumentFile, DamagedBytesAreRefusedWhole) {
     auto loaded = Document::load(c.damage(good));
     EXPECT_FALSE(loaded);
   }
+  // The damage that knows no layout, on the snapshot form.
+  const std::string snapshot = doc.save();
+  for (const Case& c : cases) {
+    if (std::string_view(c.name).find("count") != std::string_view::npos) continue;
+    if (std::string_view(c.name).find("length") != std::string_view::npos) continue;
+    SCOPED_TRACE(std::string("snapshot: ") + c.name);
+    EXPECT_FALSE(Document::load(c.damage(snapshot)));
+  }
 }
 
 TEST(DocumentFile, AChangeNamingAnUnknownParentOrObjectIsRefused) {
@@ -176,17 +306,7 @@ TEST(DocumentFile, AChangeNamingAnUnknownParentOrObjectIsRefused) {
   bad.ops[0].value = zelk_document::bool_scalar(false);
 
   const auto file_with = [](const std::vector<std::string>& bodies) {
-    std::string out = "ZDOC";
-    out.push_back(1);
-    const auto u64 = [&](std::uint64_t v) {
-      for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    u64(bodies.size());
-    for (const auto& b : bodies) {
-      u64(b.size());
-      out += b;
-    }
-    return reseal(out + std::string(32, '\0'));
+    return history_file(bodies);
   };
   const std::string first = zelk_document::encode_change(doc.history()[0]);
   EXPECT_TRUE(Document::load(file_with({first})));
@@ -222,6 +342,11 @@ TEST(Persist, OpenCreatesAnEmptyDocumentAndSavesOnlyWhenHeadsMoved) {
   EXPECT_EQ(opened->save_if_changed().value(), true);
   ASSERT_TRUE(opened->document().put(ROOT, std::string("k"), zelk_document::bool_scalar(true)));
   EXPECT_EQ(opened->save_if_changed().value(), false);
+  // A flag set and set back within one transaction is no change either.
+  ASSERT_TRUE(opened->document().put(ROOT, std::string("k"), zelk_document::bool_scalar(false)));
+  ASSERT_TRUE(opened->document().put(ROOT, std::string("k"), zelk_document::bool_scalar(true)));
+  EXPECT_EQ(opened->save_if_changed().value(), false);
+  ASSERT_TRUE(opened->flush());
 
   auto reopened = zelk_ui::persist::open(dir.path(), "so.zelk.mail");
   ASSERT_TRUE(reopened) << reopened.error();
@@ -242,6 +367,7 @@ TEST(Persist, RootAndFileAreOwnerOnlyAndTemporariesOfKilledSavesGo) {
     ASSERT_TRUE(opened) << opened.error();
     ASSERT_TRUE(opened->document().put(ROOT, std::string("k"), zelk_document::bool_scalar(true)));
     ASSERT_TRUE(opened->save_if_changed());
+    ASSERT_TRUE(opened->flush());
     EXPECT_EQ(mode_of(opened->path()), 0600u);
   }
   EXPECT_EQ(mode_of(root), 0700u);
@@ -304,17 +430,20 @@ TEST(Persist, AFailedSaveKeepsThePreviousFile) {
   ASSERT_TRUE(opened);
   ASSERT_TRUE(opened->document().put(ROOT, std::string("v"), zelk_document::int_scalar(1)));
   ASSERT_EQ(opened->save_if_changed().value(), true);
+  ASSERT_TRUE(opened->flush());
   const std::string before = base::read_file(opened->path()).value();
 
   ASSERT_TRUE(opened->document().put(ROOT, std::string("v"), zelk_document::int_scalar(2)));
   {
     // The write of the new file fails part-way: a file size limit holds for root too.
     test_support::FileSizeLimit limit(before.size() / 2);
-    EXPECT_FALSE(opened->save_if_changed());
+    EXPECT_EQ(opened->save_if_changed().value(), true);
+    EXPECT_FALSE(opened->flush());
   }
   EXPECT_EQ(base::read_file(opened->path()).value(), before);
   // The next save succeeds and carries the change.
   EXPECT_EQ(opened->save_if_changed().value(), true);
+  ASSERT_TRUE(opened->flush());
   auto loaded = Document::load_from_file(opened->path()).value();
   EXPECT_EQ(std::get<zelk_document::Scalar>(*loaded.get(ROOT, std::string("v")).value()),
             zelk_document::int_scalar(2));
@@ -326,8 +455,85 @@ TEST(Persist, APathThatCannotBeLookedUpIsAFailureValue) {
   const std::filesystem::path loop = dir.path() / "loop";
   std::filesystem::create_directory_symlink(loop, loop);
   zelk_ui::persist::PersistedDocument opened(Document(), loop / "app.zdoc");
-  const auto saved = opened.save_if_changed();
-  EXPECT_FALSE(saved);
+  EXPECT_EQ(opened.save_if_changed().value(), true);
+  EXPECT_FALSE(opened.flush());
+  // Tried again by the next save, and failing again.
+  EXPECT_EQ(opened.save_if_changed().value(), true);
+  EXPECT_FALSE(opened.flush());
+}
+
+// The writer keeps its own copy in step from the changes alone: after any mix of edits, and
+// after a reopen, the file holds exactly the document.
+TEST(Persist, TheFileFollowsTheDocumentThroughBackgroundSaves) {
+  test_support::TempDir dir;
+  const auto edit = [](Document& doc, int n) {
+    const auto list = doc.get(ROOT, std::string("list")).value();
+    zelk_document::ObjId list_id;
+    if (!list) {
+      list_id = doc.put_object(ROOT, std::string("list"), ObjType::List).value();
+    } else {
+      list_id = std::get<zelk_document::ObjectRef>(*list).id;
+    }
+    const std::string key = "m" + std::to_string(n % 17);
+    switch (n % 5) {
+      case 0: {
+        auto entry = doc.put_object(ROOT, key, ObjType::Map).value();
+        EXPECT_TRUE(doc.put(entry, std::string("read"), zelk_document::bool_scalar(n % 2 == 0)));
+        break;
+      }
+      case 1:
+        EXPECT_TRUE(doc.insert(list_id, 0, zelk_document::int_scalar(n)));
+        break;
+      case 2:
+        if (doc.length(list_id).value() > 2) {
+          EXPECT_TRUE(doc.remove(list_id, std::size_t{1}));
+        }
+        break;
+      case 3: {
+        auto text = doc.put_object(ROOT, std::string("t") + key, ObjType::Text).value();
+        EXPECT_TRUE(doc.splice_text(text, 0, 0, "née " + std::to_string(n)));
+        EXPECT_TRUE(doc.splice_text(text, 1, 2, "é"));
+        break;
+      }
+      default:
+        EXPECT_TRUE(doc.remove(ROOT, key));
+        break;
+    }
+  };
+  for (int round = 0; round < 2; ++round) {
+    auto opened = zelk_ui::persist::open(dir.path(), "app");
+    ASSERT_TRUE(opened) << opened.error();
+    for (int n = 0; n < 300; ++n) {
+      edit(opened->document(), n * (round + 1));
+      ASSERT_TRUE(opened->save_if_changed());
+    }
+    ASSERT_TRUE(opened->flush());
+    auto loaded = Document::load_from_file(opened->path());
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(dump(*loaded), dump(opened->document()));
+    EXPECT_EQ(loaded->get_heads(), opened->document().get_heads());
+  }
+}
+
+TEST(Persist, AnOldHistoryFileIsKeptAndRewrittenAsASnapshot) {
+  test_support::TempDir dir;
+  const auto path = zelk_ui::persist::document_path(dir.path(), "app");
+  std::filesystem::create_directories(path.parent_path());
+  Document doc = sample_document();
+  doc.commit();
+  ASSERT_TRUE(base::write_file_atomically(path, history_file(doc)));
+
+  auto opened = zelk_ui::persist::open(dir.path(), "app");
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(dump(opened->document()), dump(doc));
+  ASSERT_TRUE(opened->document().put(ROOT, std::string("n"), zelk_document::int_scalar(7)));
+  ASSERT_EQ(opened->save_if_changed().value(), true);
+  ASSERT_TRUE(opened->flush());
+  const std::string bytes = base::read_file(path).value();
+  EXPECT_EQ(bytes[4], 2);
+  auto loaded = Document::load(bytes);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(dump(*loaded), dump(opened->document()));
 }
 
 }  // namespace

@@ -27,18 +27,29 @@ void DocumentSlot::maybe_save(Instant now, bool force) {
   if (!force && last_attempt_ && now - *last_attempt_ < std::chrono::seconds(1)) return;
   auto saved = p->save_if_changed();
   if (!saved) {
-    // Retried a second later, not on every frame, and logged once per distinct failure.
+    // Retried a second later, not on every frame.
     last_attempt_ = now;
-    if (last_error_ != saved.error())
-      base::log::error("zelk_ui", "document save failed", {{"error", saved.error()}});
-    last_error_ = saved.error();
+    failed(std::move(saved.error()));
     return;
   }
-  last_error_.reset();
+  // A failure is forgotten only once a later write has come back written.
+  if (p->settled()) last_error_.reset();
   if (*saved) {
     last_attempt_ = now;
     ++saves_;
   }
+}
+
+void DocumentSlot::flush() {
+  auto* p = std::get_if<persist::PersistedDocument>(&doc_);
+  if (!p) return;
+  if (auto flushed = p->flush(); !flushed) failed(std::move(flushed.error()));
+}
+
+void DocumentSlot::failed(std::string error) {
+  // Logged once per distinct failure.
+  if (last_error_ != error) base::log::error("zelk_ui", "document save failed", {{"error", error}});
+  last_error_ = std::move(error);
 }
 
 }  // namespace zelk_ui::launch

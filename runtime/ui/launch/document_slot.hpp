@@ -1,7 +1,8 @@
 #pragma once
 // The document the launcher lends to the application: persisted under the configuration root, or
 // in memory for scenes. After every lending the pending changes are committed; the file is saved
-// when its heads moved, at most once a second and once more at exit.
+// when its heads moved, at most once a second and once more at exit. Saving hands the changes to
+// a background writer; only the exit waits for the writes to finish.
 #include <chrono>
 #include <expected>
 #include <optional>
@@ -27,7 +28,10 @@ class DocumentSlot {
   // Saves when the heads changed and the last save is at least a second old (or `force`).
   // Failures are logged and retried by a later call; they never stop the loop.
   void maybe_save(Instant now, bool force = false);
+  // Waits for every queued write (at exit); a failure is logged and kept as by maybe_save.
+  void flush();
   std::optional<std::string> last_error() const { return last_error_; }
+  // Saves handed to the writer.
   std::size_t saves() const { return saves_; }
 
  private:
@@ -37,6 +41,7 @@ class DocumentSlot {
   std::variant<zelk_document::Document, persist::PersistedDocument> doc_;
   std::optional<Instant> last_attempt_;  // of the last save written or failed
   std::optional<std::string> last_error_;
+  void failed(std::string error);
   std::size_t saves_ = 0;
 };
 

@@ -124,6 +124,7 @@ void FrameLoop::finish(Instant now) {
   root_->before_exit(document_.document());
   document_.commit();
   document_.maybe_save(now, true);
+  document_.flush();
 }
 
 }  // namespace zelk_ui::launch

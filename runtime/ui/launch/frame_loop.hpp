@@ -48,7 +48,7 @@ class FrameLoop {
   std::uint64_t layouts() const { return layouts_; }
   std::uint64_t paints() const { return paints_; }
   // At exit: lets the widget write what it still holds, then saves a changed document
-  // unconditionally.
+  // unconditionally and waits until it is written.
   void finish(Instant now);
 
  private:

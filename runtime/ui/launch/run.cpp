@@ -114,6 +114,9 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args,
       status = *shown;
     }
   }
+  // The application ends here, before the process does: it stops its threads and finishes its
+  // writes now rather than during static destruction.
+  session->reset();
   if (spec.on_exit) spec.on_exit();
   base::log::flush();
   return status;

@@ -369,7 +369,10 @@ TEST(DocumentPersistence, AFailingSaveKeepsRunningAndIsRetriedOncePerSecond) {
   ASSERT_TRUE(host.perform({"probe:save", SetValue{"kept in memory"}}));
   for (int i = 0; i < 200; ++i) host.draw_frame();  // about three seconds of frames
   auto& slot = host.loop().document();
-  EXPECT_EQ(slot.saves(), 0u);
+  // The first write and at most one retry a second after each failure came back.
+  EXPECT_GE(slot.saves(), 1u);
+  EXPECT_LE(slot.saves(), 4u);
+  host.loop().finish(host.now());
   EXPECT_TRUE(slot.last_error());
   std::size_t errors = 0;
   for (const auto& r : capture.records()) errors += r.message == "document save failed" ? 1u : 0u;

@@ -61,16 +61,25 @@ AccountList load_accounts() {
   return accounts;
 }
 
+std::optional<std::filesystem::path> accounts_root(const SampleDirState& sample_dir) {
+  if (std::holds_alternative<NormalApplication>(sample_dir)) return zelk_identity::config_root();
+  return std::get<SampleMode>(sample_dir).dir;
+}
+
 std::expected<void, std::string> persist_accounts(const SampleDirState& sample_dir,
                                                   AccountList& accounts) {
-  if (std::holds_alternative<NormalApplication>(sample_dir)) {
-    const auto root = zelk_identity::config_root();
-    if (!root) return {};
-    return persist_account_change(accounts, *root);
-  }
-  const auto& dir = std::get<SampleMode>(sample_dir).dir;
-  if (!dir) return {};
-  return persist_account_change(accounts, *dir);
+  const auto root = accounts_root(sample_dir);
+  if (!root) return {};
+  return persist_account_change(accounts, *root);
+}
+
+std::expected<void, std::string> persist_active_account(const std::filesystem::path& root,
+                                                        const std::string& id) {
+  auto store = zelk_identity::AccountStore::load_in(root);
+  // Writing over a store that could not be read would erase what it holds.
+  if (store.load_error()) return std::unexpected(*store.load_error());
+  store.set_active(kEmailType, zelk_identity::AccountId{id});
+  return store.save_in(root);
 }
 
 std::expected<void, std::string> persist_account_change(AccountList& accounts,

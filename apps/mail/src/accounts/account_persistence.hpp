@@ -34,6 +34,15 @@ AccountList load_accounts();
 std::expected<void, std::string> persist_accounts(const SampleDirState& sample_dir,
                                                   AccountList& accounts);
 
+// The folder account changes go to for `sample_dir`: the configuration root, a scene's
+// directory, or none.
+std::optional<std::filesystem::path> accounts_root(const SampleDirState& sample_dir);
+
+// Records `id` as the active e-mail account in the store under `root`, on top of what the file
+// holds now; every record stays as it is. Safe on any thread.
+std::expected<void, std::string> persist_active_account(const std::filesystem::path& root,
+                                                        const std::string& id);
+
 // Writes the list under `root`: records, passwords and the active choice. On failure the store
 // file is left as it was and the text says why; the list in memory keeps its change either way.
 std::expected<void, std::string> persist_account_change(AccountList& accounts,

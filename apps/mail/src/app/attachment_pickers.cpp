@@ -19,7 +19,7 @@ void MailApp::attach_file() {
 }
 
 void MailApp::take_attachment_picker_answers() {
-  if (auto finished = attachment_saver_.poll(state_)) {
+  if (auto finished = attachment_saver_.poll(state_, file_writer_)) {
     complete_portal_save(*finished);
     needs_relayout_ = true;
   }

@@ -96,7 +96,12 @@ MailApp::MailApp(SharedMailState state, std::optional<engine::EngineHandle> engi
   }
 }
 
-MailApp::~MailApp() = default;
+MailApp::~MailApp() {
+  // In order: the engine stops (its command in progress cancelled, its thread joined), then every
+  // write handed over is finished, before anything else of the application goes.
+  engine_.reset();
+  finish_file_writes();
+}
 
 std::unique_ptr<MailApp> MailApp::build(SharedMailState state,
                                         std::optional<engine::EngineHandle> engine,

@@ -69,31 +69,33 @@ std::optional<base::Uuid> MailApp::sync_current_account() {
   return key;
 }
 
-void report_account_status(std::string_view account_key, AccountStatus status) {
+void MailApp::report_account_status(std::string_view account_key, AccountStatus status) {
   std::string key(account_key);
   const auto first = key.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return;
   key = key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
-  zelk_identity::AccountSyncReporter reporter(key, zelk_identity::config_root());
-  std::expected<void, std::string> done;
+  const zelk_identity::AccountSyncReporter reporter(key, zelk_identity::config_root());
+  std::optional<zelk_identity::SyncStatusFile> file;
   switch (status) {
     case AccountStatus::Started:
-      done = reporter.started();
+      file = reporter.status_file(zelk_identity::SyncStatus::Started);
       break;
     case AccountStatus::Succeeded:
-      done = reporter.succeeded();
+      file = reporter.status_file(zelk_identity::SyncStatus::Succeeded);
       break;
     case AccountStatus::NeedsAuthentication:
-      done = reporter.needs_authentication();
+      file = reporter.status_file(zelk_identity::SyncStatus::NeedsAuthentication);
       break;
     case AccountStatus::Failed:
-      done = reporter.failed();
+      file = reporter.status_file(zelk_identity::SyncStatus::Failed);
       break;
   }
-  if (!done) {
-    base::log::warn("mail::app", "mail: could not persist sync status",
-                    {{"error", done.error()}, {"account", key}});
-  }
+  if (!file) return;
+  // A status written again before the last one started replaces it: only the newest counts.
+  std::filesystem::path path = file->path;
+  status_writes_.push_back(
+      {file_writer_.run(std::move(path), [file = std::move(*file)] { return file.write(); }),
+       std::move(key)});
 }
 
 }  // namespace mail::app

@@ -27,6 +27,7 @@
 #include "app/sample_directory.hpp"
 #include "app/setup/setup_sheet.hpp"
 #include "app/shortcuts/global_shortcuts.hpp"
+#include "base/file_writer.hpp"
 #include "base/uuid.hpp"
 #include "compose/compose_window.hpp"
 #include "doc/blob_store.hpp"
@@ -72,6 +73,9 @@ struct PendingSend {
   std::uint64_t composition = 0;
   DraftData draft;
 };
+
+// An account's sync status as the identity store records it.
+enum class AccountStatus : std::uint8_t { Started, Succeeded, NeedsAuthentication, Failed };
 
 class MailApp final : public zelk_ui::Widget {
  public:
@@ -232,6 +236,10 @@ class MailApp final : public zelk_ui::Widget {
   std::optional<std::string> save_attachment(const base::Uuid& message, std::size_t index);
   void attach_file();
 
+  // Waits for the file writes handed to the background writer and takes their outcomes (at exit,
+  // and in tests that read the files).
+  void finish_file_writes();
+
  private:
   MailApp(SharedMailState state, std::optional<engine::EngineHandle> engine,
           std::optional<SampleDirectory> sample_dir);
@@ -243,6 +251,11 @@ class MailApp final : public zelk_ui::Widget {
   void tick_clock_and_auto_refresh();
   void persist_active_account(zelk_ui::Instant now);
   void rebuild_search();
+  // The outcomes of background writes that came back: failures logged or shown as before.
+  void take_file_write_outcomes();
+  // Reports an account's sync status to the identity store, written in the background; a failure
+  // is logged only.
+  void report_account_status(std::string_view account_key, AccountStatus status);
 
   // Engine events (engine_events.cpp).
   void apply_engine_event(MailState& state, zelk_document::Document& doc, const EngineEvent& event);
@@ -386,6 +399,20 @@ class MailApp final : public zelk_ui::Widget {
   std::optional<zelk_ui::Instant> active_account_attempt_;
   std::optional<std::string> active_account_error_;
 
+  // Writes that may take longer than a frame go to one background writer (pump.cpp); what is
+  // still to be heard back from it.
+  base::FileWriter file_writer_;
+  struct StatusWrite {
+    base::Receiver<base::FileWriter::Outcome> outcome;
+    std::string account;
+  };
+  std::vector<StatusWrite> status_writes_;
+  struct ActiveAccountWrite {
+    base::Receiver<base::FileWriter::Outcome> outcome;
+    std::optional<std::string> id;
+  };
+  std::optional<ActiveAccountWrite> active_account_write_;
+
   // What the last document apply saw; both unchanged means the apply would change nothing.
   std::optional<zelk_document::Heads> applied_heads_;
   std::optional<std::uint64_t> applied_revision_;
@@ -437,8 +464,5 @@ class MailApp final : public zelk_ui::Widget {
 // else by its words: errors, warnings, progress, else information.
 zelk_ui::ToastKind status_toast_kind(const StatusLine& status);
 
-// Reports an account's sync status to the identity store; failures are logged only.
-enum class AccountStatus : std::uint8_t { Started, Succeeded, NeedsAuthentication, Failed };
-void report_account_status(std::string_view account_key, AccountStatus status);
 
 }  // namespace mail::app

@@ -19,6 +19,7 @@ void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx)
   setup_.take_verification_result();
   setup_.take_discovery_result();
   take_attachment_picker_answers();
+  take_file_write_outcomes();
   expire_status(cx.now);
   discard_removed_account_draft(doc);
   sync_document(doc);
@@ -113,31 +114,61 @@ void MailApp::persist_active_account(zelk_ui::Instant now) {
     const AccountEntry* entry = s.accounts().active();
     return entry ? std::optional(entry->id) : std::nullopt;
   });
-  if (active == active_account_id_) return;
-  // A failing save would otherwise rewrite two files every frame.
+  // One write at a time: a choice made meanwhile is written once that one's outcome is in.
+  if (active == active_account_id_ || active_account_write_) return;
+  // A failing save would otherwise rewrite the file every frame.
   if (active_account_attempt_ && now - *active_account_attempt_ < kActiveAccountRetry) return;
-  active_account_attempt_ = now;
   const SampleDirState where =
       sample_dir_ ? sample_dir_->as_sample_dir_state() : SampleDirState{NormalApplication{}};
-  std::expected<void, std::string> saved;
-  state_.write([&](MailState& s) {
-    s.change_accounts([&](AccountList& accounts) { saved = persist_accounts(where, accounts); });
-  });
-  if (saved) {
+  const std::optional<std::filesystem::path> root = accounts_root(where);
+  if (!active || !root) {
     active_account_id_ = active;
+    return;
+  }
+  active_account_attempt_ = now;
+  active_account_write_ = ActiveAccountWrite{
+      file_writer_.run(
+          *root / zelk_identity::AccountStore::kFileName,
+          [root = *root, id = *active] { return mail::persist_active_account(root, id); }),
+      active};
+}
+
+void MailApp::take_file_write_outcomes() {
+  std::erase_if(status_writes_, [](StatusWrite& write) {
+    std::optional<base::FileWriter::Outcome> outcome;
+    if (write.outcome.try_recv(outcome) == base::TryRecv::empty) return false;
+    if (outcome && !*outcome) {
+      base::log::warn("mail::app", "mail: could not persist sync status",
+                      {{"error", outcome->error()}, {"account", write.account}});
+    }
+    return true;
+  });
+  if (!active_account_write_) return;
+  std::optional<base::FileWriter::Outcome> outcome;
+  if (active_account_write_->outcome.try_recv(outcome) == base::TryRecv::empty) return;
+  const std::optional<std::string> id = std::move(active_account_write_->id);
+  active_account_write_.reset();
+  if (outcome && *outcome) {
+    active_account_id_ = id;
     active_account_error_.reset();
     active_account_attempt_.reset();
     return;
   }
-  if (active_account_error_ != saved.error()) {
-    base::log::warn("mail::app", "mail: could not save the active account",
-                    {{"error", saved.error()}});
-    active_account_error_ = saved.error();
+  const std::string error = outcome ? outcome->error() : std::string("the writer stopped");
+  if (active_account_error_ != error) {
+    base::log::warn("mail::app", "mail: could not save the active account", {{"error", error}});
+    active_account_error_ = error;
   }
   state_.write([&](MailState& s) {
     s.status = StatusLine::failure(
-        fmt::format("Selected account, but could not save that preference: {}", saved.error()));
+        fmt::format("Selected account, but could not save that preference: {}", error));
   });
+  needs_relayout_ = true;
+}
+
+void MailApp::finish_file_writes() {
+  file_writer_.flush();
+  take_file_write_outcomes();
 }
 
 void MailApp::rebuild_search() {
@@ -159,8 +190,10 @@ bool MailApp::needs_animation_frame() const {
 
 std::optional<zelk_ui::Instant> MailApp::next_wakeup() const {
   std::optional<zelk_ui::Instant> tick;
+  // Background writes answer on their own time: frames keep coming until they have.
+  const bool writing = !status_writes_.empty() || active_account_write_ || attachment_saver_.busy();
   if (engine_busy_ || setup_.verification_running() || setup_.discovery_running() ||
-      attachment_picker_open()) {
+      attachment_picker_open() || writing) {
     if (!wake_tick_) wake_tick_ = frame_now_ + kWakeTick;
     tick = wake_tick_;
   }

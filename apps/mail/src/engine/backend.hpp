@@ -2,8 +2,10 @@
 // What executes engine commands on "mail-engine": the live backend (IMAP, SMTP, OAuth) or the
 // offline one that only says what it did not do. A backend reports every outcome as events;
 // the worker loop adds Finished after each command.
+#include <memory>
 #include <string_view>
 
+#include "base/cancellation.hpp"
 #include "base/channel.hpp"
 #include "engine/commands.hpp"
 
@@ -18,6 +20,9 @@ class MailBackend {
   virtual void execute(EngineCommand command, const EventSender& events) = 0;
   // The operation name this backend reports in Failed for a command of `kind`.
   virtual std::string_view operation_name(CommandKind kind) const = 0;
+  // What ends the command in progress early when the engine shuts down; none when every
+  // command ends promptly by itself. Asked once, before the engine thread starts.
+  virtual std::shared_ptr<base::Cancellation> cancellation() const { return nullptr; }
 };
 
 }  // namespace mail::engine

@@ -37,34 +37,67 @@ EngineHandle start_engine_with(std::expected<std::unique_ptr<MailBackend>, std::
   return spawn_engine_worker(std::make_unique<OfflineBackend>(std::move(blobs)));
 }
 
+EngineThread& EngineThread::operator=(EngineThread&& other) noexcept {
+  if (this != &other) {
+    stop();
+    thread_ = std::move(other.thread_);
+    ended_ = std::move(other.ended_);
+    cancel_ = std::move(other.cancel_);
+  }
+  return *this;
+}
+
+bool EngineThread::stop(std::chrono::milliseconds limit) {
+  if (!thread_.joinable()) return true;
+  if (cancel_) cancel_->cancel();
+  if (ended_.valid() && ended_.wait_for(limit) != std::future_status::ready) {
+    base::log::error("mail::engine", "mail: engine did not stop in time",
+                     {{"limit_ms", std::to_string(limit.count())}});
+    thread_.detach();
+    return false;
+  }
+  thread_.join();
+  return true;
+}
+
 EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> backend) {
   auto [command_sender, command_receiver] = base::Channel<EngineCommand>::make();
   auto [event_sender, event_receiver] = base::Channel<EngineEvent>::make();
+  std::shared_ptr<base::Cancellation> cancel = backend->cancellation();
+  if (!cancel) cancel = base::Cancellation::make();
   // std::function needs a copyable body; the worker's ends travel in one shared box.
   struct WorkerEnds {
     std::unique_ptr<MailBackend> backend;
     base::Receiver<EngineCommand> commands;
     base::Sender<EngineEvent> events;
+    std::shared_ptr<base::Cancellation> cancel;
+    std::promise<void> ended;
   };
-  auto ends = std::make_shared<WorkerEnds>(
-      WorkerEnds{std::move(backend), std::move(command_receiver), std::move(event_sender)});
+  auto ends = std::make_shared<WorkerEnds>(WorkerEnds{
+      std::move(backend), std::move(command_receiver), std::move(event_sender), cancel, {}});
+  std::future<void> ended = ends->ended.get_future();
+  std::jthread thread;
   try {
-    base::spawn_detached("mail-engine", [ends]() mutable {
+    thread = base::spawn_joinable("mail-engine", [ends]() mutable {
       auto mine = std::move(ends);
       engine_worker_loop(std::move(mine->backend), std::move(mine->commands),
-                         std::move(mine->events));
+                         std::move(mine->events), mine->cancel);
+      mine->ended.set_value();
     });
   } catch (const std::exception&) {
     base::fatal("spawn mail engine worker");
   }
-  return EngineHandle{std::move(command_sender), std::move(event_receiver)};
+  return EngineHandle{EngineThread(std::move(thread), std::move(ended), std::move(cancel)),
+                      std::move(command_sender), std::move(event_receiver)};
 }
 
 void engine_worker_loop(std::unique_ptr<MailBackend> backend,
-                        base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events) {
+                        base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events,
+                        std::shared_ptr<base::Cancellation> cancel) {
   // A server that closes its end mid-write must fail the command, not kill the program.
   base::block_sigpipe_on_this_thread();
   while (auto command = commands.recv()) {
+    if (cancel && cancel->cancelled()) break;
     const base::Uuid request = command->request();
     const CommandKind kind = command->kind();
     // A fault inside one command becomes that command's failure; the thread goes on.

@@ -1,11 +1,15 @@
 #pragma once
 // The engine thread "mail-engine" and what the application keeps of it. The application sends
 // commands and polls events without blocking; the thread runs one command at a time in arrival
-// order and follows each with exactly one Finished. Dropping the handle ends the thread once
-// the command in progress is done.
+// order and follows each with exactly one Finished. Dropping the handle shuts the engine down in
+// order: no command is taken any more, the one in progress is cancelled, and the thread is
+// joined, all within a bounded time, so nothing of it runs while the process ends.
+#include <chrono>
 #include <expected>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/channel.hpp"
 #include "engine/backend.hpp"
@@ -13,7 +17,35 @@
 
 namespace mail::engine {
 
+// How long a shutdown waits for the cancelled command to end. Cancellation ends network waits
+// at once and a send within a second; only a host-name lookup cannot be ended early.
+inline constexpr auto kEngineShutdownLimit = std::chrono::seconds(5);
+
+// The running thread: cancelled and joined when destroyed.
+class EngineThread {
+ public:
+  EngineThread() = default;
+  EngineThread(std::jthread thread, std::future<void> ended,
+               std::shared_ptr<base::Cancellation> cancel)
+      : thread_(std::move(thread)), ended_(std::move(ended)), cancel_(std::move(cancel)) {}
+  EngineThread(EngineThread&&) noexcept = default;
+  EngineThread& operator=(EngineThread&& other) noexcept;
+  EngineThread(const EngineThread&) = delete;
+  EngineThread& operator=(const EngineThread&) = delete;
+  ~EngineThread() { stop(); }
+
+  // Cancels the command in progress and joins the thread; gives whether it ended within
+  // `limit` (if not, it is left to end by itself and logged).
+  bool stop(std::chrono::milliseconds limit = kEngineShutdownLimit);
+
+ private:
+  std::jthread thread_;
+  std::future<void> ended_;
+  std::shared_ptr<base::Cancellation> cancel_;
+};
+
 struct EngineHandle {
+  EngineThread thread;  // first, so it is stopped last: after the command sender is gone
   base::Sender<EngineCommand> commands;
   base::Receiver<EngineEvent> events;
 };
@@ -31,8 +63,10 @@ EngineHandle start_engine_with(std::expected<std::unique_ptr<MailBackend>, std::
 
 EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> backend);
 
-// The body of "mail-engine"; returns when every command sender is gone.
+// The body of "mail-engine"; returns when every command sender is gone, or once `cancel` is
+// cancelled (commands still queued then are dropped).
 void engine_worker_loop(std::unique_ptr<MailBackend> backend,
-                        base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events);
+                        base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events,
+                        std::shared_ptr<base::Cancellation> cancel = nullptr);
 
 }  // namespace mail::engine

@@ -45,6 +45,14 @@ std::string kept_text(const std::string& reason, const std::expected<void, std::
 
 }  // namespace
 
+LiveBackend::LiveBackend(LiveSettings settings)
+    : settings_(std::move(settings)), pending_(settings_.pending_changes_file) {
+  // Every connection a command opens is ended by the one cancellation.
+  settings_.imap_limits.cancel = cancel_;
+  settings_.smtp.cancel = cancel_;
+  settings_.oauth.cancel = cancel_;
+}
+
 std::expected<void, MailFailure> LiveBackend::apply_change(const EngineCommand& command,
                                                            const MailCredential& credential) {
   const zelk_net::TlsConfig& tls = *settings_.tls;

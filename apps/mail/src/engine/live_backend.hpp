@@ -32,10 +32,10 @@ struct LiveSettings {
 
 class LiveBackend final : public MailBackend {
  public:
-  explicit LiveBackend(LiveSettings settings)
-      : settings_(std::move(settings)), pending_(settings_.pending_changes_file) {}
+  explicit LiveBackend(LiveSettings settings);
   void execute(EngineCommand command, const EventSender& events) override;
   std::string_view operation_name(CommandKind kind) const override;
+  std::shared_ptr<base::Cancellation> cancellation() const override { return cancel_; }
 
  private:
   // Sends the account's waiting changes in order. A change the server refuses is dropped with
@@ -50,6 +50,7 @@ class LiveBackend final : public MailBackend {
 
   LiveSettings settings_;
   PendingChanges pending_;
+  std::shared_ptr<base::Cancellation> cancel_ = base::Cancellation::make();
 };
 
 }  // namespace mail::engine

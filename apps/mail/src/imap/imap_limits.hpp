@@ -3,6 +3,9 @@
 // server must not hold the engine thread: every later command, Send included, waits behind it.
 #include <chrono>
 #include <cstddef>
+#include <memory>
+
+#include "base/cancellation.hpp"
 
 namespace mail::imap {
 
@@ -31,6 +34,8 @@ struct ImapLimits {
   std::size_t min_bytes_per_operation() const {
     return min_bytes_per_second * static_cast<std::size_t>(operation.count());
   }
+  // Ends the session's socket when the engine shuts down (none: nothing can end it early).
+  std::shared_ptr<base::Cancellation> cancel{};
 };
 
 // Which byte bound a command's response has.

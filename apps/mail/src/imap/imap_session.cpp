@@ -58,7 +58,8 @@ int wait_connected(int fd, std::int64_t deadline_ms) {
 
 // Opens a blocking TCP connection to one of the host's addresses within `limit`.
 MailResult<base::UniqueFd> connect_tcp(const std::string& address, std::uint16_t port,
-                                       std::chrono::seconds limit) {
+                                       std::chrono::seconds limit,
+                                       base::Cancellation* cancel) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -83,6 +84,7 @@ MailResult<base::UniqueFd> connect_tcp(const std::string& address, std::uint16_t
       last_error = errno;
       continue;
     }
+    const auto watch = cancel ? cancel->watch(socket.get()) : base::Cancellation::Watch{};
     int error = 0;
     if (::connect(socket.get(), ai->ai_addr, ai->ai_addrlen) != 0) {
       error = errno == EINPROGRESS ? wait_connected(socket.get(), deadline) : errno;
@@ -257,8 +259,11 @@ MailResult<ImapSession> open_imap_session(const StoredConfig& account,
   if (!address) return std::unexpected(connection_failure(FailureKind::HostNotFound));
   // One limit for the TCP connection and the TLS handshake together.
   const auto connect_deadline = std::chrono::steady_clock::now() + limits.connect;
-  auto socket = connect_tcp(*address, port, limits.connect);
+  if (limits.cancel && limits.cancel->cancelled())
+    return std::unexpected(other_failure(connection_failed_text("the mail engine is shutting down")));
+  auto socket = connect_tcp(*address, port, limits.connect, limits.cancel.get());
   if (!socket) return std::unexpected(std::move(socket.error()));
+  auto watch = limits.cancel ? limits.cancel->watch(socket->get()) : base::Cancellation::Watch{};
 
   std::string server_name;
   if (!ip_literal(host)) {
@@ -282,7 +287,9 @@ MailResult<ImapSession> open_imap_session(const StoredConfig& account,
                                ? FailureKind::HostNameMismatch
                                : FailureKind::Certificate));
   }
-  return start_imap_session(stream->release(), credential, limits);
+  auto session = start_imap_session(stream->release(), credential, limits);
+  if (session) session->keep_watch(std::move(watch));
+  return session;
 }
 
 MailResult<ImapSession> start_imap_session(mailstream* stream, const MailCredential& credential,

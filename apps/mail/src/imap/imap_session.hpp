@@ -47,6 +47,9 @@ class ImapSession {
   // Sends LOGOUT; its outcome never matters.
   void logout() noexcept;
 
+  // Keeps the session's socket watched for cancellation while the session lives.
+  void keep_watch(base::Cancellation::Watch watch) { watch_ = std::move(watch); }
+
  private:
   friend MailResult<ImapSession> start_imap_session(mailstream*, const MailCredential&,
                                                     const ImapLimits&);
@@ -56,6 +59,7 @@ class ImapSession {
   base::CHandle<mailimap, drop_imap_session> session_;
   ImapLimits limits_;
   std::shared_ptr<ReceiveBudget> budget_;
+  base::Cancellation::Watch watch_;
 };
 
 // Connects to the account's IMAP host (port 0 meaning 993) with implicit TLS, verifies the

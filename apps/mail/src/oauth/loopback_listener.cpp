@@ -108,7 +108,8 @@ void write_redirect_reply(int connection_fd, std::string_view message) {
 
 std::expected<std::string, std::string> wait_for_redirect(const LoopbackListener& listener,
                                                           std::string_view expected_state,
-                                                          std::chrono::milliseconds time_limit) {
+                                                          std::chrono::milliseconds time_limit,
+                                                          const base::Cancellation* cancel) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + time_limit;
   const int flags = ::fcntl(listener.fd(), F_GETFL);
@@ -124,6 +125,7 @@ std::expected<std::string, std::string> wait_for_redirect(const LoopbackListener
     if (Clock::now() >= deadline) {
       return std::unexpected("timed out waiting for the sign-in redirect");
     }
+    if (cancel && cancel->cancelled()) return std::unexpected("sign-in cancelled");
     const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/cancellation.hpp"
 #include "base/unique_fd.hpp"
 
 namespace mail::oauth {
@@ -32,10 +33,11 @@ std::string loopback_redirect_uri(std::uint16_t port);
 
 // Waits for the redirect carrying the authorization code for `expected_state`, answering every
 // request with a page. Ends at the first request carrying a code or an error, or at the time
-// limit. An error is believed only with the expected state: any page may send the browser here.
-std::expected<std::string, std::string> wait_for_redirect(const LoopbackListener& listener,
-                                                          std::string_view expected_state,
-                                                          std::chrono::milliseconds time_limit);
+// limit, or when `cancel` is cancelled. An error is believed only with the expected state: any
+// page may send the browser here.
+std::expected<std::string, std::string> wait_for_redirect(
+    const LoopbackListener& listener, std::string_view expected_state,
+    std::chrono::milliseconds time_limit, const base::Cancellation* cancel = nullptr);
 
 // Sends the reply page to a connection; failures are ignored (the outcome no longer depends on
 // the browser).

@@ -33,7 +33,7 @@ std::expected<OAuthTokens, std::string> interactive_sign_in(MailProvider provide
     return std::unexpected(fmt::format("could not open sign-in browser: {}", opened.error()));
   }
 
-  auto code = wait_for_redirect(*listener, state, time_limit);
+  auto code = wait_for_redirect(*listener, state, time_limit, transport.cancel.get());
   if (!code) return std::unexpected(code.error());
   auto tokens = exchange_authorization_code(provider, client_id, redirect_uri, *code, pkce.verifier,
                                             transport);

@@ -31,6 +31,7 @@ std::expected<std::string, std::string> post_to_token_endpoint(
   options.tls = transport.tls;
   options.total_timeout = kRequestTimeout;
   options.max_body_bytes = kMaxResponseBytes;
+  if (transport.cancel) options.cancel = &transport.cancel->flag();
   auto client = zelk_net::http::BlockingClient::build(std::move(options));
   if (!client) return std::unexpected(client.error());
   auto response = client->post_form(transport.endpoints_for(provider).token, form);

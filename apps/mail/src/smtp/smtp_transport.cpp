@@ -28,6 +28,11 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl asks at least once a second, also while it waits on a silent server.
+int stop_when_cancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const base::Cancellation*>(cancel)->cancelled() ? 1 : 0;
+}
+
 }  // namespace
 
 MailResult<void> send_via_smtp(const StoredConfig& account, const MailCredential& credential,
@@ -61,6 +66,12 @@ MailResult<void> send_via_smtp(const StoredConfig& account, const MailCredential
   // counted from the command, so a reply trickled a byte at a time ends there too.
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                    static_cast<long>(settings.stall_timeout.count()));
+
+  if (settings.cancel) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, settings.cancel.get());
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
 
   set_smtp_login(h, credential);
 

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/cancellation.hpp"
 #include "formats/draft.hpp"
 #include "mail_connection/connection_failure.hpp"
 #include "mail_connection/mail_credential.hpp"
@@ -30,6 +32,8 @@ struct SmtpTransportSettings {
   // `min_bytes_per_second` for this long.
   std::chrono::seconds stall_timeout{60};
   long min_bytes_per_second = 1024;
+  // Ends a send in progress within about a second when the engine shuts down.
+  std::shared_ptr<base::Cancellation> cancel{};
 };
 
 // The implicit-TLS port, and the port a stored 0 stands for.

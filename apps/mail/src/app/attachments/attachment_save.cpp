@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
@@ -76,13 +78,27 @@ std::optional<std::string> AttachmentSaver::start(const SharedMailState& state,
 }
 
 std::optional<FinishedSave> AttachmentSaver::poll(const SharedMailState& state,
+                                                  base::FileWriter& writer,
                                                   const AfterDestinationCheck& after_check) {
+  if (writing_) {
+    std::optional<base::FileWriter::Outcome> written;
+    if (writing_->outcome.try_recv(written) == base::TryRecv::empty) return std::nullopt;
+    Writing done = std::move(*std::exchange(writing_, std::nullopt));
+    const MailAttachment& a = done.save.attachment;
+    SaveOutcome outcome = SaveDone{fmt::format("Saved {} to {}", a.filename, done.path.string())};
+    if (!written) {
+      outcome = SaveFailed{fmt::format("Couldn’t save {}: {}", a.filename, "the writer stopped")};
+    } else if (!*written) {
+      outcome = SaveFailed{fmt::format("Couldn’t save {}: {}", a.filename, written->error())};
+    }
+    return finish(state, std::move(outcome), done.save);
+  }
   if (!picker_) return std::nullopt;
   std::optional<zelk_ui::portal::PickAnswer<std::filesystem::path>> answer;
   const base::TryRecv got = picker_->poll(answer);
   if (got == base::TryRecv::empty) return std::nullopt;
   picker_.reset();
-  const std::optional<Pending> pending = std::exchange(pending_, std::nullopt);
+  std::optional<Pending> pending = std::exchange(pending_, std::nullopt);
 
   SaveOutcome outcome = SaveCancelled{};
   if (got == base::TryRecv::disconnected || !answer) {
@@ -91,13 +107,20 @@ std::optional<FinishedSave> AttachmentSaver::poll(const SharedMailState& state,
     outcome = SaveFailed{fmt::format("Attachment save unavailable: {}", failure->message)};
   } else if (const auto* path = std::get_if<std::filesystem::path>(&*answer)) {
     if (!pending) return std::nullopt;
-    const MailAttachment& a = pending->attachment;
-    if (auto written = write_save_destination(*path, a.content, after_check)) {
-      outcome = SaveDone{fmt::format("Saved {} to {}", a.filename, path->string())};
-    } else {
-      outcome = SaveFailed{fmt::format("Couldn’t save {}: {}", a.filename, written.error())};
-    }
+    // Up to 32 MiB with an fsync: written off the UI thread, the outcome taken by a later poll.
+    auto content = std::make_shared<const std::string>(pending->attachment.content);
+    auto written = writer.run(*path, [path = *path, content, after_check] {
+      return write_save_destination(path, *content, after_check);
+    });
+    writing_ = Writing{std::move(*pending), *path, std::move(written)};
+    return std::nullopt;
   }
+  return finish(state, std::move(outcome), pending);
+}
+
+std::optional<FinishedSave> AttachmentSaver::finish(const SharedMailState& state,
+                                                    SaveOutcome outcome,
+                                                    const std::optional<Pending>& pending) {
   state.write([&](MailState& s) {
     if (std::holds_alternative<SaveCancelled>(outcome)) {
       s.status = "Attachment save cancelled";

@@ -1,7 +1,8 @@
 #pragma once
 // Saving an attachment of a loaded message to a file the user chooses: the checks before the
-// picker opens, the picker on its own thread, and the write when its answer arrives (polled by
-// the frame pump, never waited for). At most one save at a time. UI thread only.
+// picker opens, the picker on its own thread, and the write on the background writer when its
+// answer arrives (both polled by the frame pump, never waited for). At most one save at a time.
+// UI thread only.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -11,6 +12,7 @@
 #include <variant>
 
 #include "app/attachments/save_destination.hpp"
+#include "base/file_writer.hpp"
 #include "base/uuid.hpp"
 #include "records/message.hpp"
 #include "state/mail_state.hpp"
@@ -60,19 +62,22 @@ class AttachmentSaver {
   std::optional<std::string> start(const SharedMailState& state, const base::Uuid& message,
                                    std::size_t index, OtherSave other = OtherSave::None);
 
-  // The picker's answer when one has arrived: the file is written and the status line says how
-  // it went. None while the user is still choosing or when no picker is open.
-  std::optional<FinishedSave> poll(const SharedMailState& state,
+  // How the save ended once it has: the picker's answer without a path, or the outcome of the
+  // write `writer` was given for the path; the status line says how it went. None while the
+  // user is still choosing, while the file is being written, or when no save is running.
+  std::optional<FinishedSave> poll(const SharedMailState& state, base::FileWriter& writer,
                                    const AfterDestinationCheck& after_check = {});
 
-  // Drops the open picker and the pending save; a later answer of that picker is never read.
+  // Drops the open picker and the pending save; a later answer of that picker is never read. A
+  // write already handed over still finishes; its outcome is not shown.
   void cancel() {
     picker_.reset();
     pending_.reset();
+    writing_.reset();
   }
 
   bool picker_open() const { return picker_.has_value(); }
-  bool busy() const { return picker_.has_value() || pending_.has_value(); }
+  bool busy() const { return picker_.has_value() || pending_.has_value() || writing_.has_value(); }
 
  private:
   struct Pending {
@@ -80,8 +85,17 @@ class AttachmentSaver {
     base::Uuid message;
     std::size_t index = 0;
   };
+  struct Writing {
+    Pending save;
+    std::filesystem::path path;
+    base::Receiver<base::FileWriter::Outcome> outcome;
+  };
+  std::optional<FinishedSave> finish(const SharedMailState& state, SaveOutcome outcome,
+                                     const std::optional<Pending>& pending);
+
   std::optional<Pending> pending_;
   std::optional<zelk_ui::portal::PortalRequest<std::filesystem::path>> picker_;
+  std::optional<Writing> writing_;
 };
 
 }  // namespace mail::app
