@@ -6,7 +6,6 @@
 #include <future>
 #include <regex>
 #include <stdexcept>
-#include <thread>
 
 #include "base/log.hpp"
 #include "dovecot_fixture.hpp"
@@ -14,6 +13,7 @@
 #include "engine/offline_backend.hpp"
 #include "mail_connection/connection_failure.hpp"
 #include "outgoing/outgoing_message.hpp"
+#include "support/poll.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -601,12 +601,13 @@ TEST(EngineShutdown, ACommandInFlightIsCancelledAndTheThreadJoined) {
   engine->commands.send(EngineCommand::connect(account));
   // In flight once the server has the LOGIN it will never answer.
   bool waiting = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!waiting && std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& line : server.drain_lines())
-      waiting |= line.find("LOGIN") != std::string::npos;
-    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  test_support::poll_until(
+      [&] {
+        for (const std::string& line : server.drain_lines())
+          waiting |= line.find("LOGIN") != std::string::npos;
+        return waiting;
+      },
+      std::chrono::seconds(30));
   ASSERT_TRUE(waiting) << "the command never reached the server";
   // A command queued behind it is dropped, not run against the stalled server.
   engine->commands.send(EngineCommand::connect(account));
