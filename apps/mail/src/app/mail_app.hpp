@@ -464,5 +464,4 @@ class MailApp final : public zelk_ui::Widget {
 // else by its words: errors, warnings, progress, else information.
 zelk_ui::ToastKind status_toast_kind(const StatusLine& status);
 
-
 }  // namespace mail::app

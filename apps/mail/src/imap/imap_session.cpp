@@ -58,8 +58,7 @@ int wait_connected(int fd, std::int64_t deadline_ms) {
 
 // Opens a blocking TCP connection to one of the host's addresses within `limit`.
 MailResult<base::UniqueFd> connect_tcp(const std::string& address, std::uint16_t port,
-                                       std::chrono::seconds limit,
-                                       base::Cancellation* cancel) {
+                                       std::chrono::seconds limit, base::Cancellation* cancel) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -260,7 +259,8 @@ MailResult<ImapSession> open_imap_session(const StoredConfig& account,
   // One limit for the TCP connection and the TLS handshake together.
   const auto connect_deadline = std::chrono::steady_clock::now() + limits.connect;
   if (limits.cancel && limits.cancel->cancelled())
-    return std::unexpected(other_failure(connection_failed_text("the mail engine is shutting down")));
+    return std::unexpected(
+        other_failure(connection_failed_text("the mail engine is shutting down")));
   auto socket = connect_tcp(*address, port, limits.connect, limits.cancel.get());
   if (!socket) return std::unexpected(std::move(socket.error()));
   auto watch = limits.cancel ? limits.cancel->watch(socket->get()) : base::Cancellation::Watch{};
