@@ -403,6 +403,7 @@ TEST(Persist, ALinkedDocumentIsOpenedAndSavedThroughItsLink) {
   ASSERT_TRUE(opened) << opened.error();
   ASSERT_TRUE(opened->document().put(ROOT, std::string("v"), zelk_document::int_scalar(2)));
   EXPECT_EQ(opened->save_if_changed().value(), true);
+  ASSERT_TRUE(opened->flush());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   auto loaded = Document::load_from_file(target).value();
   EXPECT_EQ(std::get<zelk_document::Scalar>(*loaded.get(ROOT, std::string("v")).value()),
