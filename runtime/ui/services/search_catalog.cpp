@@ -16,6 +16,7 @@
 #include "base/fnv.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "ui/services/search_token_index.hpp"
 
 namespace zelk_ui::search::provider {
 
@@ -27,48 +28,12 @@ constexpr std::uint32_t kTitleWordStart = 30;
 constexpr std::uint32_t kTitleInside = 20;
 constexpr std::uint32_t kTextWordStart = 10;
 constexpr std::uint32_t kTextInside = 5;
+constexpr PlaceScores kPlaceScores = {0, kTextInside,  kTextWordStart,  kTextWordStart,
+                                      0, kTitleInside, kTitleWordStart, kTitleWord};
 
-// A query word with the byte its search runs on: the one least common in text, so that memchr
-// stops at few places that are not a match.
-class QueryWord {
- public:
-  explicit QueryWord(std::string_view word) : word_(word) {
-    constexpr std::string_view kLettersByFrequency = "zqjxkvbywgpfmucdlhrsnioate";
-    const auto commonness = [&](char c) {
-      const auto at = kLettersByFrequency.find(c);
-      return at == std::string_view::npos ? 0 : static_cast<int>(at);
-    };
-    for (std::size_t i = 1; i < word_.size(); ++i) {
-      if (commonness(word_[i]) < commonness(word_[anchor_])) anchor_ = i;
-    }
-  }
-
-  std::size_t size() const { return word_.size(); }
-
-  // The first occurrence at or after `from`, or npos.
-  std::size_t find_in(std::string_view text, std::size_t from) const {
-    const std::size_t n = word_.size();
-    if (text.size() < n || from > text.size() - n) return std::string_view::npos;
-    const char* at = text.data() + from + anchor_;
-    const char* const last = text.data() + (text.size() - n) + anchor_;
-    while (at <= last) {
-      const void* hit = std::memchr(at, word_[anchor_], static_cast<std::size_t>(last - at) + 1);
-      if (hit == nullptr) return std::string_view::npos;
-      const char* start = static_cast<const char*>(hit) - anchor_;
-      if (std::memcmp(start, word_.data(), n) == 0) {
-        return static_cast<std::size_t>(start - text.data());
-      }
-      at = static_cast<const char*>(hit) + 1;
-    }
-    return std::string_view::npos;
-  }
-
- private:
-  std::string_view word_;
-  std::size_t anchor_ = 0;
-};
-
-enum class Found : std::uint8_t { Nowhere, Inside, WordStart, WholeWord };
+// Entries kept beside the word index before everything is indexed again: a query reads each of
+// them whole, so they stay few next to what the index saves.
+constexpr std::size_t kUnindexedEntries = 1'024;
 
 // The best place the word has in a padded normalised text. The word holds no blank, so each
 // occurrence lies inside one word: it starts that word when a blank comes before it, and is the
@@ -286,6 +251,11 @@ std::shared_ptr<const SearchCatalog::Generation> SearchCatalog::current() const 
   return current_;
 }
 
+bool SearchCatalog::same_search(const Indexed& a, const Indexed& b) {
+  return a.entry == b.entry && a.title == b.title && a.words == b.words && a.bytes == b.bytes &&
+         a.word_count == b.word_count;
+}
+
 std::shared_ptr<const SearchCatalog::Indexed> SearchCatalog::index(SearchEntry entry) {
   auto item = std::make_shared<Indexed>();
   item->title = padded_normalized(entry.title);
@@ -313,6 +283,9 @@ std::shared_ptr<const SearchCatalog::Indexed> SearchCatalog::index(SearchEntry e
     start = end + 1;
   }
   if (words.size() == 1) words += ' ';
+  words.shrink_to_fit();
+  // The text lives on only in the forms above; the entry keeps what results show.
+  entry.text = std::string();
   item->entry = std::move(entry);
   return item;
 }
@@ -339,39 +312,34 @@ std::expected<void, SearchCatalogError> SearchCatalog::check(
   return {};
 }
 
+void SearchCatalog::rebase(Generation& next) {
+  auto base = std::make_shared<Base>();
+  base->items = next.entries;
+  std::vector<SearchTokenIndex::Source> sources;
+  sources.reserve(base->items.size());
+  for (const auto& item : base->items) sources.push_back({item->title, item->words});
+  base->index = SearchTokenIndex(sources);
+  const std::size_t n = base->items.size();
+  base->by_rank.resize(n);
+  for (std::size_t i = 0; i < n; ++i) base->by_rank[i] = static_cast<std::uint32_t>(i);
+  std::ranges::sort(base->by_rank, [&](std::uint32_t a, std::uint32_t b) {
+    const Indexed* x = base->items[a].get();
+    const Indexed* y = base->items[b].get();
+    return better({0, x->title_order, x}, {0, y->title_order, y});
+  });
+  base->rank.resize(n);
+  for (std::size_t r = 0; r < n; ++r) base->rank[base->by_rank[r]] = static_cast<std::uint32_t>(r);
+  for (std::size_t i = 0; i < base->items.size(); ++i) {
+    positions_[base->items[i]->entry.key] = Position{i, i};
+  }
+  next.live.assign(base->items.size(), true);
+  next.extras.clear();
+  next.gone = 0;
+  next.base = std::move(base);
+}
+
 void SearchCatalog::publish(std::shared_ptr<Generation> next) {
   next->stats.entry_count = next->entries.size();
-  const auto previous_generation = current();
-  const auto& after = next->entries;
-  next->chunks.clear();  // an update starts from a copy of the current generation
-  for (std::size_t start = 0; start < after.size(); start += kChunkEntries) {
-    const std::size_t end = std::min(after.size(), start + kChunkEntries);
-    const std::size_t chunk = start / kChunkEntries;
-    const auto& reusable = previous_generation->chunks;
-    const bool same = chunk < reusable.size() && reusable[chunk]->items.size() == end - start &&
-                      std::equal(after.begin() + static_cast<std::ptrdiff_t>(start),
-                                 after.begin() + static_cast<std::ptrdiff_t>(end),
-                                 reusable[chunk]->items.begin());
-    if (same) {
-      next->chunks.push_back(reusable[chunk]);
-      continue;
-    }
-    auto run = std::make_shared<Chunk>();
-    std::size_t bytes = 0;
-    for (std::size_t i = start; i < end; ++i)
-      bytes += after[i]->title.size() + after[i]->words.size();
-    run->haystack.reserve(bytes);
-    for (std::size_t i = start; i < end; ++i) {
-      Chunk::Span span{run->haystack.size(), 0, 0};
-      run->haystack += after[i]->title;
-      span.words = run->haystack.size();
-      run->haystack += after[i]->words;
-      span.end = run->haystack.size();
-      run->spans.push_back(span);
-      run->items.push_back(after[i]);
-    }
-    next->chunks.push_back(std::move(run));
-  }
   std::shared_ptr<const Generation> previous;
   {
     std::lock_guard lock(mutex_);
@@ -398,18 +366,17 @@ std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<Searc
   if (auto ok = check(entries); !ok) return std::unexpected(ok.error());
   auto next = std::make_shared<Generation>();
   next->entries.reserve(entries.size());
-  std::unordered_map<std::string, std::size_t> positions;
-  positions.reserve(entries.size());
   std::size_t words = 0;
   for (auto& e : entries) {
-    positions.emplace(e.key, next->entries.size());
     auto item = index(std::move(e));
     words += item->word_count;
     next->entries.push_back(std::move(item));
   }
   next->stats.indexed_bytes = bytes;
   next->stats.word_count = words;
-  positions_ = std::move(positions);
+  positions_.clear();
+  positions_.reserve(next->entries.size());
+  rebase(*next);
   publish(std::move(next));
   return {};
 }
@@ -422,23 +389,29 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   const auto current = this->current();
   const std::unordered_set<std::string_view> removing(removed.begin(), removed.end());
 
+  // Each entry is indexed first: one whose indexed forms and fields are those its key already has
+  // changes nothing.
+  std::vector<std::shared_ptr<const Indexed>> fresh;
+  for (auto& e : entries) {
+    if (!removing.contains(e.key)) fresh.push_back(index(std::move(e)));
+  }
+
   // The size after the update, decided before anything changes.
   std::size_t count = current->entries.size();
   std::size_t bytes = current->stats.indexed_bytes;
   for (const std::string_view key : removing) {
     if (const auto at = positions_.find(std::string(key)); at != positions_.end()) {
       --count;
-      bytes -= current->entries[at->second]->bytes;
+      bytes -= current->entries[at->second.entry]->bytes;
     }
   }
-  for (const auto& e : entries) {
-    if (removing.contains(e.key)) continue;
-    if (const auto at = positions_.find(e.key); at != positions_.end()) {
-      bytes -= current->entries[at->second]->bytes;
+  for (const auto& item : fresh) {
+    if (const auto at = positions_.find(item->entry.key); at != positions_.end()) {
+      bytes -= current->entries[at->second.entry]->bytes;
     } else {
       ++count;
     }
-    bytes += e.title.size() + e.text.size();
+    bytes += item->bytes;
   }
   if (count > kMaxEntries) {
     return std::unexpected(SearchCatalogError{Kind::TooLarge, fmt::format("{} entries", count)});
@@ -447,55 +420,110 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
     return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
   }
 
+  const auto unchanged = [&](const Indexed& item) {
+    const auto at = positions_.find(item.entry.key);
+    return at != positions_.end() && same_search(*current->entries[at->second.entry], item);
+  };
   // Most updates of a mailbox change a flag, which no entry shows: nothing is copied for them.
   const bool changes_something =
       std::ranges::any_of(
           removing, [&](std::string_view key) { return positions_.contains(std::string(key)); }) ||
-      std::ranges::any_of(entries, [&](const SearchEntry& e) {
-        const auto at = positions_.find(e.key);
-        return !removing.contains(e.key) &&
-               (at == positions_.end() || current->entries[at->second]->entry != e);
-      });
+      std::ranges::any_of(fresh, [&](const auto& item) { return !unchanged(*item); });
   if (!changes_something) return {};
 
   auto next = std::make_shared<Generation>(*current);
   auto& list = next->entries;
-  bool changed = false;
+  // The entry at `position` leaves the word index's live items, or the entries beside it.
+  const auto retire = [&](const Position& position) {
+    if (position.slot != kNoSlot) {
+      next->live[position.slot] = false;
+      ++next->gone;
+    } else {
+      std::erase(next->extras, list[position.entry].get());
+    }
+  };
   std::size_t words = current->stats.word_count;
   for (const std::string_view key : removing) {
     const auto at = positions_.find(std::string(key));
     if (at == positions_.end()) continue;
-    const std::size_t position = at->second;
+    const std::size_t position = at->second.entry;
     words -= list[position]->word_count;
+    retire(at->second);
     // The order of entries is not seen: ranking breaks every tie by title and then key.
     if (position + 1 != list.size()) {
       list[position] = std::move(list.back());
-      positions_[list[position]->entry.key] = position;
+      positions_[list[position]->entry.key].entry = position;
     }
     list.pop_back();
     positions_.erase(at);
-    changed = true;
   }
-  for (auto& e : entries) {
-    if (removing.contains(e.key)) continue;
-    const auto at = positions_.find(e.key);
-    if (at != positions_.end() && list[at->second]->entry == e) continue;
-    auto item = index(std::move(e));
+  for (auto& item : fresh) {
+    if (unchanged(*item)) continue;
     words += item->word_count;
-    if (at != positions_.end()) {
-      words -= list[at->second]->word_count;
-      list[at->second] = std::move(item);
+    next->extras.push_back(item.get());
+    if (const auto at = positions_.find(item->entry.key); at != positions_.end()) {
+      words -= list[at->second.entry]->word_count;
+      retire(at->second);
+      list[at->second.entry] = std::move(item);
+      at->second.slot = kNoSlot;
     } else {
-      positions_.emplace(item->entry.key, list.size());
+      positions_.emplace(item->entry.key, Position{list.size(), kNoSlot});
       list.push_back(std::move(item));
     }
-    changed = true;
   }
-  if (!changed) return {};
+  if (next->extras.size() + next->gone > kUnindexedEntries + list.size() / 32) rebase(*next);
   next->stats.indexed_bytes = bytes;
   next->stats.word_count = words;
   publish(std::move(next));
   return {};
+}
+
+bool SearchCatalog::better(const Hit& a, const Hit& b) {
+  if (a.score != b.score) return a.score > b.score;
+  if (a.title_order != b.title_order) return a.title_order < b.title_order;
+  if (a.entry->title != b.entry->title) return a.entry->title < b.entry->title;
+  return a.entry->entry.key < b.entry->entry.key;
+}
+
+SearchCatalog::Matches SearchCatalog::matches(const Generation& generation,
+                                              const std::vector<std::string>& words) {
+  Matches hits;
+  // Every word must match, so an item's total drops to zero for good at the first word it lacks.
+  if (const Base* base = generation.base.get(); base != nullptr && base->index.size() > 0) {
+    const std::size_t n = base->index.size();
+    std::vector<std::uint32_t> total(n, 0);
+    std::vector<std::uint8_t> best(n);
+    bool first = true;
+    for (const std::string& word : words) {
+      std::ranges::fill(best, std::uint8_t{0});
+      base->index.raise_scores(word, kPlaceScores, best);
+      for (std::size_t i = 0; i < n; ++i) {
+        total[i] = (first || total[i] != 0) && best[i] != 0 ? total[i] + best[i] : 0;
+      }
+      first = false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (total[i] != 0 && generation.live[i]) {
+        hits.indexed.push_back((std::uint64_t{~total[i]} << 32) | base->rank[i]);
+      }
+    }
+  }
+  // The longest words are tried first, as they are the likeliest to rule an entry out.
+  std::vector<QueryWord> forms(words.begin(), words.end());
+  std::ranges::stable_sort(forms, std::ranges::greater{}, &QueryWord::size);
+  for (const Indexed* entry : generation.extras) {
+    std::uint32_t score = 0;
+    for (const QueryWord& word : forms) {
+      const std::uint32_t s = word_score(entry->title, entry->words, word);
+      if (s == 0) {
+        score = 0;
+        break;
+      }
+      score += s;
+    }
+    if (score > 0) hits.others.push_back({score, entry->title_order, entry});
+  }
+  return hits;
 }
 
 SearchPage SearchCatalog::query_page(std::string_view text, std::optional<SearchCursor> cursor,
@@ -511,57 +539,38 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
     return page;
   }
 
-  // Every word must match; the longest are tried first, as they are the likeliest to rule an
-  // entry out. The score is a sum, so the order does not change it.
-  std::vector<QueryWord> forms(words.begin(), words.end());
-  std::ranges::stable_sort(forms, std::ranges::greater{}, &QueryWord::size);
-
-  struct Hit {
-    std::uint32_t score;
-    std::uint64_t title_order;
-    const Indexed* entry;
-  };
-  std::vector<Hit> hits;
-  for (const auto& chunk : generation->chunks) {
-    const std::string_view haystack = chunk->haystack;
-    for (std::size_t j = 0; j < chunk->spans.size(); ++j) {
-      const Chunk::Span& span = chunk->spans[j];
-      const std::string_view title = haystack.substr(span.title, span.words - span.title);
-      const std::string_view body = haystack.substr(span.words, span.end - span.words);
-      std::uint32_t score = 0;
-      for (const QueryWord& word : forms) {
-        const std::uint32_t s = word_score(title, body, word);
-        if (s == 0) {
-          score = 0;
-          break;
-        }
-        score += s;
-      }
-      if (score > 0) {
-        const Indexed* entry = chunk->items[j].get();
-        hits.push_back({score, entry->title_order, entry});
-      }
-    }
-  }
-  // Best first; equal scores by title, then key, so that pages never shuffle between calls. The
-  // titles' first bytes decide most ties without leaving the list of hits.
-  const auto better = [](const Hit& a, const Hit& b) {
-    if (a.score != b.score) return a.score > b.score;
-    if (a.title_order != b.title_order) return a.title_order < b.title_order;
-    if (a.entry->title != b.entry->title) return a.entry->title < b.entry->title;
-    return a.entry->entry.key < b.entry->entry.key;
-  };
-  const std::size_t total = std::min(limit, hits.size());
+  Matches hits = matches(*generation, words);
+  const std::size_t total = std::min(limit, hits.indexed.size() + hits.others.size());
   const std::size_t offset = cursor ? cursor->offset : 0;
   page.total = total;
   if (offset >= total) return page;
   const std::size_t end = offset + std::min(page_size, total - offset);
-  std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(end), hits.end(),
-                    better);
-  for (std::size_t i = offset; i < end; ++i) {
-    const SearchEntry& e = hits[i].entry->entry;
+  // Best first; equal scores by title, then key, so that pages never shuffle between calls. The
+  // first `end` of each list are ranked, then merged.
+  auto& indexed = hits.indexed;
+  const auto first = static_cast<std::ptrdiff_t>(std::min(end, indexed.size()));
+  std::ranges::nth_element(indexed, indexed.begin() + first);
+  std::sort(indexed.begin(), indexed.begin() + first);
+  std::ranges::sort(hits.others, better);
+  const Base* base = generation->base.get();
+  const auto indexed_hit = [&](std::uint64_t key) {
+    const Indexed* entry = base->items[base->by_rank[static_cast<std::uint32_t>(key)]].get();
+    return Hit{~static_cast<std::uint32_t>(key >> 32), entry->title_order, entry};
+  };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (std::size_t at = 0; at < end; ++at) {
+    Hit hit{};
+    if (j == hits.others.size() ||
+        (i < static_cast<std::size_t>(first) && better(indexed_hit(indexed[i]), hits.others[j]))) {
+      hit = indexed_hit(indexed[i++]);
+    } else {
+      hit = hits.others[j++];
+    }
+    if (at < offset) continue;
+    const SearchEntry& e = hit.entry->entry;
     page.results.push_back(
-        SearchResult{e.key, e.title, e.group, e.detail, e.icon, e.action, hits[i].score});
+        SearchResult{e.key, e.title, e.group, e.detail, e.icon, e.action, hit.score});
   }
   if (end < total) page.next = SearchCursor{generation->stats.generation, hash, end};
   return page;

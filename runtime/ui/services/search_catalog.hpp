@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/services/search_token_index.hpp"
+
 namespace zelk_ui::search::provider {
 
 // The resource and action that opening a result invokes.
@@ -120,7 +122,7 @@ class SearchCatalog {
 
  private:
   struct Indexed {
-    SearchEntry entry;
+    SearchEntry entry;              // without its text, which only the forms below keep
     std::string title;              // normalised, with a blank at each end
     std::uint64_t title_order = 0;  // the title's first bytes, for ranking ties
     // The distinct words of the normalised text, in order of first appearance, with a blank
@@ -130,31 +132,56 @@ class SearchCatalog {
     std::size_t word_count = 0;  // of title and text, repeats included
   };
 
-  // A run of consecutive entries whose titles and words lie back to back in one string, so that
-  // a query reads memory in order. Generations share the runs whose entries they share.
-  struct Chunk {
-    struct Span {
-      std::size_t title;
-      std::size_t words;
-      std::size_t end;
-    };
+  // The word index over the entries of one replacement. Updates leave it as it is: they mark the
+  // items they replace or remove as gone and keep their new entries beside it, until there are
+  // enough of those to index everything again.
+  struct Base {
     std::vector<std::shared_ptr<const Indexed>> items;
-    std::vector<Span> spans;
-    std::string haystack;
+    SearchTokenIndex index;
+    // The items in ranking order among equal scores (by title, then key), and each item's place
+    // in it: ties among the index's matches are settled without reading their titles.
+    std::vector<std::uint32_t> by_rank;
+    std::vector<std::uint32_t> rank;
   };
-  static constexpr std::size_t kChunkEntries = 128;
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
   struct Generation {
     std::vector<std::shared_ptr<const Indexed>> entries;
-    std::vector<std::shared_ptr<const Chunk>> chunks;  // entries in runs of kChunkEntries
+    std::shared_ptr<const Base> base;
+    std::vector<bool> live;  // per base item: still an entry of this generation
+    // The entries the base does not hold; owned through `entries`.
+    std::vector<const Indexed*> extras;
+    std::size_t gone = 0;  // base items no longer live
     SearchCatalogStats stats;
+  };
+  // Where a key of the current generation sits: in `entries`, and in the base (or kNoSlot).
+  struct Position {
+    std::size_t entry = 0;
+    std::size_t slot = kNoSlot;
   };
   std::shared_ptr<const Generation> current() const;
   static std::shared_ptr<const Indexed> index(SearchEntry entry);
+  // Whether the two search and show alike.
+  static bool same_search(const Indexed& a, const Indexed& b);
   std::expected<void, SearchCatalogError> check(std::span<const SearchEntry> entries) const;
-  // Lays the entries out in runs, reusing the current generation's runs that did not change,
-  // and makes `next` the current generation.
+  // Indexes every entry of `next` anew, setting each key's position.
+  void rebase(Generation& next);
   void publish(std::shared_ptr<Generation> next);
+  struct Hit {
+    std::uint32_t score;
+    std::uint64_t title_order;
+    const Indexed* entry;
+  };
+  // The matches of the query words in one generation, unsorted: those of the word index as their
+  // score's complement above their rank, so that ascending order is ranking order; and those of
+  // the entries beside it.
+  struct Matches {
+    std::vector<std::uint64_t> indexed;
+    std::vector<Hit> others;
+  };
+  static Matches matches(const Generation& generation, const std::vector<std::string>& words);
+  // Whether `a` ranks before `b`: best score first; equal scores by title, then key.
+  static bool better(const Hit& a, const Hit& b);
 
   std::string name_;
   mutable std::mutex mutex_;
@@ -162,7 +189,7 @@ class SearchCatalog {
   ReplaceCheck check_;
   // Writers only, one at a time: where each key of the current generation sits.
   std::mutex write_mutex_;
-  std::unordered_map<std::string, std::size_t> positions_;
+  std::unordered_map<std::string, Position> positions_;
 };
 
 }  // namespace zelk_ui::search::provider
