@@ -58,7 +58,7 @@ void BM_SearchCapped(benchmark::State& state) {
   const mail::search_provider::MailSearchProvider provider(index);
   for (auto _ : state) benchmark::DoNotOptimize(provider.search_limited("budget review", 1'000));
 }
-BENCHMARK(BM_SearchCapped)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchCapped)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 void BM_ResourceTreeOfAFullFolder(benchmark::State& state) {
   const mail::MailStore store = mailbox(100);

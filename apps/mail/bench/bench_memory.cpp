@@ -1,0 +1,108 @@
+// What each loaded message costs: the heap in use after each stage of opening a window over a
+// generated mailbox, per message, and the time to the first frame. Stages: the loaded store, the
+// search index over it alone, the application built over the store, and the same after its
+// first frame (window state, document, search index, views). The first frame's times count from
+// the building of the application. One iteration each; the counters are the figures.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <time.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "app/mail_app.hpp"
+#include "generated_mailbox.hpp"
+#include "search_provider/mail_search_index.hpp"
+#include "ui/cairo_scene.hpp"
+#include "ui/launch/frame_loop.hpp"
+#include "ui/pango_text.hpp"
+#include "ui/theme.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr zelk_ui::Size kWindow{1280, 800};
+
+double heap_bytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+double resident_mb() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) /
+         1048576.0;
+}
+
+// The calling thread's processor time, which a loaded machine does not stretch.
+double thread_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+mail::MailStore generated(std::size_t count) {
+  return mail::bench::MailboxGenerator(count).mailbox(count);
+}
+
+mail::MailState with_account(mail::MailStore store) {
+  mail::AccountList accounts;
+  mail::StoredConfig config;
+  config.email = "me@mail.test";
+  accounts.entries.push_back(mail::AccountEntry::make(config));
+  return mail::MailState(std::move(accounts), std::move(store), nullptr);
+}
+
+void BM_BytesPerMessage(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  double store_bytes = 0, index_bytes = 0, app_bytes = 0, window_bytes = 0, first_frame_ms = 0,
+         first_frame_cpu_ms = 0, rss_mb = 0;
+  for (auto _ : state) {
+    const double empty = heap_bytes();
+    std::optional<mail::MailStore> store(generated(n));
+    store_bytes = heap_bytes() - empty;
+    {
+      const double before = heap_bytes();
+      const mail::search_provider::MailSearchIndex index(*store);
+      index_bytes = heap_bytes() - before;
+    }
+    const double before = heap_bytes();
+    const auto start = Clock::now();
+    auto shared = with_account(std::move(*store)).into_shared();
+    store.reset();
+    const double cpu_start = thread_ms();
+    zelk_ui::launch::FrameLoop loop(
+        mail::app::MailApp::build(shared, std::nullopt,
+                                  mail::app::SampleDirectory::without_directory()),
+        zelk_ui::launch::DocumentSlot::in_memory(), zelk_ui::Theme::dark(), kWindow, 1.0);
+    app_bytes = heap_bytes() - before;
+    zelk_ui::CairoScene scene(kWindow, 1.0);
+    zelk_ui::PangoTextRenderer text;
+    loop.frame(scene, text, zelk_ui::Instant{std::chrono::hours(1)});
+    first_frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    first_frame_cpu_ms = thread_ms() - cpu_start;
+    window_bytes = heap_bytes() - before;
+    rss_mb = resident_mb();
+  }
+  const double count = static_cast<double>(n);
+  state.counters["store_B_per_msg"] = store_bytes / count;
+  state.counters["index_B_per_msg"] = index_bytes / count;
+  state.counters["app_B_per_msg"] = app_bytes / count;
+  state.counters["window_B_per_msg"] = window_bytes / count;
+  state.counters["first_frame_ms"] = first_frame_ms;
+  state.counters["first_frame_cpu_ms"] = first_frame_cpu_ms;
+  state.counters["rss_mb"] = rss_mb;
+}
+BENCHMARK(BM_BytesPerMessage)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
