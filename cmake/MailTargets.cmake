@@ -2,6 +2,12 @@
 # test registration are the same everywhere.
 
 set(MAIL_WARNINGS -Wall -Wextra -Wpedantic)
+if(NOT MAIL_FUZZ)
+  # Shadowed names and implicit narrowing, sign changes and C casts hide real faults in parsers
+  # and layout arithmetic, so our own code spells every such conversion out. Third-party code
+  # (BLAKE3) is built without them, and so is the clang fuzz tree, whose warnings differ.
+  list(APPEND MAIL_WARNINGS -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # g++ 12 reports a false -Wrestrict inside libstdc++'s string concatenation at -O2 (GCC bug 105329).
   list(APPEND MAIL_WARNINGS -Wno-restrict)

@@ -189,9 +189,9 @@ std::expected<void, PeerRefusal> verify_peer_chain(std::span<const std::string> 
   if (rc < 0) return untrusted(fmt::format("certificate check failed: {}", gnutls_strerror(rc)));
   if (status != 0) {
     // A chain that is trusted in every other respect carries only these two marks.
+    constexpr unsigned kNameMarks = GNUTLS_CERT_INVALID | GNUTLS_CERT_UNEXPECTED_OWNER;
     const bool only_the_name =
-        (status & ~(GNUTLS_CERT_INVALID | GNUTLS_CERT_UNEXPECTED_OWNER)) == 0 &&
-        (status & GNUTLS_CERT_UNEXPECTED_OWNER) != 0;
+        (status & ~kNameMarks) == 0 && (status & GNUTLS_CERT_UNEXPECTED_OWNER) != 0;
     return std::unexpected(
         PeerRefusal{only_the_name ? PeerRefusal::Reason::WrongHost : PeerRefusal::Reason::Untrusted,
                     fmt::format("server certificate refused: {}", describe_status(status))});

@@ -226,7 +226,7 @@ TEST(AllScenes, EachOpensWithItsPresetItsSizeAndItsFacts) {
     for (const Probe& p : f.probes) {
       SCOPED_TRACE(p.role + " " + p.label);
       std::size_t found = 0;
-      for (const Value* node : nodes) found += matches(*node, p) ? 1 : 0;
+      for (const Value* node : nodes) found += matches(*node, p) ? 1u : 0u;
       if (p.present) {
         EXPECT_GE(found, 1u);
       } else {

@@ -138,7 +138,7 @@ TEST(AppIntegration, AnUnreachableServerAtStartIsShownAsAFailureNotAnEmptyInbox)
 
   app->state().write([&](mail::MailState& s) {
     s.change_accounts(
-        [&](mail::AccountList& list) { list.entries.front().config.imap_port = live_port; });
+        [&](mail::AccountList& edited) { edited.entries.front().config.imap_port = live_port; });
   });
   ASSERT_TRUE(app->sync_current_account());
   ASSERT_TRUE(d.frames_until([&] { return !app->engine_busy(); }, 60s));

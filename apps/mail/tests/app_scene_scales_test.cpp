@@ -143,8 +143,8 @@ SceneRun open_and_click(std::string_view scene, double scale, std::vector<Centre
   Instant now = host.now();
   const auto input = [&](const Event& event) {
     loop.dispatch(event, {}, now);
-    RecordingScene scene;
-    loop.frame(scene, text, now += hosts::kFrameInterval);
+    RecordingScene recorded;
+    loop.frame(recorded, text, now += hosts::kFrameInterval);
   };
   for (const Centre& c : centres) {
     input(PointerMove{Point{c.x * scale, c.y * scale}});

@@ -355,10 +355,12 @@ TEST(MailStateBulk, PresenceThenStoreThenActionThenEngineCommands) {
           state_fixture::state_of({{.n = 1, .folder = start}, {.n = 2, .folder = start}},
                                   with_email ? "me@example.test" : "");
       zelk_document::Document doc;
-      for (std::uint8_t n : {1, 2}) file_as_absent(doc, id(n), start);
+      for (const std::uint8_t n : {std::uint8_t{1}, std::uint8_t{2}})
+        file_as_absent(doc, id(n), start);
       state.bulk_selection = {id(2), id(1)};
       EXPECT_EQ(state.apply_bulk_action(doc, c.action), 2u);
-      for (std::uint8_t n : {1, 2}) EXPECT_TRUE(document_shows(doc, id(n), c.written, c.target));
+      for (const std::uint8_t n : {std::uint8_t{1}, std::uint8_t{2}})
+        EXPECT_TRUE(document_shows(doc, id(n), c.written, c.target));
       const auto commands = engine_commands(state);
       if (!with_email) {
         EXPECT_TRUE(commands.empty());

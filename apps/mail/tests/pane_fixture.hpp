@@ -30,8 +30,8 @@ inline const Rect kListRect{260, 0, 660, 800};
 inline const Rect kReaderRect{660, 0, 1280, 800};
 
 struct Panes {
-  explicit Panes(mail::MailState state = mail::sample::sample_mail_state(nullptr))
-      : state(std::move(state).into_shared()),
+  explicit Panes(mail::MailState initial = mail::sample::sample_mail_state(nullptr))
+      : state(std::move(initial).into_shared()),
         sidebar(PaneKind::MailSidebar, this->state),
         list(PaneKind::MailList, this->state),
         reader(PaneKind::MailReader, this->state) {
@@ -77,9 +77,9 @@ struct Panes {
   bool key(Pane& pane, zelk_ui::NamedKey k) {
     return send(pane, zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, k});
   }
-  bool type(Pane& pane, std::string_view text) {
+  bool type(Pane& pane, std::string_view typed) {
     bool all = true;
-    for (const char c : text) {
+    for (const char c : typed) {
       all = send(pane, zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, std::string(1, c)}) && all;
     }
     return all;

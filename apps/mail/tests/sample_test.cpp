@@ -106,15 +106,15 @@ TEST(SampleState, ThreadLinksSubjectsAndTheSentAnswerStandsAlone) {
   EXPECT_EQ(s.msg(2).in_reply_to, s.msg(1).message_id);
   EXPECT_EQ(s.msg(3).in_reply_to, s.msg(1).message_id);
   EXPECT_NE(s.msg(2).message_id, s.msg(3).message_id);
-  for (std::size_t n : {2, 3, 9}) EXPECT_EQ(s.msg(n).subject, "Re: " + s.msg(1).subject);
+  for (const std::size_t n : {2u, 3u, 9u}) EXPECT_EQ(s.msg(n).subject, "Re: " + s.msg(1).subject);
   EXPECT_EQ(s.msg(10).subject, "Re: " + s.msg(5).subject);
   EXPECT_TRUE(s.msg(7).subject.starts_with("Re: [PATCH"));
   EXPECT_TRUE(s.msg(8).subject.starts_with("Invitation:"));
   EXPECT_EQ(s.msg(2).to.size(), 2u);
-  for (std::size_t n : {4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+  for (const std::size_t n : {4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
     EXPECT_FALSE(s.msg(n).message_id || s.msg(n).in_reply_to) << n;
   }
-  for (std::size_t n : {13, 14, 15}) {
+  for (const std::size_t n : {13u, 14u, 15u}) {
     EXPECT_TRUE(s.msg(n).message_id) << n;
     EXPECT_EQ(s.msg(n).folder, FolderRole::Inbox);
   }

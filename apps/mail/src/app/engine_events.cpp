@@ -106,42 +106,43 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
   if (!event_matches(request, kind_expected(event.value))) return;
   const PendingRequest pending = pending_requests_.at(request);
 
-  if (const auto* e = std::get_if<EngineEvent::Connected>(&event.value)) {
-    state.status = fmt::format("Connected {}", e->email);
-    report_account_status(e->email, AccountStatus::Started);
-  } else if (const auto* e = std::get_if<EngineEvent::FoldersListed>(&event.value)) {
+  if (const auto* connected = std::get_if<EngineEvent::Connected>(&event.value)) {
+    state.status = fmt::format("Connected {}", connected->email);
+    report_account_status(connected->email, AccountStatus::Started);
+  } else if (const auto* listed = std::get_if<EngineEvent::FoldersListed>(&event.value)) {
     base::log::info("mail::app", "mail: server folders listed",
-                    {{"count", std::to_string(e->folders.size())}});
-  } else if (const auto* e = std::get_if<EngineEvent::Synced>(&event.value)) {
+                    {{"count", std::to_string(listed->folders.size())}});
+  } else if (const auto* synced = std::get_if<EngineEvent::Synced>(&event.value)) {
     complete_running_refresh(request, std::nullopt);
-    if (!is_current_account(state, pending.account_key) || !is_current_account(state, e->email)) {
+    if (!is_current_account(state, pending.account_key) ||
+        !is_current_account(state, synced->email)) {
       base::log::debug("mail::app", "mail: dropping messages synced for another account",
                        {{"request_id", request.to_string()}});
       return;
     }
-    for (const MailMessage& message : e->messages) {
+    for (const MailMessage& message : synced->messages) {
       doc::seed_message_flags(doc, message);
       state.store().upsert(message);
     }
-    state.folder_loads.loaded(e->folder);
-    if (e->folder == state.folder && !state.selected) {
+    state.folder_loads.loaded(synced->folder);
+    if (synced->folder == state.folder && !state.selected) {
       const auto threads = state.thread_view();
       if (!threads.empty() && !threads.front().ids.empty()) {
         state.selected = threads.front().ids.back();
       }
     }
-    state.status = e->messages.empty()
-                       ? fmt::format("{} up to date", folder_display_name(e->folder))
-                       : fmt::format("Synced {} messages", e->messages.size());
-    report_account_status(e->email, AccountStatus::Succeeded);
-  } else if (const auto* e = std::get_if<EngineEvent::Delivered>(&event.value)) {
+    state.status = synced->messages.empty()
+                       ? fmt::format("{} up to date", folder_display_name(synced->folder))
+                       : fmt::format("Synced {} messages", synced->messages.size());
+    report_account_status(synced->email, AccountStatus::Succeeded);
+  } else if (const auto* delivered = std::get_if<EngineEvent::Delivered>(&event.value)) {
     if (!pending_send_ || pending_send_->request != request) return;
     if (!is_current_account(state, pending.account_key)) {
       // The message left; only its copy in Sent belongs to another account's store.
       base::log::debug("mail::app", "mail: delivered message belongs to another account",
                        {{"request_id", request.to_string()}});
       pending_send_.reset();
-      state.status = fmt::format("Delivered ({} bytes)", e->bytes);
+      state.status = fmt::format("Delivered ({} bytes)", delivered->bytes);
       return;
     }
     PendingSend sent = std::move(*pending_send_);
@@ -149,30 +150,31 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     settle_delivered_draft(state, doc, sent);
     // Under the id its copy on the server will have, so the next refresh of Sent replaces
     // this row instead of adding a second one.
-    if (!e->message_id.empty()) {
-      sent.sent.message_id = e->message_id;
-      sent.sent.id = message_uuid(e->message_id);
+    if (!delivered->message_id.empty()) {
+      sent.sent.message_id = delivered->message_id;
+      sent.sent.id = message_uuid(delivered->message_id);
     }
     doc::seed_message_flags(doc, sent.sent);
     state.store().upsert(std::move(sent.sent));
     state.status =
-        e->sent_copy_failure
-            ? fmt::format("Delivered ({} bytes); the copy in Sent could not be saved: {}", e->bytes,
-                          *e->sent_copy_failure)
-            : fmt::format("Delivered ({} bytes)", e->bytes);
-  } else if (const auto* e = std::get_if<EngineEvent::SignedIn>(&event.value)) {
-    state.status = fmt::format("Signed in as {}", e->email);
-    report_account_status(e->email, AccountStatus::Succeeded);
-  } else if (const auto* e = std::get_if<EngineEvent::Failed>(&event.value)) {
-    const std::string text = fmt::format("{}: {}", e->op, e->message);
+        delivered->sent_copy_failure
+            ? fmt::format("Delivered ({} bytes); the copy in Sent could not be saved: {}",
+                          delivered->bytes, *delivered->sent_copy_failure)
+            : fmt::format("Delivered ({} bytes)", delivered->bytes);
+  } else if (const auto* signed_in = std::get_if<EngineEvent::SignedIn>(&event.value)) {
+    state.status = fmt::format("Signed in as {}", signed_in->email);
+    report_account_status(signed_in->email, AccountStatus::Succeeded);
+  } else if (const auto* failed = std::get_if<EngineEvent::Failed>(&event.value)) {
+    const std::string text = fmt::format("{}: {}", failed->op, failed->message);
     state.status = StatusLine::failure(text);
     if (pending.folder && is_current_account(state, pending.account_key))
       state.folder_loads.failed(*pending.folder, text);
     complete_running_refresh(request, text);
-    report_failure(pending, e->cause);
+    report_failure(pending, failed->cause);
     if (pending_send_ && pending_send_->request == request) pending_send_.reset();
-  } else if (const auto* e = std::get_if<EngineEvent::ChangeDropped>(&event.value)) {
-    state.status = fmt::format("An earlier change was given up — {}: {}", e->op, e->message);
+  } else if (const auto* dropped = std::get_if<EngineEvent::ChangeDropped>(&event.value)) {
+    state.status =
+        fmt::format("An earlier change was given up — {}: {}", dropped->op, dropped->message);
   } else if (std::holds_alternative<EngineEvent::Finished>(event.value)) {
     pending_requests_.erase(request);
   }

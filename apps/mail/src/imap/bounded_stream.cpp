@@ -34,9 +34,9 @@ BoundReached response_bound(const ReceiveBudget& budget) {
 // rounded up so that the rule has surely fired when the wait ends empty.
 void set_wait(mailstream_low* low, Wrapped* w, std::chrono::steady_clock::time_point now) {
   const auto left = w->budget->time_to_stall(now);
-  const auto seconds =
-      std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(left).count());
-  w->inner->timeout = low->timeout != 0 ? std::min<time_t>(low->timeout, seconds) : seconds;
+  const auto seconds = static_cast<unsigned long>(
+      std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(left).count()));
+  w->inner->timeout = low->timeout != 0 ? std::min(low->timeout, seconds) : seconds;
 }
 
 // After the transport failed: its own reason, and whether the stall rule ended the wait.

@@ -121,7 +121,9 @@ std::expected<BuiltMessage, std::string> assemble_message(const OutgoingParts& p
   }
   if (!parts.references.empty()) {
     std::string value;
-    for (const std::string& id : parts.references) value += (value.empty() ? "<" : " <") + id + ">";
+    for (const std::string& reference : parts.references) {
+      value += (value.empty() ? "<" : " <") + reference + ">";
+    }
     g_mime_object_set_header(GMIME_OBJECT(message.get()), "References", value.c_str(), nullptr);
   }
   g_mime_object_set_header(GMIME_OBJECT(message.get()), "MIME-Version", "1.0", nullptr);

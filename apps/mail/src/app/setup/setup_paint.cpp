@@ -102,7 +102,7 @@ void SetupSheet::paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui:
     title = catalog_.t("mail-setup-heading-edit");
     subtitle = account->email.empty() ? account_label(*account) : account->email;
   }
-  const double text_width = std::max(card.x1 - 26 - left, 0.0);
+  const auto text_width = static_cast<float>(std::max(card.x1 - 26 - left, 0.0));
   text.draw_text_weighted(scene, t, text.elide_to_width_weighted(title, 17, text_width, 3),
                           {left, card.y0 + 20}, 17, 3, theme.text_primary);
   text.draw_text_weighted(scene, t, text.elide_to_width_weighted(subtitle, 11.5, text_width, 0),
