@@ -292,9 +292,7 @@ Seen seen(const MailSearchIndex& index, const std::vector<base::Uuid>& ids) {
   }
   for (const base::Uuid& id : ids) {
     out.opens.push_back(provider.open({"mail.message:" + id.to_string(), "open"}).has_value());
-    const auto& summaries = index.addresses->summaries;
-    const auto found = summaries.find(id.to_string());
-    out.opened.push_back(found == summaries.end() ? std::nullopt : std::optional(found->second));
+    out.opened.push_back(index.addresses->summary(id.to_string()));
   }
   out.entries = provider.stats().second;
   return out;

@@ -329,9 +329,9 @@ void SearchCatalog::rebase(Generation& next) {
   });
   base->rank.resize(n);
   for (std::size_t r = 0; r < n; ++r) base->rank[base->by_rank[r]] = static_cast<std::uint32_t>(r);
-  for (std::size_t i = 0; i < base->items.size(); ++i) {
-    positions_[base->items[i]->entry.key] = Position{i, i};
-  }
+  positions_.clear();
+  positions_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) positions_.emplace(base->items[i]->entry.key, Position{i, i});
   next.live.assign(base->items.size(), true);
   next.extras.clear();
   next.gone = 0;
@@ -374,8 +374,6 @@ std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<Searc
   }
   next->stats.indexed_bytes = bytes;
   next->stats.word_count = words;
-  positions_.clear();
-  positions_.reserve(next->entries.size());
   rebase(*next);
   publish(std::move(next));
   return {};
@@ -400,7 +398,7 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   std::size_t count = current->entries.size();
   std::size_t bytes = current->stats.indexed_bytes;
   for (const std::string_view key : removing) {
-    if (const auto at = positions_.find(std::string(key)); at != positions_.end()) {
+    if (const auto at = positions_.find(key); at != positions_.end()) {
       --count;
       bytes -= current->entries[at->second.entry]->bytes;
     }
@@ -426,8 +424,8 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   };
   // Most updates of a mailbox change a flag, which no entry shows: nothing is copied for them.
   const bool changes_something =
-      std::ranges::any_of(
-          removing, [&](std::string_view key) { return positions_.contains(std::string(key)); }) ||
+      std::ranges::any_of(removing,
+                          [&](std::string_view key) { return positions_.contains(key); }) ||
       std::ranges::any_of(fresh, [&](const auto& item) { return !unchanged(*item); });
   if (!changes_something) return {};
 
@@ -444,7 +442,7 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   };
   std::size_t words = current->stats.word_count;
   for (const std::string_view key : removing) {
-    const auto at = positions_.find(std::string(key));
+    const auto at = positions_.find(key);
     if (at == positions_.end()) continue;
     const std::size_t position = at->second.entry;
     words -= list[position]->word_count;
@@ -462,10 +460,13 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
     words += item->word_count;
     next->extras.push_back(item.get());
     if (const auto at = positions_.find(item->entry.key); at != positions_.end()) {
-      words -= list[at->second.entry]->word_count;
+      // The key is kept as the new entry's own, since the one it replaces goes.
+      const std::size_t position = at->second.entry;
+      words -= list[position]->word_count;
       retire(at->second);
-      list[at->second.entry] = std::move(item);
-      at->second.slot = kNoSlot;
+      positions_.erase(at);
+      positions_.emplace(item->entry.key, Position{position, kNoSlot});
+      list[position] = std::move(item);
     } else {
       positions_.emplace(item->entry.key, Position{list.size(), kNoSlot});
       list.push_back(std::move(item));

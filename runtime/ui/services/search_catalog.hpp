@@ -189,7 +189,8 @@ class SearchCatalog {
   ReplaceCheck check_;
   // Writers only, one at a time: where each key of the current generation sits.
   std::mutex write_mutex_;
-  std::unordered_map<std::string, Position> positions_;
+  // Each key is the entry's own, held by the current generation.
+  std::unordered_map<std::string_view, Position> positions_;
 };
 
 }  // namespace zelk_ui::search::provider

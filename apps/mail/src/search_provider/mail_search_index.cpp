@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "records/subject.hpp"
 #include "records/text_trim.hpp"
 
 namespace mail::search_provider {
@@ -55,6 +56,41 @@ sp::SearchEntry message_entry(const MailMessage& message, const std::string& id)
 
 }  // namespace
 
+AddressedMessage AddressedMessage::from_message(const MailMessage& message) {
+  AddressedMessage out;
+  out.subject = message.subject;
+  out.labels = message.labels;
+  out.attachments.reserve(message.attachments.size());
+  for (const MailAttachment& attachment : message.attachments) {
+    out.attachments.push_back({attachment.filename, attachment.size,
+                               attachment.downloaded && !attachment.content.empty()});
+  }
+  out.read = message.read;
+  out.starred = message.starred;
+  out.folder = message.folder;
+  return out;
+}
+
+std::optional<action_catalog::MessageSummary> AddressIndex::summary(std::string_view id) const {
+  const auto uuid = base::Uuid::parse(id);
+  // Only the id's own text names it, as the catalogue's keys spell it.
+  if (!uuid || uuid->to_string() != id) return std::nullopt;
+  const auto it = messages.find(*uuid);
+  if (it == messages.end()) return std::nullopt;
+  const AddressedMessage& m = it->second;
+  action_catalog::MessageSummary out;
+  out.id = std::string(id);
+  out.thread_id = out.id;
+  out.subject = m.subject;
+  out.thread_subject = strip_subject_prefixes(m.subject);
+  out.labels = m.labels;
+  out.attachments = m.attachments;
+  out.read = m.read;
+  out.starred = m.starred;
+  out.folder = m.folder;
+  return out;
+}
+
 MailSearchIndex::MailSearchIndex(const MailStore& store)
     : catalog(std::make_shared<sp::SearchCatalog>(std::string(kCatalogName))),
       addresses(std::make_shared<AddressIndex>()),
@@ -102,14 +138,12 @@ std::string replacement_failure(const sp::SearchCatalogError& error) {
 std::optional<std::string> rebuild_whole(const MailSearchIndex& index, const MailStore& store) {
   const std::uint64_t revision = store.revision();
   std::vector<sp::SearchEntry> entries = mail_search_entries(store);
-  std::unordered_map<std::string, action_catalog::MessageSummary> summaries;
-  summaries.reserve(entries.size());
+  std::unordered_map<base::Uuid, AddressedMessage> messages;
+  messages.reserve(entries.size());
   for (const base::Uuid& id : store.order()) {
     const MailMessage* message = store.get(id);
     if (!message || message->folder == FolderRole::Trash) continue;
-    auto summary = action_catalog::MessageSummary::from_message(*message);
-    std::string key = summary.id;
-    summaries.insert_or_assign(std::move(key), std::move(summary));
+    messages.insert_or_assign(id, AddressedMessage::from_message(*message));
   }
 
   const std::lock_guard guard(index.status->lock);
@@ -121,7 +155,7 @@ std::optional<std::string> rebuild_whole(const MailSearchIndex& index, const Mai
   }
   {
     const std::unique_lock write(index.addresses->lock);
-    index.addresses->summaries.swap(summaries);
+    index.addresses->messages.swap(messages);
   }
   index.status->revision = revision;
   index.status->error.reset();
@@ -136,17 +170,17 @@ std::optional<std::string> rebuild_changed(const MailSearchIndex& index, const M
   const std::uint64_t revision = store.revision();
   std::vector<sp::SearchEntry> entries;
   std::vector<std::string> removed;
-  std::vector<action_catalog::MessageSummary> summaries;
-  std::vector<std::string> unindexed;
+  std::vector<std::pair<base::Uuid, AddressedMessage>> addressed;
+  std::vector<base::Uuid> unindexed;
   for (const base::Uuid& id : changed) {
     const MailMessage* message = store.get(id);
     if (!message || message->folder == FolderRole::Trash) {
       removed.push_back(message_key(id));
-      unindexed.push_back(id.to_string());
+      unindexed.push_back(id);
       continue;
     }
     entries.push_back(message_entry(*message, id.to_string()));
-    summaries.push_back(action_catalog::MessageSummary::from_message(*message));
+    addressed.emplace_back(id, AddressedMessage::from_message(*message));
   }
 
   const std::lock_guard guard(index.status->lock);
@@ -159,10 +193,9 @@ std::optional<std::string> rebuild_changed(const MailSearchIndex& index, const M
   }
   {
     const std::unique_lock write(index.addresses->lock);
-    for (const std::string& id : unindexed) index.addresses->summaries.erase(id);
-    for (action_catalog::MessageSummary& summary : summaries) {
-      std::string key = summary.id;
-      index.addresses->summaries.insert_or_assign(std::move(key), std::move(summary));
+    for (const base::Uuid& id : unindexed) index.addresses->messages.erase(id);
+    for (auto& [id, message] : addressed) {
+      index.addresses->messages.insert_or_assign(id, std::move(message));
     }
   }
   index.status->revision = revision;

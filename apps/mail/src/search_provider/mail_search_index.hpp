@@ -25,11 +25,27 @@ namespace mail::search_provider {
 inline constexpr std::string_view kCatalogName = "Mail";
 inline constexpr std::size_t kMaxSearchResults = 256;
 
-// Message id text to its summary as of the last successful rebuild. Written only while the
+// What opening a message shows of it, as of the last successful rebuild: its summary less what
+// the id and the subject give. Kept for every indexed message, so it holds nothing twice.
+struct AddressedMessage {
+  std::string subject;
+  std::vector<std::string> labels;
+  std::vector<action_catalog::AttachmentSummary> attachments;
+  bool read = false;
+  bool starred = false;
+  FolderRole folder = FolderRole::Inbox;
+
+  static AddressedMessage from_message(const MailMessage& message);
+};
+
+// Message id to what opening it shows, as of the last successful rebuild. Written only while the
 // status mutex is held.
 struct AddressIndex {
   mutable std::shared_mutex lock;
-  std::unordered_map<std::string, action_catalog::MessageSummary> summaries;
+  std::unordered_map<base::Uuid, AddressedMessage> messages;
+
+  // The summary of the message whose id text this is; the caller holds the lock.
+  std::optional<action_catalog::MessageSummary> summary(std::string_view id) const;
 };
 
 struct SearchStatus {

@@ -63,13 +63,11 @@ std::optional<zelk_actions::Resource> MailSearchProvider::open(
   if (address.action != "open") return std::nullopt;
   const std::string_view resource = address.resource;
   if (resource.starts_with(kMessagePrefix)) {
-    const std::string id(resource.substr(kMessagePrefix.size()));
     std::optional<action_catalog::MessageSummary> summary;
     {
       const std::lock_guard status(status_->lock);
       const std::shared_lock read(addresses_->lock);
-      const auto it = addresses_->summaries.find(id);
-      if (it != addresses_->summaries.end()) summary = it->second;
+      summary = addresses_->summary(resource.substr(kMessagePrefix.size()));
     }
     if (!summary) return std::nullopt;
     return action_catalog::message_resource(*summary);
