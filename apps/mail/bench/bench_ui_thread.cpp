@@ -1,5 +1,6 @@
 // What the UI thread pays for one interaction or one frame over generated mailboxes of 1,000,
-// 10,000 and 100,000 messages: the document overlay with nothing changed and after one flag
+// 10,000 and 100,000 messages: seeding the document from the whole mailbox against one frame's
+// batch of it, the document overlay with nothing changed and after one flag
 // change, the search catalogue after one flag change, a two-word search, a selection step, the
 // reader's conversation and a folder's unread count.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 
 #include "generated_mailbox.hpp"
 #include "mailbox_doc/local_store.hpp"
+#include "mailbox_doc/seed_backlog.hpp"
 #include "search_provider/mail_search_index.hpp"
 #include "search_provider/mail_search_provider.hpp"
 #include "state/mail_state.hpp"
@@ -63,6 +65,42 @@ void BM_OverlayAfterOneFlagChange(benchmark::State& state) {
     mail::doc::set_message_read(seeded.document, id, read = !read);
     seeded.document.commit();
     mail::doc::apply_local_flags(seeded.document, seeded.store);
+  }
+}
+
+// Seeding a fresh document from every loaded message at once, as one first frame did.
+void BM_SeedWholeMailbox(benchmark::State& state) {
+  const mail::MailStore& store = mailbox(state.range(0));
+  for (auto _ : state) {
+    zelk_document::Document document;
+    for (const base::Uuid& id : store.order())
+      mail::doc::seed_message_flags(document, *store.get(id));
+    document.commit();
+    state.PauseTiming();
+    document = zelk_document::Document();
+    state.ResumeTiming();
+  }
+}
+
+// What one frame pays for seeding a fresh document now: its batch of the backlog, then the
+// overlay of what that batch wrote.
+void BM_SeedOneFrame(benchmark::State& state) {
+  mail::MailStore store = mailbox(state.range(0));
+  zelk_document::Document document;
+  mail::doc::apply_local_flags(document, store);
+  mail::doc::SeedBacklog backlog;
+  backlog.start(store);
+  for (auto _ : state) {
+    if (!backlog.waiting()) {
+      state.PauseTiming();
+      document = zelk_document::Document();
+      mail::doc::apply_local_flags(document, store);
+      backlog.start(store);
+      state.ResumeTiming();
+    }
+    backlog.step(document, store);
+    document.commit();
+    mail::doc::apply_local_flags(document, store);
   }
 }
 
@@ -139,6 +177,12 @@ void BM_UnreadCount(benchmark::State& state) {
 
 #define UI_SIZES ->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond)
 
+BENCHMARK(BM_SeedWholeMailbox)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeedOneFrame) UI_SIZES;
 BENCHMARK(BM_OverlayNothingChanged) UI_SIZES;
 BENCHMARK(BM_OverlayAfterOneFlagChange) UI_SIZES;
 BENCHMARK(BM_SearchCatalogAfterOneFlagChange) UI_SIZES;

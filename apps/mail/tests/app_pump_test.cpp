@@ -7,6 +7,7 @@
 #include "app_fixture.hpp"
 #include "base/log.hpp"
 #include "mailbox_doc/message_flags.hpp"
+#include "mailbox_doc/seed_backlog.hpp"
 #include "records/clock.hpp"
 #include "support/temp_dir.hpp"
 
@@ -48,6 +49,49 @@ TEST(Pump, WithoutAnEngineTheFirstFrameOnlySeedsTheDocument) {
   EXPECT_TRUE(mail::doc::is_message_present(a.doc, id(1).to_string()));
   EXPECT_EQ(a->state().read([](const mail::MailState& s) { return s.now_minutes; }), clock);
   EXPECT_FALSE(a->needs_idle_sync());
+}
+
+// A mailbox larger than one frame's batch is seeded over the following frames; a message the
+// batches have not reached yet is seeded before an action changes it, so deleting one that
+// waits in Trash purges it as it would once seeded.
+TEST(Pump, ALargeMailboxIsSeededABatchPerFrame) {
+  constexpr std::size_t kBatch = mail::doc::SeedBacklog::kPerFrame;
+  mail::AccountList accounts = state_fixture::accounts_for(kMe);
+  mail::MailStore store{mail::current_account_config(accounts)};
+  std::vector<mail::MailMessage> loaded;
+  for (std::size_t i = 0; i < 2 * kBatch + 1; ++i) {
+    mail::MailMessage m;
+    m.id = base::Uuid::new_v4();
+    m.date = static_cast<std::int64_t>(i);
+    m.read = i % 3 == 0;
+    m.starred = i % 5 == 0;
+    m.folder = i == 2 * kBatch ? mail::FolderRole::Trash : mail::FolderRole::Inbox;
+    loaded.push_back(m);
+    store.upsert(std::move(m));
+  }
+  auto a = make_app(mail::MailState(std::move(accounts), std::move(store), nullptr), false);
+  a.frame();
+  EXPECT_TRUE(mail::doc::is_message_present(a.doc, loaded[kBatch - 1].id.to_string()));
+  EXPECT_FALSE(mail::doc::is_message_present(a.doc, loaded[kBatch].id.to_string()));
+  EXPECT_TRUE(a->needs_idle_sync());
+
+  const base::Uuid trashed = loaded.back().id;
+  a.write([&](mail::MailState& s) {
+    s.apply_message_command(a.doc, trashed, mail::MessageCommand::Delete);
+  });
+  EXPECT_EQ(a->state().read([&](const mail::MailState& s) { return s.store().get(trashed); }),
+            nullptr);
+  EXPECT_FALSE(mail::doc::is_message_present(a.doc, trashed.to_string()));
+
+  a.frame();
+  a.frame();
+  EXPECT_FALSE(a->needs_idle_sync());
+  for (const mail::MailMessage& m : loaded) {
+    const std::string text = m.id.to_string();
+    EXPECT_EQ(mail::doc::message_read(a.doc, text), m.read);
+    EXPECT_EQ(mail::doc::message_starred(a.doc, text), m.starred);
+    EXPECT_EQ(mail::doc::message_folder(a.doc, text), m.folder);
+  }
 }
 
 TEST(Pump, AStatusShowsForThreeAndAHalfSecondsFromTheFrameThatSawIt) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "mailbox_doc/local_store.hpp"
+#include "mailbox_doc/seed_backlog.hpp"
 
 namespace {
 
@@ -245,6 +246,71 @@ TEST(LocalStoreBridges, SeedingFillsOnlyWhatTheDocumentLacks) {
   doc::mark_message_purged(d, kB);
   doc::seed_message_flags(d, message_with(kB, true, false, FolderRole::Inbox));
   EXPECT_FALSE(doc::is_message_present(d, kB));
+}
+
+// The backlog leaves the document as seeding every loaded message on the first frame does,
+// whatever happens to the store between its batches.
+TEST(LocalStoreBridges, ASeedBacklogEndsAsSeedingEverythingAtOnce) {
+  const std::string ids[] = {
+      "00000000-0000-4000-8000-000000000001", "00000000-0000-4000-8000-000000000002",
+      "00000000-0000-4000-8000-000000000003", "00000000-0000-4000-8000-000000000004",
+      "00000000-0000-4000-8000-000000000005"};
+  const auto loaded = [&](std::size_t i) {
+    return message_with(ids[i], i % 2 == 0, i == 3, i == 4 ? FolderRole::Trash : FolderRole::Inbox);
+  };
+  const auto uuid = [&](std::size_t i) { return base::Uuid::parse(ids[i]).value(); };
+  struct Case {
+    const char* name;
+    // Runs between the first batch and the rest.
+    std::function<void(Document&, mail::MailStore&, const doc::SeedBacklog&)> meanwhile;
+  };
+  const Case cases[] = {
+      {"nothing happens", [](Document&, mail::MailStore&, const doc::SeedBacklog&) {}},
+      // Without stepping back, the message after the gap would be passed over.
+      {"a seeded message is removed",
+       [&](Document&, mail::MailStore& store, const doc::SeedBacklog&) { store.remove(uuid(0)); }},
+      // The server's new value must not take the place of the one loaded.
+      {"a waiting message is synchronized again",
+       [&](Document& d, mail::MailStore& store, const doc::SeedBacklog& backlog) {
+         mail::MailMessage again = loaded(3);
+         again.read = !again.read;
+         backlog.seed_now(d, store, again.id);
+         doc::seed_message_flags(d, again);
+         store.upsert(again);
+       }},
+      {"the store is replaced",
+       [&](Document&, mail::MailStore& store, const doc::SeedBacklog&) {
+         mail::MailStore other(mail::StoredConfig{});
+         for (std::size_t i = 0; i < std::size(ids); ++i) other.upsert(loaded(i));
+         store = std::move(other);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mail::MailStore store(mail::StoredConfig{});
+    for (std::size_t i = 0; i < std::size(ids); ++i) store.upsert(loaded(i));
+    Document d;
+    doc::SeedBacklog backlog;
+    backlog.start(store);
+    EXPECT_TRUE(backlog.step(d, store, 2));
+    EXPECT_TRUE(doc::message_folder(d, ids[1]).has_value());
+    EXPECT_FALSE(doc::message_folder(d, ids[2]).has_value());
+    c.meanwhile(d, store, backlog);
+    std::size_t steps = 0;
+    while (backlog.step(d, store, 2)) ASSERT_LT(++steps, 10u);
+    EXPECT_FALSE(backlog.waiting());
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+      const mail::MailMessage m = loaded(i);
+      EXPECT_TRUE(doc::is_message_present(d, ids[i])) << ids[i];
+      EXPECT_EQ(doc::message_read(d, ids[i]), m.read) << ids[i];
+      EXPECT_EQ(doc::message_starred(d, ids[i]), m.starred) << ids[i];
+      EXPECT_EQ(doc::message_folder(d, ids[i]), m.folder) << ids[i];
+    }
+    // Once done, nothing is seeded on demand any more.
+    const auto heads = d.get_heads();
+    backlog.seed_now(d, store, uuid(1));
+    EXPECT_EQ(d.get_heads(), heads);
+  }
 }
 
 TEST(LocalStoreBridges, OverlayDropsPurgedAndRestoresDocumentValues) {

@@ -121,6 +121,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
       return;
     }
     for (const MailMessage& message : synced->messages) {
+      state.seed_backlog.seed_now(doc, state.store(), message.id);
       doc::seed_message_flags(doc, message);
       state.store().upsert(message);
     }
@@ -154,6 +155,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
       sent.sent.message_id = delivered->message_id;
       sent.sent.id = message_uuid(delivered->message_id);
     }
+    state.seed_backlog.seed_now(doc, state.store(), sent.sent.id);
     doc::seed_message_flags(doc, sent.sent);
     state.store().upsert(std::move(sent.sent));
     state.status =

@@ -56,15 +56,15 @@ void MailApp::expire_status(zelk_ui::Instant now) {
 
 void MailApp::sync_document(zelk_document::Document& doc) {
   const bool seeded = state_.read([](const MailState& s) { return s.flags_seeded; });
+  // The loaded messages are seeded a batch per frame, so no frame pays for the whole mailbox.
+  state_.write([&](MailState& s) {
+    if (!seeded) s.seed_backlog.start(s.store());
+    s.seed_backlog.step(doc, s.store());
+  });
   if (seeded) {
     apply_document_state(doc);
     return;
   }
-  state_.read([&](const MailState& s) {
-    for (const base::Uuid& id : s.store().order()) {
-      if (const MailMessage* m = s.store().get(id)) doc::seed_message_flags(doc, *m);
-    }
-  });
   apply_document_state(doc);
   const auto [has_account, config] = state_.read([](const MailState& s) {
     return std::pair{!s.accounts().entries.empty(), s.current_account()};
@@ -180,6 +180,7 @@ void MailApp::rebuild_search() {
 
 bool MailApp::needs_idle_sync() const {
   if (engine_busy_ || status_expiry_) return true;
+  if (state_.read([](const MailState& s) { return s.seed_backlog.waiting(); })) return true;
   return shell_.needs_idle_sync();
 }
 

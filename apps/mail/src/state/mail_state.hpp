@@ -22,6 +22,7 @@
 #include "document/document.hpp"
 #include "formats/draft.hpp"
 #include "formats/mail_action.hpp"
+#include "mailbox_doc/seed_backlog.hpp"
 #include "records/folder_role.hpp"
 #include "records/message.hpp"
 #include "state/app_request.hpp"
@@ -74,6 +75,8 @@ class MailState {
   bool search_focused = false;
   bool search_focus_requested = false;  // one-shot, taken by the list pane
   bool flags_seeded = false;
+  // The messages loaded before the first frame that are not seeded into the document yet.
+  doc::SeedBacklog seed_backlog;
   bool changed = true;
   FolderRole folder = FolderRole::Inbox;
 

@@ -12,7 +12,10 @@ void MailState::dispatch_mail_action(zelk_document::Document& document, const Ma
 }
 
 void MailState::mark_present(zelk_document::Document& document, const base::Uuid& id) {
-  if (store_.get(id) != nullptr) doc::mark_message_present(document, id.to_string());
+  if (store_.get(id) == nullptr) return;
+  // The action must find the document as the first frame would have left it.
+  seed_backlog.seed_now(document, store_, id);
+  doc::mark_message_present(document, id.to_string());
 }
 
 void MailState::set_read(zelk_document::Document& document, const base::Uuid& id, bool read) {
