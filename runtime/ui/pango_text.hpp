@@ -1,5 +1,6 @@
 #pragma once
-// The real text renderer: Pango shaping over the system's fonts. UI thread only.
+// The real text renderer: Pango shaping over the system's fonts. One thread at a time: a host
+// may build it and paint a first frame on a worker, then hand it to the UI thread.
 #include <string>
 #include <unordered_map>
 

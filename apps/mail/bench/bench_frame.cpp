@@ -1,6 +1,7 @@
 // The window's frame: a whole-process headless launch of "wide" to its first painted frame, with
-// and without writing it as a PNG (with the child's peak resident memory), and an idle frame (sync,
-// layout, paint with nothing changed) over 10,000 loaded messages.
+// and without writing it as a PNG (with the child's peak resident memory); the same launch, and a
+// normal one, to the first frame shown in a real window on a private X server; and an idle frame
+// (sync, layout, paint with nothing changed) over 10,000 loaded messages.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 #include "ui/launch/frame_loop.hpp"
 #include "ui/pango_text.hpp"
 #include "ui/theme.hpp"
+#include "xvfb.hpp"
 
 extern char** environ;
 
@@ -30,16 +32,7 @@ struct Launch {
   int status = -1;
 };
 
-// Without a PNG path the run ends after its first frame without encoding a picture.
-Launch launch_wide(const std::optional<std::filesystem::path>& png) {
-  std::vector<std::string> args = {MAIL_EXECUTABLE, "--scene", "wide", "--headless"};
-  if (png) {
-    args.push_back("--png");
-    args.push_back(png->string());
-  } else {
-    args.push_back("--frames");
-    args.push_back("1");
-  }
+Launch launch(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -54,6 +47,19 @@ Launch launch_wide(const std::optional<std::filesystem::path>& png) {
   out.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
+}
+
+// Without a PNG path the run ends after its first frame without encoding a picture.
+Launch launch_wide(const std::optional<std::filesystem::path>& png) {
+  std::vector<std::string> args = {MAIL_EXECUTABLE, "--scene", "wide", "--headless"};
+  if (png) {
+    args.push_back("--png");
+    args.push_back(png->string());
+  } else {
+    args.push_back("--frames");
+    args.push_back("1");
+  }
+  return launch(std::move(args));
 }
 
 void BM_LaunchWideToFirstFrame(benchmark::State& state) {
@@ -94,6 +100,53 @@ BENCHMARK(BM_LaunchWideToFirstFrameWithoutPng)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// One private X server for the window launches; DISPLAY names it for every launch after.
+bool window_display() {
+  static zelk_ui::testing::Xvfb server("1920x1200x24");
+  if (!server.display()) return false;
+  ::setenv("DISPLAY", server.display()->c_str(), 1);
+  return true;
+}
+
+// A launch in a real window that ends once its first frame is on the window: "wide", or a normal
+// launch (the welcome screen) on a configuration root of its own that starts empty every time.
+void BM_LaunchToFirstWindowFrame(benchmark::State& state) {
+  if (!window_display()) {
+    state.SkipWithError("Xvfb is not available");
+    return;
+  }
+  const bool normal = state.range(0) == 1;
+  const auto root = std::filesystem::temp_directory_path() / "bench_frame_root";
+  double rss = 0;
+  for (auto _ : state) {
+    std::vector<std::string> args = {MAIL_EXECUTABLE, "--frames", "1"};
+    if (normal) {
+      state.PauseTiming();
+      std::filesystem::remove_all(root);
+      state.ResumeTiming();
+      args.insert(args.end(), {"--config-root", root.string()});
+    } else {
+      args.insert(args.end(), {"--scene", "wide"});
+    }
+    const Launch run = launch(std::move(args));
+    if (run.status != 0) {
+      state.SkipWithError("the launch failed");
+      break;
+    }
+    state.SetIterationTime(run.seconds);
+    rss = std::max(rss, run.peak_rss_mb);
+  }
+  state.counters["peak_rss_mb"] = rss;
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_LaunchToFirstWindowFrame)
+    ->ArgName("normal")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // 10,000 messages over the folders, in threads of up to four.
 mail::MailState large_state(std::size_t count) {

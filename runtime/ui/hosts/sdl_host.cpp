@@ -11,6 +11,7 @@
 #include "base/atomic_file.hpp"
 #include "base/c_handle.hpp"
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "ui/cairo_scene.hpp"
 #include "ui/hosts/sdl_keys.hpp"
 #include "ui/launch/script.hpp"
@@ -87,7 +88,8 @@ class SdlHost {
   std::expected<int, std::string> run();
 
  private:
-  std::expected<void, std::string> open();
+  std::jthread paint_first_frame(Size logical, double scale);
+  std::expected<void, std::string> open(Size logical);
   void update_scale();
   void draw();
   void present();
@@ -105,7 +107,7 @@ class SdlHost {
   std::unique_ptr<CairoScene> scene_;
   base::CHandle<SDL_Cursor, SDL_FreeCursor> cursors_[SDL_NUM_SYSTEM_CURSORS];
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
-  PangoTextRenderer text_;
+  std::unique_ptr<PangoTextRenderer> text_;
   KeyTranslator keys_;
   Instant next_frame_ = Clock::now();  // animation frames come at most once a frame interval
   double pointer_ratio_ = 1.0;         // physical pixels per window coordinate
@@ -114,8 +116,19 @@ class SdlHost {
   int status_ = 0;
 };
 
-std::expected<void, std::string> SdlHost::open() {
-  const Size logical = loop().window();
+// Fonts, shaping and icons make the first paint slow, and starting the video system (the input
+// method reads its compose tables) is slow too: the first frame is painted on a worker meanwhile,
+// at the size and scale the window is asked for. The host touches nothing of the frame loop until
+// the worker is joined; a window that opens at another size or scale is painted again.
+std::jthread SdlHost::paint_first_frame(Size logical, double scale) {
+  return base::spawn_joinable("first-frame", [this, logical, scale] {
+    text_ = std::make_unique<PangoTextRenderer>();
+    scene_ = std::make_unique<CairoScene>(logical, scale);
+    loop().frame(*scene_, *text_, Clock::now());
+  });
+}
+
+std::expected<void, std::string> SdlHost::open(Size logical) {
   // With an explicit scale the window is created at its physical size; otherwise the desktop's
   // HiDPI support decides the ratio between window coordinates and pixels.
   const double create_ratio = options_.scale.value_or(1.0);
@@ -130,7 +143,8 @@ std::expected<void, std::string> SdlHost::open() {
                                  place.h, flags));
   if (!window_) return std::unexpected(fmt::format("cannot open a window: {}", SDL_GetError()));
   SDL_StartTextInput();
-  update_scale();
+  // The surface (shared memory with the X server) is made now, while the first frame is painted.
+  (void)SDL_GetWindowSurface(window_.get());
   return {};
 }
 
@@ -153,7 +167,7 @@ void SdlHost::draw() {
       scene_->scale() != scale) {
     scene_ = std::make_unique<CairoScene>(logical, scale);
   }
-  loop().frame(*scene_, text_, Clock::now());
+  loop().frame(*scene_, *text_, Clock::now());
   if (session_.app.take_title_change())
     SDL_SetWindowTitle(window_.get(), session_.app.window_title().c_str());
   present();
@@ -296,10 +310,15 @@ void SdlHost::run_command(const launch::ScriptCommand& command) {
 }
 
 std::expected<int, std::string> SdlHost::run() {
+  const Size logical = loop().window();
+  std::jthread first_frame = paint_first_frame(logical, options_.scale.value_or(1.0));
   SdlVideo video;
   if (!video.ok)
     return std::unexpected(fmt::format("cannot start the video system: {}", SDL_GetError()));
-  if (auto opened = open(); !opened) return std::unexpected(opened.error());
+  if (auto opened = open(logical); !opened) return std::unexpected(opened.error());
+  first_frame.join();
+  if (!text_) text_ = std::make_unique<PangoTextRenderer>();  // the worker failed; draw() paints
+  update_scale();
 
   std::vector<launch::ScriptCommand> script;
   if (options_.script) {
