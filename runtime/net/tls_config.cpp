@@ -114,8 +114,15 @@ class TrustCache {
 };
 
 TrustCache& trust_cache() {
-  static TrustCache cache;
-  return cache;
+  // Never destroyed: a detached worker may still be verifying, or warming the cache, while the
+  // process exits, and must not find it torn down.
+  union Kept {
+    Kept() : cache() {}
+    ~Kept() {}
+    TrustCache cache;
+  };
+  static Kept kept;
+  return kept.cache;
 }
 
 std::string describe_status(unsigned status) {
@@ -142,6 +149,10 @@ std::expected<std::string, std::string> TlsConfig::connect_address(std::string_v
     return std::unexpected(fmt::format("host not reachable in this configuration: {}", host));
   }
   return found->second;
+}
+
+void preload_trust(const TlsConfig& config) {
+  (void)trust_cache().get(config);
 }
 
 std::expected<void, PeerRefusal> verify_peer_chain(std::span<const std::string> der_certificates,

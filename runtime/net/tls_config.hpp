@@ -38,6 +38,11 @@ struct PeerRefusal {
   std::string detail;
 };
 
+// Reads the trust store that `config` names into the cache the verification below keeps, ahead of
+// the first connection that needs it. A store that cannot be read is left for that connection to
+// report.
+void preload_trust(const TlsConfig& config);
+
 // Verifies a peer's certificate chain (leaf first, DER encoded) against the system trust store
 // (when enabled) and the extra CA file, and checks that the leaf names `host` (a DNS name or an
 // IP address). For connections whose library does not verify by itself, before any credential

@@ -1,7 +1,8 @@
 // One Refresh of the Inbox against a loopback Dovecot holding 2,000 realistic messages (connect,
 // verify, login, select, search, fetch the newest 50, parse, logout), in turns with a bare
 // libetpan client doing the same commands over TLS with the same certificate check, so the cost
-// of everything around the transfer shows as the ratio of the two.
+// of everything around the transfer shows as the ratio of the two: within one long-lived
+// process, and as the first refresh of a fresh process (this program started again as a child).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <gnutls/gnutls.h>
@@ -10,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,16 +21,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/c_handle.hpp"
 #include "imap/imap_operations.hpp"
+#include "ingest/warm_up.hpp"
 #include "net/tls_config.hpp"
+
+extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -164,11 +171,21 @@ Server& server() {
   return instance;
 }
 
+// Where the clients connect: the server's port and the CA its certificate is signed by.
+struct Target {
+  int port = 0;
+  fs::path ca;
+};
+
+Target served() {
+  return {server().port(), server().ca()};
+}
+
 // The trust the engine ships with (the system store) plus the fixture's CA, for both clients.
-zelk_net::TlsConfig shipped_trust() {
+zelk_net::TlsConfig shipped_trust(const Target& target) {
   zelk_net::TlsConfig config;
   config.use_system_trust = true;
-  config.extra_ca_file = server().ca();
+  config.extra_ca_file = target.ca;
   return config;
 }
 
@@ -178,11 +195,11 @@ double elapsed_ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-bool engine_refresh(const zelk_net::TlsConfig& tls) {
+bool engine_refresh(const Target& target, const zelk_net::TlsConfig& tls) {
   mail::StoredConfig account;
   account.email = "alice@example.test";
   account.imap_host = "localhost";
-  account.imap_port = static_cast<std::uint16_t>(server().port());
+  account.imap_port = static_cast<std::uint16_t>(target.port);
   const mail::MailCredential credential{mail::MailCredential::Password{"alice", "secret"}};
   auto messages = mail::imap::sync_folder(account, credential, mail::FolderRole::Inbox, tls);
   benchmark::DoNotOptimize(messages);
@@ -251,11 +268,11 @@ void set_sni(mailstream_ssl_context* context, void*) {
 // The engine's wire work with nothing around it: TCP, TLS with the server name, the chain check,
 // LOGIN, SELECT, UID SEARCH ALL, one UID FETCH of UID FLAGS INTERNALDATE BODY.PEEK[] for the 50
 // highest UIDs found, LOGOUT. The bodies are not parsed.
-bool bare_refresh(gnutls_x509_trust_list_t trust) {
+bool bare_refresh(const Target& target, gnutls_x509_trust_list_t trust) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(server().port()));
+  addr.sin_port = htons(static_cast<std::uint16_t>(target.port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
@@ -308,7 +325,8 @@ bool bare_refresh(gnutls_x509_trust_list_t trust) {
 // turn, so that drift in the machine or the server falls on both alike. The iteration time is
 // the engine's; the counters hold both means and their ratio.
 void BM_RefreshAgainstBareClient(benchmark::State& state) {
-  const zelk_net::TlsConfig tls = shipped_trust();
+  const Target target = served();
+  const zelk_net::TlsConfig tls = shipped_trust(target);
   const TrustList bare_trust = load_bare_trust(tls);
   double engine_total = 0;
   double bare_total = 0;
@@ -319,10 +337,10 @@ void BM_RefreshAgainstBareClient(benchmark::State& state) {
     for (int turn = 0; turn < 2; ++turn) {
       const auto start = Clock::now();
       if (turn == 0 ? engine_first : !engine_first) {
-        if (!engine_refresh(tls)) state.SkipWithError("engine refresh failed");
+        if (!engine_refresh(target, tls)) state.SkipWithError("engine refresh failed");
         engine = elapsed_ms(start);
       } else {
-        if (!bare_refresh(bare_trust.get())) state.SkipWithError("bare refresh failed");
+        if (!bare_refresh(target, bare_trust.get())) state.SkipWithError("bare refresh failed");
         bare = elapsed_ms(start);
       }
     }
@@ -342,6 +360,114 @@ BENCHMARK(BM_RefreshAgainstBareClient)
     ->MinTime(6.0)
     ->UseManualTime();
 
+constexpr std::string_view kChildFlag = "--first-refresh-child";
+
+// In the child: the set-up each client does when its process starts (the engine's warm-up, the
+// bare client's trust list), then one timed refresh. Prints its milliseconds; exit 1 on failure.
+int first_refresh_child(std::string_view client, const Target& target) {
+  const zelk_net::TlsConfig tls = shipped_trust(target);
+  bool ok = false;
+  Clock::time_point start;
+  if (client == "engine") {
+    // What the engine thread does before its first command.
+    zelk_net::preload_trust(tls);
+    mail::ingest::warm_up_parser();
+    start = Clock::now();
+    ok = engine_refresh(target, tls);
+  } else {
+    const TrustList trust = load_bare_trust(tls);
+    start = Clock::now();
+    ok = bare_refresh(target, trust.get());
+  }
+  const double ms = elapsed_ms(start);
+  if (!ok) return 1;
+  fmt::print("{}\n", ms);
+  return 0;
+}
+
+// Starts this program as a child for one first refresh; its milliseconds, or none on failure.
+std::optional<double> first_refresh_in_child(std::string_view client, const Target& target) {
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> args = {self, std::string(kChildFlag), std::string(client),
+                                   std::to_string(target.port), target.ca.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string out;
+  char buf[64];
+  for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  try {
+    return std::stod(out);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The first refresh of a fresh process for each client, in turns with the order swapped each
+// turn; each process first does its own start-up set-up, untimed. The iteration time is the
+// engine's; the counters hold both means and their ratio.
+void BM_FirstRefreshInFreshProcess(benchmark::State& state) {
+  const Target target = served();
+  double engine_total = 0;
+  double bare_total = 0;
+  bool engine_first = true;
+  for (auto _ : state) {
+    std::optional<double> engine, bare;
+    for (int turn = 0; turn < 2; ++turn) {
+      if (turn == 0 ? engine_first : !engine_first)
+        engine = first_refresh_in_child("engine", target);
+      else
+        bare = first_refresh_in_child("bare", target);
+    }
+    if (!engine || !bare) {
+      state.SkipWithError("a first refresh failed");
+      break;
+    }
+    engine_first = !engine_first;
+    engine_total += *engine;
+    bare_total += *bare;
+    state.SetIterationTime(*engine / 1000.0);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  if (n == 0 || bare_total <= 0) return;
+  state.counters["engine_ms"] = engine_total / n;
+  state.counters["bare_ms"] = bare_total / n;
+  state.counters["ratio"] = engine_total / bare_total;
+}
+BENCHMARK(BM_FirstRefreshInFreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->UseManualTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 5 && argv[1] == kChildFlag) {
+    try {
+      return first_refresh_child(argv[2], Target{std::stoi(argv[3]), argv[4]});
+    } catch (const std::exception&) {
+      return 1;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

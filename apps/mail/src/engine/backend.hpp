@@ -18,6 +18,9 @@ class MailBackend {
   virtual ~MailBackend() = default;
   // Runs one command to completion on the calling thread. Never sends Finished.
   virtual void execute(EngineCommand command, const EventSender& events) = 0;
+  // Loads what the first command would otherwise wait for; the engine thread calls it once,
+  // before its first command.
+  virtual void warm_up() {}
   // The operation name this backend reports in Failed for a command of `kind`.
   virtual std::string_view operation_name(CommandKind kind) const = 0;
   // What ends the command in progress early when the engine shuts down; none when every

@@ -96,6 +96,7 @@ void engine_worker_loop(std::unique_ptr<MailBackend> backend,
                         std::shared_ptr<base::Cancellation> cancel) {
   // A server that closes its end mid-write must fail the command, not kill the program.
   base::block_sigpipe_on_this_thread();
+  backend->warm_up();
   while (auto command = commands.recv()) {
     if (cancel && cancel->cancelled()) break;
     const base::Uuid request = command->request();

@@ -6,6 +6,8 @@
 #include "base/log.hpp"
 #include "identity/secret_vault.hpp"
 #include "imap/imap_operations.hpp"
+#include "ingest/warm_up.hpp"
+#include "net/tls_config.hpp"
 #include "oauth/provider.hpp"
 #include "oauth/sign_in.hpp"
 #include "outgoing/outgoing_message.hpp"
@@ -107,6 +109,13 @@ std::string_view LiveBackend::operation_name(CommandKind kind) const {
       return "oauth";
   }
   return "engine";
+}
+
+// The trust store and the parser's tables: a refresh reads both, and a first one would otherwise
+// wait for them.
+void LiveBackend::warm_up() {
+  if (settings_.tls) zelk_net::preload_trust(*settings_.tls);
+  ingest::warm_up_parser();
 }
 
 void LiveBackend::execute(EngineCommand command, const EventSender& events) {

@@ -34,6 +34,7 @@ class LiveBackend final : public MailBackend {
  public:
   explicit LiveBackend(LiveSettings settings);
   void execute(EngineCommand command, const EventSender& events) override;
+  void warm_up() override;
   std::string_view operation_name(CommandKind kind) const override;
   std::shared_ptr<base::Cancellation> cancellation() const override { return cancel_; }
 

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <optional>
+#include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/c_handle.hpp"
 #include "base/fatal.hpp"
+#include "base/thread.hpp"
 #include "imap/mailbox_addressing.hpp"
 #include "imap/message_id_match.hpp"
 #include "ingest/identifiers.hpp"
@@ -258,8 +261,16 @@ MailResult<std::vector<std::string>> list_server_folders(const StoredConfig& acc
   return names;
 }
 
-MailResult<std::vector<MailMessage>> fetch_newest_messages(ImapSession& session, FolderRole role,
-                                                           std::int64_t fallback_minutes) {
+namespace {
+
+// The newest messages as the server sent them; the items point into `result`.
+struct NewestFetch {
+  std::string_view mailbox;
+  FetchResult result;
+  std::vector<FetchedItem> items;
+};
+
+MailResult<NewestFetch> fetch_newest(ImapSession& session, FolderRole role) {
   const auto [mailbox, key] = imap_mailbox_and_search_key(role);
   if (auto ok = select(session, mailbox); !ok) return std::unexpected(ok.error());
   auto uids = uid_search(session, search_key(key));
@@ -270,14 +281,22 @@ MailResult<std::vector<MailMessage>> fetch_newest_messages(ImapSession& session,
   std::vector<std::uint32_t> newest;
   for (auto it = uids->rbegin(); it != uids->rend() && newest.size() < kSyncLimit; ++it)
     newest.push_back(*it);
-  if (newest.empty()) return std::vector<MailMessage>{};
+  NewestFetch out{mailbox, FetchResult(nullptr), {}};
+  if (newest.empty()) return out;
 
   auto fetched = uid_fetch(session, newest, full_message_items(), ResponseSize::Messages);
   if (!fetched) return std::unexpected(fetched.error());
+  out.result = std::move(*fetched);
+  for (clistiter* it = clist_begin(out.result.get()); it != nullptr; it = clist_next(it))
+    out.items.push_back(read_fetch_item(static_cast<const mailimap_msg_att*>(clist_content(it))));
+  return out;
+}
+
+std::vector<MailMessage> parse_newest(const NewestFetch& fetched, FolderRole role,
+                                      std::int64_t fallback_minutes) {
+  const std::string_view mailbox = fetched.mailbox;
   std::vector<MailMessage> messages;
-  for (clistiter* it = clist_begin(fetched->get()); it != nullptr; it = clist_next(it)) {
-    const FetchedItem item =
-        read_fetch_item(static_cast<const mailimap_msg_att*>(clist_content(it)));
+  for (const FetchedItem& item : fetched.items) {
     std::optional<MailMessage> parsed;
     if (item.body) {
       parsed = ingest::parse_fetched_message(*item.body, role, item.seen, item.flagged,
@@ -294,6 +313,15 @@ MailResult<std::vector<MailMessage>> fetch_newest_messages(ImapSession& session,
   return messages;
 }
 
+}  // namespace
+
+MailResult<std::vector<MailMessage>> fetch_newest_messages(ImapSession& session, FolderRole role,
+                                                           std::int64_t fallback_minutes) {
+  auto fetched = fetch_newest(session, role);
+  if (!fetched) return std::unexpected(fetched.error());
+  return parse_newest(*fetched, role, fallback_minutes);
+}
+
 MailResult<std::vector<MailMessage>> sync_folder(const StoredConfig& account,
                                                  const MailCredential& credential, FolderRole role,
                                                  const zelk_net::TlsConfig& tls,
@@ -303,9 +331,22 @@ MailResult<std::vector<MailMessage>> sync_folder(const StoredConfig& account,
                                             .count();
   auto session = open_imap_session(account, credential, tls, limits);
   if (!session) return std::unexpected(session.error());
-  auto messages = fetch_newest_messages(*session, role, fallback_minutes);
-  if (!messages) return messages;
-  session->logout();
+  auto fetched = fetch_newest(*session, role);
+  if (!fetched) return std::unexpected(fetched.error());
+  // Parsing is most of a refresh's own work: the session logs out on a worker meanwhile, a round
+  // trip to the server that the parse would otherwise wait for. The worker inherits this thread's
+  // blocked SIGPIPE.
+  std::future<void> logged_out;
+  try {
+    logged_out = std::async(std::launch::async, [&session] {
+      base::set_current_thread_name("mail-logout");
+      session->logout();
+    });
+  } catch (const std::system_error&) {
+    session->logout();  // no thread to be had: one after the other
+  }
+  auto messages = parse_newest(*fetched, role, fallback_minutes);
+  if (logged_out.valid()) logged_out.get();
   return messages;
 }
 
