@@ -174,11 +174,13 @@ TEST_F(EngineEventsTest, DeliveredKeysTheSentRowByItsMessageIdAndSaysWhenTheCopy
     std::string name;
     std::optional<std::string> copy_failure;
     std::string status;
+    mail::StatusKind kind;
   } cases[] = {
-      {"copy filed", std::nullopt, "Delivered (1234 bytes)"},
+      {"copy filed", std::nullopt, "Delivered (1234 bytes)", mail::StatusKind::Plain},
       {"no Sent folder", "the account has no Sent folder",
        "Delivered (1234 bytes); the copy in Sent could not be saved: the account has no Sent "
-       "folder"},
+       "folder",
+       mail::StatusKind::Warning},
   };
   for (const auto& c : cases) {
     const base::Uuid key = send(EngineCommand::send(state_fixture::account(kMe), {}));
@@ -187,6 +189,7 @@ TEST_F(EngineEventsTest, DeliveredKeysTheSentRowByItsMessageIdAndSaysWhenTheCopy
     a.answer(EngineEvent::Delivered{1234, key, "out-1@example.test", c.copy_failure});
     a.frame();
     EXPECT_EQ(a.status(), c.status) << c.name;
+    EXPECT_EQ(a.status_kind(), c.kind) << c.name;
     a->state().read([&](const mail::MailState& s) {
       const mail::MailMessage* sent = s.store().get(mail::message_uuid("out-1@example.test"));
       ASSERT_NE(sent, nullptr) << c.name;
@@ -207,6 +210,7 @@ TEST_F(EngineEventsTest, AGivenUpChangeHasItsOwnLine) {
   a.answer(EngineEvent::Finished{key, CommandKind::Refresh});
   a.frame();
   EXPECT_EQ(a.status(), "An earlier change was given up — move: message not found on the server");
+  EXPECT_EQ(a.status_kind(), mail::StatusKind::Failure);
   EXPECT_EQ(reported(kMe), SyncStatus::Succeeded);
   EXPECT_EQ(a->pending_request_count(), 0u);
 }

@@ -41,6 +41,12 @@ struct App {
   std::optional<std::string> status() {
     return app->state().read([](const mail::MailState& s) { return s.status; });
   }
+  std::optional<mail::StatusKind> status_kind() {
+    return app->state().read([](const mail::MailState& s) -> std::optional<mail::StatusKind> {
+      if (!s.status) return std::nullopt;
+      return s.status->kind;
+    });
+  }
   template <class F>
   decltype(auto) write(F&& f) {
     return app->state().write(std::forward<F>(f));

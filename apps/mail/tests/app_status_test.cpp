@@ -131,7 +131,7 @@ TEST_F(StatusTest, EveryFailureSourceIsDrawnAsAFailureWhateverItsWords) {
   }
 }
 
-// A failure's kind belongs to its text: the next plain line is read by its words again.
+// A failure's kind belongs to its text: the next plain line is information again.
 TEST_F(StatusTest, ALaterPlainLineDoesNotInheritTheFailure) {
   auto a = started(make_app(state_fixture::state_of({}, kMe), true, std::nullopt));
   fail(a, refresh(a), CommandKind::Refresh, "fetch", "connection refused");

@@ -95,19 +95,25 @@ TEST(WindowLayout, ClosingTheDrawerHidesTheSidebarOnlyInANarrowWindow) {
   }
 }
 
-TEST(StatusToast, TheKindFollowsTheWordsOfTheText) {
+// The toast shows the kind the line's source gave it. Words never decide it: a file, folder or
+// account name in a successful line must not turn it into an error, a spinner or a warning.
+TEST(StatusToast, TheKindIsTheSourcesAndNeverTheWords) {
+  using mail::StatusLine;
+  using zelk_ui::ToastKind;
   struct Case {
-    const char* status;
-    zelk_ui::ToastKind kind;
+    StatusLine status;
+    ToastKind kind;
   };
   const Case cases[] = {
-      {"Couldn’t remove account: locked", zelk_ui::ToastKind::Error},
-      {"fetch: connection FAILED", zelk_ui::ToastKind::Error},
-      {"Syncing…", zelk_ui::ToastKind::Progress},
-      {"You’re offline · Showing downloaded mail", zelk_ui::ToastKind::Warning},
-      {"Delivered (1234 bytes)", zelk_ui::ToastKind::Info},
-      {"Opening message", zelk_ui::ToastKind::Progress},
-      {"Sync error", zelk_ui::ToastKind::Error},
+      {StatusLine::failure("Couldn’t remove account: locked"), ToastKind::Error},
+      {StatusLine::failure("fetch: connection lost"), ToastKind::Error},
+      {StatusLine::progress("Syncing…"), ToastKind::Progress},
+      {StatusLine::warning("You’re offline · Showing downloaded mail"), ToastKind::Warning},
+      {"Delivered (1234 bytes)", ToastKind::Info},
+      {"Attached failed-report.pdf", ToastKind::Info},
+      {"Saved notes.txt to /home/me/sync/error-logs/notes.txt", ToastKind::Info},
+      {"Connected offline-archive@example.test", ToastKind::Info},
+      {"Opening hours.ics", ToastKind::Info},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mail::app::status_toast_kind(c.status), c.kind) << c.status;

@@ -526,9 +526,12 @@ TEST(ImapIntegration, ConnectionFailuresGiveTheirFriendlyText) {
     ASSERT_FALSE(folders.has_value()) << c.name;
     EXPECT_EQ(folders.error().text, c.expected) << c.name;
   }
-  // The untrusted handshake ended before any credential went out.
+  // The untrusted handshake ended before any credential went out. Dovecot words that two ways,
+  // depending on whether its auth process had answered before the client left.
   const std::string log = server.server_log();
-  EXPECT_NE(log.find("no auth attempts"), std::string::npos) << log;
+  EXPECT_TRUE(log.find("no auth attempts") != std::string::npos ||
+              log.find("disconnected before auth was ready") != std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -158,11 +158,14 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     state.seed_backlog.seed_now(doc, state.store(), sent.sent.id);
     doc::seed_message_flags(doc, sent.sent);
     state.store().upsert(std::move(sent.sent));
-    state.status =
-        delivered->sent_copy_failure
-            ? fmt::format("Delivered ({} bytes); the copy in Sent could not be saved: {}",
-                          delivered->bytes, *delivered->sent_copy_failure)
-            : fmt::format("Delivered ({} bytes)", delivered->bytes);
+    // Not a conditional expression: its common type would be the plain string, losing the kind.
+    if (delivered->sent_copy_failure) {
+      state.status = StatusLine::warning(
+          fmt::format("Delivered ({} bytes); the copy in Sent could not be saved: {}",
+                      delivered->bytes, *delivered->sent_copy_failure));
+    } else {
+      state.status = fmt::format("Delivered ({} bytes)", delivered->bytes);
+    }
   } else if (const auto* signed_in = std::get_if<EngineEvent::SignedIn>(&event.value)) {
     state.status = fmt::format("Signed in as {}", signed_in->email);
     report_account_status(signed_in->email, AccountStatus::Succeeded);
@@ -175,8 +178,8 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     report_failure(pending, failed->cause);
     if (pending_send_ && pending_send_->request == request) pending_send_.reset();
   } else if (const auto* dropped = std::get_if<EngineEvent::ChangeDropped>(&event.value)) {
-    state.status =
-        fmt::format("An earlier change was given up — {}: {}", dropped->op, dropped->message);
+    state.status = StatusLine::failure(
+        fmt::format("An earlier change was given up — {}: {}", dropped->op, dropped->message));
   } else if (std::holds_alternative<EngineEvent::Finished>(event.value)) {
     pending_requests_.erase(request);
   }

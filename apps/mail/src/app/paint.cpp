@@ -1,29 +1,8 @@
 // Painting the window, bottom layer first. Painting reads the state and never changes it.
-#include <algorithm>
-
 #include "app/mail_app.hpp"
-#include "base/ascii.hpp"
 #include "ui/scene.hpp"
 
 namespace mail::app {
-
-namespace {
-
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(),
-                     [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
-}
-
-zelk_ui::ToastKind kind_by_words(std::string_view status) {
-  const std::string lower = base::ascii::to_lower(status);
-  if (contains_any(lower, {"failed", "couldn’t", "couldn't", "error"}))
-    return zelk_ui::ToastKind::Error;
-  if (contains_any(lower, {"offline", "isn't available"})) return zelk_ui::ToastKind::Warning;
-  if (contains_any(lower, {"sync", "connecting", "opening"})) return zelk_ui::ToastKind::Progress;
-  return zelk_ui::ToastKind::Info;
-}
-
-}  // namespace
 
 zelk_ui::ToastKind status_toast_kind(const StatusLine& status) {
   switch (status.kind) {
@@ -31,10 +10,12 @@ zelk_ui::ToastKind status_toast_kind(const StatusLine& status) {
       return zelk_ui::ToastKind::Error;
     case StatusKind::Progress:
       return zelk_ui::ToastKind::Progress;
+    case StatusKind::Warning:
+      return zelk_ui::ToastKind::Warning;
     case StatusKind::Plain:
       break;
   }
-  return kind_by_words(status);
+  return zelk_ui::ToastKind::Info;
 }
 
 void MailApp::draw(zelk_ui::Scene& scene, const zelk_ui::Affine& transform,

@@ -281,7 +281,7 @@ void Pane::press_list(zelk_document::Document& doc, const PaneTarget& target, bo
       if (account.email.empty()) return;
       const FolderRole folder = s.folder;
       s.push_request({AppRequest::Engine{EngineCommand::refresh(std::move(account), folder)}});
-      s.status = fmt::format("Syncing {}…", folder_display_name(folder));
+      s.status = StatusLine::progress(fmt::format("Syncing {}…", folder_display_name(folder)));
       s.changed = true;
     });
   } else if (std::holds_alternative<target::ToggleBulk>(target)) {

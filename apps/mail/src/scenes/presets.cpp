@@ -66,12 +66,14 @@ void preset_empty(app::MailApp& app) {
 
 void preset_loading(app::MailApp& app) {
   app.set_engine_busy(true);
-  app.state().write([](MailState& s) { s.status = "Syncing Inbox…"; });
+  app.state().write([](MailState& s) { s.status = StatusLine::progress("Syncing Inbox…"); });
   app.mark_for_relayout();
 }
 
 void preset_offline(app::MailApp& app) {
-  app.state().write([](MailState& s) { s.status = "You’re offline · Showing downloaded mail"; });
+  app.state().write([](MailState& s) {
+    s.status = StatusLine::warning("You’re offline · Showing downloaded mail");
+  });
   app.mark_for_relayout();
 }
 

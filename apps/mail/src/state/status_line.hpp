@@ -1,9 +1,9 @@
 #pragma once
-// The window's status line: its text and the kind its source gave it. A line set from a failure
-// (an engine failure, a refused or failed send, verification, a picker, a refused start) is a
-// failure whatever its words; a line set from plain text has no kind of its own, and the toast
-// reads its words. The kind travels with the text: writing a plain text, the way most status lines
-// are written, makes a plain line, so no later line can inherit an earlier failure's kind.
+// The window's status line: its text and the kind its source gave it. Only the source knows what
+// happened, so the kind is never read back from the words (a file named "failed-report.pdf" or a
+// folder called "sync" would otherwise turn a success into an error or a spinner). The kind
+// travels with the text: writing a plain text, the way most status lines are written, makes a
+// plain line, so no later line can inherit an earlier failure's kind.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +11,8 @@
 
 namespace mail {
 
-enum class StatusKind : std::uint8_t { Plain, Progress, Failure };
+// Plain is information; Warning is a success with something left undone, or an unavailable mode.
+enum class StatusKind : std::uint8_t { Plain, Progress, Warning, Failure };
 
 // Is the text itself, so every reader of the line keeps reading a string.
 struct StatusLine : std::string {
@@ -24,6 +25,7 @@ struct StatusLine : std::string {
 
   static StatusLine failure(std::string text) { return {std::move(text), StatusKind::Failure}; }
   static StatusLine progress(std::string text) { return {std::move(text), StatusKind::Progress}; }
+  static StatusLine warning(std::string text) { return {std::move(text), StatusKind::Warning}; }
 };
 
 }  // namespace mail

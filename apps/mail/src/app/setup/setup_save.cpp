@@ -40,7 +40,7 @@ void SetupSheet::start_oauth_sign_in() {
     return;
   }
   if (!services_.has_engine) {
-    set_status_line("Sign-in isn't available in this mode");
+    set_status_line(StatusLine::warning("Sign-in isn't available in this mode"));
     return;
   }
   // A command that was not sent leaves the application's own reason on the status line.
@@ -49,7 +49,7 @@ void SetupSheet::start_oauth_sign_in() {
     return;
   }
   status_.reset();
-  set_status_line(fmt::format("Opening {} sign-in in your browser…", name));
+  set_status_line(StatusLine::progress(fmt::format("Opening {} sign-in in your browser…", name)));
 }
 
 void SetupSheet::save_and_verify_account() {
