@@ -108,6 +108,10 @@ void EmptyState::handle_event(const Event& event, const Modifiers&, zelk_documen
     if (was != (action_rect_ && action_rect_->contains(p))) dirty_ = true;
     return;
   }
+  if (std::holds_alternative<PointerLost>(event)) {
+    pressed_ = false;
+    return;
+  }
   if (const auto* button = std::get_if<PointerButton>(&event)) {
     if (button->button != PointerButtonKind::Primary || !action_rect_) return;
     if (button->state == ButtonState::Pressed) {

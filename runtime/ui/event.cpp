@@ -64,6 +64,7 @@ std::string describe(const Event& event) {
       const auto& p = std::get<PixelDelta>(s.delta);
       return fmt::format("scroll pixels {} {}", p.x, p.y);
     }
+    std::string operator()(const PointerLost&) const { return "pointer lost"; }
   };
   return std::visit(Visitor{}, event);
 }

@@ -110,7 +110,14 @@ struct Scroll {
   friend bool operator==(const Scroll&, const Scroll&) = default;
 };
 
-using Event = std::variant<KeyEvent, PointerMove, PointerButton, Scroll>;
+// The host can no longer tell what the pointer's buttons do: the window lost the focus or was
+// hidden, or the pointer left it with a button held, so its release may never arrive. Every press
+// in progress ends here, acting on nothing, as if that button had never gone down.
+struct PointerLost {
+  friend bool operator==(const PointerLost&, const PointerLost&) = default;
+};
+
+using Event = std::variant<KeyEvent, PointerMove, PointerButton, Scroll, PointerLost>;
 
 // A short human-readable form, used by logs and by the script replay tests.
 std::string describe(const Event& event);

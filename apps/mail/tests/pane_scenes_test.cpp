@@ -66,6 +66,12 @@ struct Scene {
     move({from.x + dx, from.y});
     button(zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Released);
   }
+  // The host lost the pointer: the window lost the focus, or the pointer left it with the button
+  // held and its release went elsewhere.
+  void lose_pointer() {
+    host->dispatch(zelk_ui::PointerLost{}, {});
+    host->draw_frame();
+  }
   void type(std::string_view text) {
     for (const char c : text) {
       host->dispatch(zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, std::string(1, c)}, {});
@@ -241,6 +247,66 @@ TEST(PaneScenes, ARowPressEndsWithItsReleaseWhereverThatLands) {
   scene.move({start.x + 120, start.y});
   scene.button(zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Released);
   EXPECT_EQ(folder(), mail::FolderRole::Inbox);
+}
+
+// A press whose pointer the host lost ends there: whatever moves and releases follow swipe nothing,
+// and the next press works as before.
+TEST(PaneScenes, ALostPointerEndsARowPressAndItsSwipe) {
+  struct Case {
+    const char* name;
+    double before_loss;  // how far the pointer dragged the row before the loss
+    double after_loss;   // where it moved to afterwards, held or not, before a release
+  };
+  // The wide window: a narrow one opens the pressed row's message, and the list's move away
+  // already ends the press.
+  const Case cases[] = {
+      {"lost mid-swipe towards Archive", -100, -140},
+      {"lost mid-swipe towards Trash", 100, 140},
+      {"lost past the threshold and released back inside it", -100, -20},
+      {"lost before the drag began", -3, -120},
+  };
+  for (const Case& c : cases) {
+    Scene scene("wide");
+    mail::pane::Pane& list = dynamic_cast<mail::pane::Pane&>(scene.app().shell().list());
+    std::optional<zelk_ui::Rect> row;
+    for (const mail::pane::PaneHit& hit : list.hits()) {
+      if (std::holds_alternative<mail::pane::target::OpenMessage>(hit.target)) {
+        row = hit.rect;
+        break;
+      }
+    }
+    ASSERT_TRUE(row) << c.name;
+    const Point start = row->center();
+    const base::Uuid id = *list.message_at(start);
+    const auto folder = [&] {
+      return scene.read([&](const mail::MailState& s) { return s.store().get(id)->folder; });
+    };
+
+    scene.move(start);
+    scene.button(zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Pressed);
+    scene.move({start.x + c.before_loss, start.y});
+    EXPECT_EQ(list.drag().has_value(), std::abs(c.before_loss) > 6) << c.name;
+    scene.lose_pointer();
+    EXPECT_FALSE(list.drag()) << c.name << ": the row is back in place";
+    scene.move({start.x + c.after_loss, start.y});
+    EXPECT_FALSE(list.drag()) << c.name << ": a move after the loss drags nothing";
+    scene.button(zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Released);
+    EXPECT_FALSE(list.drag()) << c.name;
+    EXPECT_EQ(folder(), mail::FolderRole::Inbox) << c.name;
+
+    scene.swipe(start, -100);
+    EXPECT_EQ(folder(), mail::FolderRole::Archive) << c.name << ": the next swipe still archives";
+  }
+
+  // A held button ends the same way: the narrow reader's back button released after a loss does
+  // not go back.
+  Scene detail("narrow_detail");
+  ASSERT_TRUE(detail.app().shell().shows_detail());
+  detail.move(detail.app().shell().back_rect().center());
+  detail.button(zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Pressed);
+  detail.lose_pointer();
+  detail.button(zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Released);
+  EXPECT_TRUE(detail.app().shell().shows_detail());
 }
 
 TEST(PaneScenes, TypingSearchesAndEscapeLeavesTheField) {

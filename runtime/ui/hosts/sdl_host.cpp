@@ -14,6 +14,7 @@
 #include "base/thread.hpp"
 #include "ui/cairo_scene.hpp"
 #include "ui/hosts/sdl_keys.hpp"
+#include "ui/hosts/sdl_pointer.hpp"
 #include "ui/launch/script.hpp"
 #include "ui/pango_text.hpp"
 
@@ -109,6 +110,7 @@ class SdlHost {
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   std::unique_ptr<PangoTextRenderer> text_;
   KeyTranslator keys_;
+  PointerWatch pointer_;
   Instant next_frame_ = Clock::now();  // animation frames come at most once a frame interval
   double pointer_ratio_ = 1.0;         // physical pixels per window coordinate
   bool running_ = true;
@@ -235,6 +237,7 @@ void SdlHost::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_scale();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
+      if (auto lost = pointer_.window(e.window)) loop().dispatch(*lost, {}, now);
       break;
     case SDL_MOUSEMOTION: {
       const Point physical{e.motion.x * pointer_ratio_, e.motion.y * pointer_ratio_};
@@ -244,6 +247,7 @@ void SdlHost::handle(const SDL_Event& e) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      pointer_.button(e.button);
       loop().dispatch(PointerButton{e.button.button == SDL_BUTTON_LEFT ? PointerButtonKind::Primary
                                                                        : PointerButtonKind::Other,
                                     e.type == SDL_MOUSEBUTTONDOWN ? ButtonState::Pressed

@@ -143,6 +143,8 @@ std::expected<std::vector<ScriptCommand>, std::string> parse_line(std::string_vi
     if (!b) return std::unexpected(b.error());
     out.push_back(ScriptEvent{
         PointerButton{*b, cmd == "press" ? ButtonState::Pressed : ButtonState::Released}, {}});
+  } else if (cmd == "pointer-lost") {
+    out.push_back(ScriptEvent{PointerLost{}, {}});
   } else if (cmd == "key") {
     if (auto ok = need(1); !ok) return std::unexpected(ok.error());
     Modifiers m;

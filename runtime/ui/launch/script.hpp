@@ -2,6 +2,7 @@
 // Input scripts for headless runs and tests, one command a line ('#' starts a comment):
 //   move X Y                 pointer to physical pixel (X, Y)
 //   press [primary|other]    button down; release [primary|other] button up
+//   pointer-lost             the window loses the pointer (focus gone, or left with a button held)
 //   key NAME [shift] [ctrl] [alt] [super]   a named key (Enter, Escape, ...) or one character,
 //                            pressed and released with those modifiers held
 //   type TEXT                each character of TEXT (rest of the line) pressed and released

@@ -93,6 +93,7 @@ TEST(ScriptReplay, ReachesTheWidgetAsContractEvents) {
                                           "move 100 50\n"
                                           "press\n"
                                           "release other\n"
+                                          "pointer-lost\n"
                                           "key Escape\n"
                                           "key a ctrl shift\n"
                                           "type hé\n"
@@ -106,15 +107,15 @@ TEST(ScriptReplay, ReachesTheWidgetAsContractEvents) {
             0);
   const std::vector<std::string> expected{
       "move 100 50 @50,25",     "button primary pressed", "button other released",
-      "key press Escape",       "key release Escape",     "key press text \"a\"",
-      "key release text \"a\"", "key press text \"h\"",   "key release text \"h\"",
-      "key press text \"é\"",   "key release text \"é\"", "scroll lines 0 -2",
-      "scroll pixels 0 30",
+      "pointer lost",           "key press Escape",       "key release Escape",
+      "key press text \"a\"",   "key release text \"a\"", "key press text \"h\"",
+      "key release text \"h\"", "key press text \"é\"",   "key release text \"é\"",
+      "scroll lines 0 -2",      "scroll pixels 0 30",
   };
   EXPECT_EQ(log.events, expected);
   ASSERT_EQ(log.modifiers.size(), expected.size());
-  EXPECT_TRUE(log.modifiers[5].control && log.modifiers[5].shift && log.modifiers[5].shortcut());
-  EXPECT_FALSE(log.modifiers[7].control);
+  EXPECT_TRUE(log.modifiers[6].control && log.modifiers[6].shift && log.modifiers[6].shortcut());
+  EXPECT_FALSE(log.modifiers[8].control);
   ASSERT_EQ(log.actions.size(), 3u);
   EXPECT_EQ(log.actions[0], (SemanticAction{"mail.bulk:toggle", Invocation::Activate}));
   EXPECT_EQ(log.actions[1], (SemanticAction{"probe:save", SetValue{"hello world"}}));

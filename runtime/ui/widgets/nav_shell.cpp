@@ -307,13 +307,17 @@ void NavShell::handle_event(const Event& event, const Modifiers& modifiers,
       handled = true;
       return;
     }
+  } else if (std::holds_alternative<PointerLost>(event)) {
+    toggle_pressed_ = scrim_pressed_ = back_pressed_ = false;
   } else if (const auto* key = std::get_if<KeyEvent>(&event);
              key && key->pressed() && key->is(NamedKey::Escape) && drawer_open() && !handled) {
     close_drawer();
     handled = true;
     return;
   }
-  const bool broadcast = std::holds_alternative<PointerMove>(event);
+  // Every pane follows the pointer, and every press a pane holds ends with a lost pointer.
+  const bool broadcast =
+      std::holds_alternative<PointerMove>(event) || std::holds_alternative<PointerLost>(event);
   for (Widget* pane : visible_panes()) {
     if (handled && !broadcast) break;
     pane->handle_event(event, modifiers, doc, handled, scale);

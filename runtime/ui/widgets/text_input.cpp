@@ -261,6 +261,10 @@ void TextInput::handle_event(const Event& event, const Modifiers& modifiers,
     if (dragging_) move_caret(char_at(pointer_), true);
     return;
   }
+  if (std::holds_alternative<PointerLost>(event)) {
+    dragging_ = false;
+    return;
+  }
   if (const auto* button = std::get_if<PointerButton>(&event)) {
     if (button->button != PointerButtonKind::Primary) return;
     if (button->state == ButtonState::Released) {

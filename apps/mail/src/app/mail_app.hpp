@@ -284,6 +284,9 @@ class MailApp final : public zelk_ui::Widget {
   // A surface lies over the panes; the list's row press, if any, ends.
   bool list_covered() const;
   void end_row_press();
+  // Every press a surface holds ends, acting on nothing: the host lost the pointer.
+  void lose_pointer(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                    zelk_document::Document& doc, double scale);
 
   // The composer's stages and requests (composer_surface.cpp, composer_requests.cpp,
   // sending_drafts.cpp).

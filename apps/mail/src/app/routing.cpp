@@ -18,6 +18,10 @@ void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers
     state_.write([&](MailState& s) { s.pointer = p; });
     needs_relayout_ = true;
   }
+  if (std::holds_alternative<zelk_ui::PointerLost>(event)) {
+    lose_pointer(event, modifiers, doc, scale);
+    return;
+  }
   using Stage = Route (MailApp::*)(const zelk_ui::Event&, const zelk_ui::Modifiers&,
                                    zelk_document::Document&, bool&, double);
   // Modal and floating surfaces come before the welcome screen, in the order they cover each
@@ -59,6 +63,17 @@ bool MailApp::list_covered() const {
 
 void MailApp::end_row_press() {
   if (auto* list = dynamic_cast<pane::Pane*>(&shell_.list())) list->end_row_press();
+}
+
+void MailApp::lose_pointer(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                           zelk_document::Document& doc, double scale) {
+  // Not routed: no surface may take it from those under it, since each may hold a press.
+  end_row_press();
+  bool ignored = false;
+  shell_.handle_event(event, modifiers, doc, ignored, scale);
+  if (composer_.is_open()) (void)composer_.handle_event(event, modifiers, doc, scale);
+  welcome_.handle_event(event, modifiers, doc, ignored, scale);
+  needs_relayout_ = true;
 }
 
 MailApp::Route MailApp::route_welcome(const zelk_ui::Event& event,

@@ -53,6 +53,15 @@ ComposeEventResult ComposeWindow::handle_event(const Event& event,
     layout();
     return consumed();
   }
+  if (std::holds_alternative<zelk_ui::PointerLost>(event)) {
+    // A move or resize of the window, or a text drag, in progress stays where it got to.
+    bool ignored = false;
+    for (auto* input : {&to_, &cc_, &bcc_, &subject_, &plain_body_})
+      input->handle_event(event, modifiers, doc, ignored, scale);
+    if (link_prompt_) link_prompt_->handle_event(event, modifiers, doc, ignored, scale);
+    drag_ = std::monostate{};
+    return {};
+  }
   if (const auto* button = std::get_if<zelk_ui::PointerButton>(&event)) {
     if (button->state == zelk_ui::ButtonState::Released) {
       // The inputs end their own text drags; their answers do not decide routing.

@@ -73,8 +73,8 @@ class Pane final : public zelk_ui::Widget {
   const std::optional<ListMetrics>& list_metrics() const { return list_metrics_; }
   const std::optional<RowDrag>& drag() const { return drag_; }
   // Ends a row press and the swipe it may have started, acting on nothing. The window calls it
-  // for every release it sees and whenever something covers the list: a press lives only while
-  // the primary button that made it is held over the list.
+  // for every release it sees, when the host loses the pointer and whenever something covers the
+  // list: a press lives only while the primary button that made it is held over the list.
   void end_row_press();
 
   // Scrolling, in logical pixels from the top of the content.

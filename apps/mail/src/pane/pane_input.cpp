@@ -57,6 +57,10 @@ void Pane::end_row_press() {
 
 void Pane::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                         zelk_document::Document& doc, bool& handled, double scale) {
+  if (std::holds_alternative<zelk_ui::PointerLost>(event)) {
+    end_row_press();
+    return;
+  }
   if (handled) return;
   if (const auto* move = std::get_if<zelk_ui::PointerMove>(&event)) {
     // The window records the pointer first; a pane driven on its own keeps the same record.

@@ -43,6 +43,7 @@ struct EventHandler {
       overlay.dirty = true;
     }
   }
+  void operator()(const zelk_ui::PointerLost&) const {}
   void operator()(const zelk_ui::PointerButton& button) const {
     if (!button.primary_press() || !overlay.geometry) return;
     if (overlay.geometry->frame.dismisses(overlay.pointer.x, overlay.pointer.y)) close(overlay);
