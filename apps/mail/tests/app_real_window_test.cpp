@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/atomic_file.hpp"
 #include "base/json.hpp"
 #include "scaled_image.hpp"
+#include "support/poll.hpp"
 #include "support/temp_dir.hpp"
 #include "x_window.hpp"
 #include "xvfb.hpp"
@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using base::json::Value;
 using mail::testing::XWindow;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kPatienceSeconds = 60;
 constexpr auto kPatience = std::chrono::seconds(kPatienceSeconds);
@@ -40,12 +39,7 @@ constexpr int kScreenHeight = 1700;
 // Polls `done` until it holds or the patience runs out.
 template <typename F>
 bool eventually(F done) {
-  const auto until = Clock::now() + kPatience;
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(kPoll);
-  }
-  return true;
+  return test_support::poll_until(done, kPatience, kPoll);
 }
 
 pid_t spawn(const std::vector<std::string>& args) {
@@ -179,6 +173,38 @@ TEST_F(MailWindow, FastTypingWithShiftGivesEachCharacterOnce) {
   ASSERT_TRUE(typed_name && typed_server);
   EXPECT_EQ((*typed_name)["value"], "Alice Example");
   EXPECT_EQ((*typed_server)["value"], "Blue sky\"42");
+}
+
+TEST_F(MailWindow, TheComposerWalksItsFieldsWithTabAndShiftTab) {
+  const fs::path typed = dir_.path() / "composer.json";
+  const XWindow window = open({"--scene", "wide", "--a11y", typed.string()});
+  ASSERT_NE(window, 0u);
+  const mail::testing::Image list = x_->settled(window, kPatienceSeconds);
+  ASSERT_FALSE(list.pixels.empty());
+  xdotool({"windowfocus", std::to_string(window)});
+  xdotool({"key", "c"});
+  ASSERT_TRUE(eventually([&] { return x_->capture(window).pixels != list.pixels; }))
+      << "the composer never opened";
+  // Each field is typed straight after the Tab that reaches it, with no delay between keys.
+  xdotool({"type", "--delay", "0", "Dana Reyes <dana@example.org>"});
+  xdotool({"key", "Tab"});
+  xdotool({"type", "--delay", "0", "Q3 plans: \"draft\" #2"});
+  xdotool({"key", "Tab"});
+  xdotool({"type", "--delay", "0", "See you Monday, Dana!"});
+  xdotool({"key", "shift+Tab"});
+  ASSERT_EQ(close(window), 0);
+
+  const auto after = read_tree(typed);
+  ASSERT_TRUE(after);
+  const Value* to = find(*after, "text_field", "To");
+  const Value* subject = find(*after, "text_field", "Subject");
+  const Value* body = find(*after, "multiline_text_field", "Message body");
+  ASSERT_TRUE(to && subject && body);
+  EXPECT_EQ((*to)["value"], "Dana Reyes <dana@example.org>");
+  EXPECT_EQ((*subject)["value"], "Q3 plans: \"draft\" #2");
+  EXPECT_EQ((*body)["value"], "See you Monday, Dana!");
+  EXPECT_EQ((*subject)["states"]["focused"], true) << "Shift+Tab goes back to the subject";
+  EXPECT_EQ((*body)["states"]["focused"], false);
 }
 
 TEST_F(MailWindow, AtScaleTwoPaintsTheScaleOneWindowDoubled) {
