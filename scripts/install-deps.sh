@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   pkg-config cmake g++ make ccache clang-16 libclang-rt-16-dev
   libetpan-dev libcurl4-gnutls-dev libgnutls28-dev libgmime-3.0-dev
-  libcairo2-dev libpango1.0-dev libsdl2-dev librsvg2-dev
+  libcairo2-dev libpango1.0-dev libsdl2-dev libx11-dev librsvg2-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev librust-blake3-dev uuid-dev libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev

@@ -17,7 +17,6 @@ if(TARGET app_scene_scales_test)
 endif()
 
 # Mail in a real window on a private Xvfb, typed into and clicked with xdotool.
-pkg_check_modules(X11 IMPORTED_TARGET x11)
 mail_test(app_real_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_real_window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/scaled_image.cpp
           ${CMAKE_CURRENT_LIST_DIR}/x_window.cpp

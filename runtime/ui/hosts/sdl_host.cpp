@@ -15,6 +15,7 @@
 #include "ui/cairo_scene.hpp"
 #include "ui/hosts/sdl_keys.hpp"
 #include "ui/hosts/sdl_pointer.hpp"
+#include "ui/hosts/sdl_x11_errors.hpp"
 #include "ui/launch/script.hpp"
 #include "ui/pango_text.hpp"
 
@@ -319,6 +320,7 @@ std::expected<int, std::string> SdlHost::run() {
   SdlVideo video;
   if (!video.ok)
     return std::unexpected(fmt::format("cannot start the video system: {}", SDL_GetError()));
+  log_x_errors_instead_of_exiting();
   if (auto opened = open(logical); !opened) return std::unexpected(opened.error());
   first_frame.join();
   if (!text_) text_ = std::make_unique<PangoTextRenderer>();  // the worker failed; draw() paints
@@ -375,6 +377,9 @@ std::expected<int, std::string> SdlHost::run() {
   }
   loop().finish(Clock::now());
   SDL_StopTextInput();
+  // The window and its cursors go before the video system they belong to.
+  for (auto& cursor : cursors_) cursor.reset();
+  window_.reset();
   return status_;
 }
 
