@@ -317,6 +317,45 @@ TEST(ModalSurfaces, EveryShortcutKeySentToAnOpenSurfaceLeavesTheListAlone) {
   }
 }
 
+// The composer floats over the panes, so a menu or the setup sheet can open while it is open:
+// the surface painted on top is the one that takes the keys and describes the window.
+TEST(ModalSurfaces, OverTheComposerTheTopSurfaceTakesTheKeysAndTheTree) {
+  struct Cover {
+    const char* name;
+    std::function<void(Window&)> open;
+    std::function<bool(Window&)> still_open;
+    const char* label;
+  };
+  const Cover covers[] = {
+      {"context menu",
+       [](Window& w) {
+         const base::Uuid id = *w.read([](const MailState& s) { return s.selected; });
+         w.write([&](MailState& s) {
+           s.push_request({mail::AppRequest::OpenContextMenu{id, 790, 206}});
+         });
+         w.a->apply_queued_operations();
+       },
+       [](Window& w) { return w.a->context_menu().has_value(); }, "Message actions"},
+      {"setup sheet", [](Window& w) { w.a->open_setup(std::nullopt); },
+       [](Window& w) { return w.a->setup().is_open(); }, "Mail account setup"},
+  };
+  for (const Cover& cover : covers) {
+    Window w;
+    w.write([](MailState& s) { s.push_request({mail::AppRequest::ComposeNew{}}); });
+    w.a->apply_queued_operations();
+    w.lay_out();
+    ASSERT_TRUE(w.a->composer().is_open()) << cover.name;
+    cover.open(w);
+    w.lay_out();
+    ASSERT_TRUE(cover.still_open(w)) << cover.name;
+    EXPECT_EQ(w.tree().label(), cover.label) << cover.name;
+    EXPECT_TRUE(w.key(NamedKey::Escape)) << cover.name;
+    EXPECT_FALSE(cover.still_open(w)) << cover.name << ": Escape closes the top surface";
+    EXPECT_TRUE(w.a->composer().is_open()) << cover.name << ": the composer beneath stays";
+    EXPECT_EQ(w.tree().label(), "Compose email") << cover.name;
+  }
+}
+
 TEST(AttachmentSave, TheReaderSavesTheSampleSketchThroughAScriptedPick) {
   test_support::TempDir dir;
   zelk_ui::launch::PickerAnswers answers;

@@ -6,8 +6,7 @@ namespace mail::app {
 
 std::optional<std::string> MailApp::save_attachment(const base::Uuid& message, std::size_t index) {
   // An admitted save still waiting, or its completion not yet taken, counts as a save running.
-  const OtherSave other =
-      portal_operation_ || portal_slots_[1] ? OtherSave::Waiting : OtherSave::None;
+  const OtherSave other = desk_.save_in_hand() ? OtherSave::Waiting : OtherSave::None;
   std::optional<std::string> refused = attachment_saver_.start(state_, message, index, other);
   if (!refused) needs_relayout_ = true;
   return refused;
@@ -20,7 +19,7 @@ void MailApp::attach_file() {
 
 void MailApp::take_attachment_picker_answers() {
   if (auto finished = attachment_saver_.poll(state_, file_writer_)) {
-    complete_portal_save(*finished);
+    desk_.save_finished(*finished);
     needs_relayout_ = true;
   }
   const BlobStoreSource blobs = [this] { return blob_store(); };

@@ -3,6 +3,7 @@
 // one draft and its one mirror is overwritten by the next save.
 #include "app/composer_prefill.hpp"
 #include "app/mail_app.hpp"
+#include "app/window_surfaces.hpp"
 #include "compose/recipient_text.hpp"
 #include "draft_attachments/attachment_content.hpp"
 #include "draft_attachments/attachment_rules.hpp"
@@ -22,8 +23,8 @@ std::optional<MailMessage> loaded_message(const SharedMailState& state, const ba
 
 bool MailApp::apply_compose_request(const AppRequest::Variant& request) {
   const auto opened = [this] {
-    edited_message_.reset();
-    context_menu_.reset();
+    drafts_.opened_new();
+    surfaces_->menu.menu.reset();
     needs_relayout_ = true;
     return true;
   };
@@ -67,12 +68,12 @@ bool MailApp::apply_compose_request(const AppRequest::Variant& request) {
 void MailApp::edit_draft_message(const base::Uuid& id) {
   const auto message = loaded_message(state_, id);
   if (!message) return;
-  context_menu_.reset();
+  surfaces_->menu.menu.reset();
   needs_relayout_ = true;
-  if (draft_message_id_ == id) {
+  if (drafts_.message_id() == id) {
     // The mirror of the document's draft: the draft itself holds what the mirror cannot (its
     // attachments, its invitation, its rich body).
-    open_draft_in_composer(document_draft_);
+    open_draft_in_composer(drafts_.document_draft());
     return;
   }
   DraftData draft = draft_from_message(*message);
@@ -88,7 +89,7 @@ void MailApp::edit_draft_message(const base::Uuid& id) {
   }
   draft.attachments = normalize_draft_attachments(draft.attachments);
   composer_.open_draft(draft);
-  edited_message_ = std::pair{id, composer_.composition()};
+  drafts_.opened_message(id, composer_.composition());
 }
 
 }  // namespace mail::app

@@ -1,6 +1,7 @@
-// The compose window in the window: its routing stage, its paint layer and its semantic
-// addresses. The window itself hit tests, paints and describes from one list of rectangles.
+// The compose window as a surface of the window, and carrying out what it asks for. The compose
+// window itself hit tests, paints and describes from one list of rectangles.
 #include "app/mail_app.hpp"
+#include "app/window_surfaces.hpp"
 
 namespace mail::app {
 
@@ -28,34 +29,59 @@ void MailApp::carry_out_compose_request(compose::ComposeRequest request,
   needs_relayout_ = true;
 }
 
-MailApp::Route MailApp::route_composer(const zelk_ui::Event& event,
-                                       const zelk_ui::Modifiers& modifiers,
-                                       zelk_document::Document& doc, bool& handled, double scale) {
-  if (!composer_.is_open()) return Route::Continue;
-  const bool plain_before = composer_.plain_text_mode();
-  const compose::ComposeEventResult result = composer_.handle_event(event, modifiers, doc, scale);
-  carry_out_compose_request(result.request, doc);
-  if (composer_.plain_text_mode() != plain_before) {
-    store_compose_format(composer_.plain_text_mode());
+bool ComposerSurface::covers_panes() const {
+  return app_.composer_.is_open();
+}
+
+Route ComposerSurface::route(const SurfaceInput& in) {
+  compose::ComposeWindow& composer = app_.composer_;
+  if (!composer.is_open()) return Route::Continue;
+  const bool plain_before = composer.plain_text_mode();
+  const compose::ComposeEventResult result =
+      composer.handle_event(in.event, in.modifiers, in.doc, in.scale);
+  app_.carry_out_compose_request(result.request, in.doc);
+  if (composer.plain_text_mode() != plain_before) {
+    app_.store_compose_format(composer.plain_text_mode());
   }
   if (!result.handled) return Route::Continue;
-  handled = true;
-  needs_relayout_ = true;
+  in.handled = true;
+  app_.needs_relayout_ = true;
   return Route::Done;
 }
 
-void MailApp::paint_composer(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                             zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                             zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext&) {
-  if (!composer_.is_open()) return;
-  // The window measures its rows from the renderer it is painted with.
-  composer_.update_metrics(text, theme);
-  composer_.draw_composer(scene, t, text, theme, cx);
-  composer_.draw_fields(scene, t, text, theme, cx);
+void ComposerSurface::lay_out(const SurfaceLayout&) {
+  app_.composer_.set_viewport(app_.bounds_);
 }
 
-std::optional<bool> MailApp::perform_compose_action(const zelk_ui::SemanticAction& action,
-                                                    zelk_document::Document& doc) {
+void ComposerSurface::paint(const SurfacePaint& p) {
+  compose::ComposeWindow& composer = app_.composer_;
+  if (!composer.is_open()) return;
+  // The window measures its rows from the renderer it is painted with.
+  composer.update_metrics(p.text, p.theme);
+  composer.draw_composer(p.scene, p.t, p.text, p.theme, p.cx);
+  composer.draw_fields(p.scene, p.t, p.text, p.theme, p.cx);
+}
+
+std::optional<zelk_ui::AccessNode> ComposerSurface::describe() const {
+  if (!app_.composer_.is_open()) return std::nullopt;
+  return app_.composer_.compose_accessibility();
+}
+
+std::optional<zelk_ui::Rect> ComposerSurface::focus_rect() const {
+  return app_.composer_.frame();
+}
+
+bool ComposerSurface::is_dirty() const {
+  return app_.composer_.is_dirty();
+}
+
+void ComposerSurface::clear_dirty() {
+  app_.composer_.clear_dirty();
+}
+
+std::optional<bool> ComposerSurface::act(const zelk_ui::SemanticAction& action,
+                                         zelk_document::Document& doc) {
+  compose::ComposeWindow& composer_ = app_.composer_;
   constexpr std::string_view kCompose = "mail.compose:";
   const std::string_view address = action.address;
   if (!address.starts_with(kCompose)) return std::nullopt;
@@ -68,21 +94,21 @@ std::optional<bool> MailApp::perform_compose_action(const zelk_ui::SemanticActio
       return false;
     case compose::ComposeOutcome::Handled:
       if (composer_.plain_text_mode() != plain_before) {
-        store_compose_format(composer_.plain_text_mode());
+        app_.store_compose_format(composer_.plain_text_mode());
       }
-      needs_relayout_ = true;
+      app_.needs_relayout_ = true;
       return true;
     case compose::ComposeOutcome::Attach:
-      carry_out_compose_request(compose::ComposeRequest::Attach, doc);
+      app_.carry_out_compose_request(compose::ComposeRequest::Attach, doc);
       return true;
     case compose::ComposeOutcome::Send:
-      carry_out_compose_request(compose::ComposeRequest::Send, doc);
+      app_.carry_out_compose_request(compose::ComposeRequest::Send, doc);
       return true;
     case compose::ComposeOutcome::Save:
-      carry_out_compose_request(compose::ComposeRequest::Save, doc);
+      app_.carry_out_compose_request(compose::ComposeRequest::Save, doc);
       return true;
     case compose::ComposeOutcome::Discarded:
-      carry_out_compose_request(compose::ComposeRequest::Discarded, doc);
+      app_.carry_out_compose_request(compose::ComposeRequest::Discarded, doc);
       return true;
   }
   return false;

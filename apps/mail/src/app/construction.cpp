@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/mail_app.hpp"
+#include "app/window_surfaces.hpp"
 #include "base/atomic_file.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -86,7 +87,8 @@ MailApp::MailApp(SharedMailState state, std::optional<engine::EngineHandle> engi
       engine_(std::move(engine)),
       sample_dir_(std::move(sample_dir)),
       composer_(stored_plain_compose(local_preferences_path())),
-      setup_(setup_services()) {
+      setup_(setup_services()),
+      surfaces_(std::make_unique<WindowSurfaces>(*this)) {
   active_account_id_ = state_.read([](const MailState& s) { return active_id(s); });
   plain_compose_ = composer_.plain_text_mode();
   if (auto blobs = open_blob_store(sample_dir_)) {

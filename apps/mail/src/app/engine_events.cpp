@@ -69,7 +69,7 @@ void MailApp::drain_engine_events(zelk_document::Document& doc) {
     for (const EngineEvent& event : events) apply_engine_event(*state, doc, event);
     state->changed = true;
   }
-  engine_busy_ = !pending_requests_.empty();
+  engine_busy_ = !requests_.empty();
   if (closed) engine_gone();
 }
 
@@ -78,9 +78,9 @@ void MailApp::engine_gone() {
   // busy and wakes every frame for ever.
   engine_closed_ = true;
   // An admitted refresh would otherwise never complete and block every later operation.
-  if (running_operation_)
-    complete_running_refresh(running_operation_->request, std::string(kWorkerUnavailable));
-  const std::unordered_map<base::Uuid, PendingRequest> ended = std::exchange(pending_requests_, {});
+  if (auto refresh = desk_.refresh_request())
+    desk_.refresh_finished(*refresh, std::string(kWorkerUnavailable));
+  const std::unordered_map<base::Uuid, PendingRequest> ended = requests_.end_all();
   engine_busy_ = false;
   pending_send_.reset();  // the composer keeps its content
   state_.write([&](MailState& s) {
@@ -104,7 +104,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
                                  const EngineEvent& event) {
   const base::Uuid request = request_of(event.value);
   if (!event_matches(request, kind_expected(event.value))) return;
-  const PendingRequest pending = pending_requests_.at(request);
+  const PendingRequest pending = requests_.at(request);
 
   if (const auto* connected = std::get_if<EngineEvent::Connected>(&event.value)) {
     state.status = fmt::format("Connected {}", connected->email);
@@ -113,7 +113,7 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     base::log::info("mail::app", "mail: server folders listed",
                     {{"count", std::to_string(listed->folders.size())}});
   } else if (const auto* synced = std::get_if<EngineEvent::Synced>(&event.value)) {
-    complete_running_refresh(request, std::nullopt);
+    desk_.refresh_finished(request, std::nullopt);
     if (!is_current_account(state, pending.account_key) ||
         !is_current_account(state, synced->email)) {
       base::log::debug("mail::app", "mail: dropping messages synced for another account",
@@ -174,14 +174,14 @@ void MailApp::apply_engine_event(MailState& state, zelk_document::Document& doc,
     state.status = StatusLine::failure(text);
     if (pending.folder && is_current_account(state, pending.account_key))
       state.folder_loads.failed(*pending.folder, text);
-    complete_running_refresh(request, text);
+    desk_.refresh_finished(request, text);
     report_failure(pending, failed->cause);
     if (pending_send_ && pending_send_->request == request) pending_send_.reset();
   } else if (const auto* dropped = std::get_if<EngineEvent::ChangeDropped>(&event.value)) {
     state.status = StatusLine::failure(
         fmt::format("An earlier change was given up — {}: {}", dropped->op, dropped->message));
   } else if (std::holds_alternative<EngineEvent::Finished>(event.value)) {
-    pending_requests_.erase(request);
+    requests_.finished(request);
   }
 }
 

@@ -42,14 +42,13 @@ std::optional<base::Uuid> MailApp::send_engine_command(EngineCommand command) {
     needs_relayout_ = true;
     return std::nullopt;
   }
-  pending_requests_[key] = std::move(pending);
+  requests_.sent(key, std::move(pending));
   engine_busy_ = true;
   return key;
 }
 
 bool MailApp::is_request_pending(const base::Uuid& key, CommandKind kind) const {
-  const auto it = pending_requests_.find(key);
-  return it != pending_requests_.end() && it->second.kind == kind;
+  return requests_.matches(key, kind);
 }
 
 std::optional<base::Uuid> MailApp::sync_current_account() {

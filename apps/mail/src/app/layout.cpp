@@ -4,14 +4,9 @@
 
 #include "app/context_menu/context_menu_geometry.hpp"
 #include "app/mail_app.hpp"
-#include "base/fatal.hpp"
 #include "base/log.hpp"
 
 namespace mail::app {
-
-namespace {
-constexpr double kCompactThreshold = 860;
-}  // namespace
 
 std::vector<const zelk_ui::Widget*> MailApp::children() const {
   if (shows_welcome()) return {&welcome_};
@@ -44,25 +39,6 @@ zelk_ui::NodeId MailApp::build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::
   }
   tree.register_widget(*root, this);
   return *root;
-}
-
-void MailApp::apply_layout(const zelk_ui::LayoutTree& tree, zelk_ui::NodeId node, double origin_x,
-                           double origin_y) {
-  const auto own = tree.layout(node);
-  if (!own) base::fatal("mail: the application's node has no layout");
-  bounds_ = {origin_x + own->x, origin_y + own->y, origin_x + own->x + own->width,
-             origin_y + own->y + own->height};
-  if (root_node_) {
-    welcome_.apply_layout(tree, *root_node_, origin_x + own->x, origin_y + own->y);
-  }
-  shell_.set_compact_threshold(
-      std::max(kCompactThreshold * static_cast<double>(layout_theme_.text_scale), 1.0));
-  shell_.mark_for_layout();
-  publish_layout_flags();
-  lay_out_shell(tree.scale());
-  composer_.set_viewport(bounds_);
-  setup_.set_viewport(bounds_);
-  lay_out_shortcut_overlay();
 }
 
 void MailApp::lay_out_shell(double scale) {

@@ -6,10 +6,8 @@
 //
 // Its work is split by role, one file each: construction.cpp (building), pump.cpp (the per-frame
 // sync), engine_requests.cpp and engine_events.cpp (the engine conversation), queued_requests.cpp
-// (the state's request queue), layout.cpp, paint.cpp, accessibility.cpp and routing.cpp. A new
-// surface joins by adding its member here and one call to each stage list it takes part in
-// (kRouteStages, kPaintLayers, modal_access_node, the prefixes of perform_semantic_action, the
-// pump's steps).
+// (the state's request queue), and window_stages.cpp, which offers every event, layout, paint,
+// description and semantic action to the surfaces of window_surfaces.hpp in their one z-order.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -24,9 +22,11 @@
 #include "app/attachments/attachment_attach.hpp"
 #include "app/attachments/attachment_save.hpp"
 #include "app/context_menu/context_menu.hpp"
+#include "app/draft_mirror.hpp"
+#include "app/operations_desk.hpp"
+#include "app/pending_requests.hpp"
 #include "app/sample_directory.hpp"
 #include "app/setup/setup_sheet.hpp"
-#include "app/shortcuts/global_shortcuts.hpp"
 #include "base/file_writer.hpp"
 #include "base/uuid.hpp"
 #include "compose/compose_window.hpp"
@@ -45,6 +45,8 @@
 
 namespace mail::app {
 
+struct WindowSurfaces;
+
 inline constexpr auto kStatusLifetime = std::chrono::milliseconds(3500);
 inline constexpr auto kWakeTick = std::chrono::milliseconds(16);
 inline constexpr std::int64_t kAutoRefreshMinutes = 5;
@@ -54,14 +56,6 @@ inline constexpr auto kActiveAccountRetry = std::chrono::seconds(1);
 inline constexpr std::string_view kWorkerUnavailable = "Mail worker is unavailable";
 // The status line of a message in flight; it outlives the status lifetime until the outcome.
 inline constexpr std::string_view kSending = "Sending…";
-
-// An engine request in flight: its kind, and the account it was sent for, so that its events are
-// applied to (and its failures reported for) that account even after the user switched.
-struct PendingRequest {
-  CommandKind kind = CommandKind::Connect;
-  std::string account_key;           // the account's e-mail address; empty without one
-  std::optional<FolderRole> folder;  // the folder a refresh loads
-};
 
 // A message handed to the engine for delivery, kept until Delivered or Failed.
 struct PendingSend {
@@ -170,7 +164,7 @@ class MailApp final : public zelk_ui::Widget {
   void keep_composition(zelk_document::Document& doc);
   // Keeps the Drafts message that mirrors `draft` and answers its id.
   base::Uuid store_draft_message(zelk_document::Document& doc, const DraftData& draft);
-  const std::optional<base::Uuid>& draft_message_id() const { return draft_message_id_; }
+  const std::optional<base::Uuid>& draft_message_id() const { return drafts_.message_id(); }
 
   // The engine conversation.
   // Sends and records the command; none without an engine or when the engine is gone.
@@ -208,12 +202,12 @@ class MailApp final : public zelk_ui::Widget {
   bool engine_busy() const { return engine_busy_; }
   void set_engine_busy(bool busy) { engine_busy_ = busy; }
   bool has_engine() const { return engine_.has_value(); }
-  std::size_t pending_request_count() const { return pending_requests_.size(); }
+  std::size_t pending_request_count() const { return requests_.size(); }
   const std::optional<PendingSend>& pending_send() const { return pending_send_; }
   void set_pending_send(std::optional<PendingSend> send) { pending_send_ = std::move(send); }
   bool plain_compose() const { return plain_compose_; }
   const std::optional<SampleDirectory>& sample_directory() const { return sample_dir_; }
-  std::optional<zelk_ui::Instant> status_expiry() const { return status_expiry_; }
+  std::optional<zelk_ui::Instant> status_expiry() const;
   std::int64_t last_auto_sync() const { return last_auto_sync_; }
   void set_last_auto_sync(std::int64_t minute) { last_auto_sync_ = minute; }
   std::size_t document_applies() const { return document_applies_; }
@@ -228,10 +222,10 @@ class MailApp final : public zelk_ui::Widget {
   // (context_menu_surface.cpp). Running an entry closes the menu; false when nothing ran.
   bool activate_context_entry(std::size_t index, zelk_document::Document& doc);
   void purge_confirmed(zelk_document::Document& doc);
-  const std::optional<ContextMenu>& context_menu() const { return context_menu_; }
-  const std::optional<PurgeConfirmation>& purge_confirmation() const { return purge_confirmation_; }
+  const std::optional<ContextMenu>& context_menu() const;
+  const std::optional<PurgeConfirmation>& purge_confirmation() const;
   // The shortcut reference card (shortcut_overlay_surface.cpp).
-  const shortcut_overlay::ShortcutOverlay& shortcut_overlay() const { return shortcut_overlay_; }
+  const shortcut_overlay::ShortcutOverlay& shortcut_overlay() const;
   // The file pickers (attachment_pickers.cpp): why a save cannot start, or none.
   std::optional<std::string> save_attachment(const base::Uuid& message, std::size_t index);
   void attach_file();
@@ -263,24 +257,16 @@ class MailApp final : public zelk_ui::Widget {
   bool event_matches(const base::Uuid& request, CommandKind kind);
   // Asks for a new sign-in when the server refused the credential or none could be had.
   void report_failure(const PendingRequest& request, FailureKind cause);
-  // Stores the admitted refresh's completion when `request` is its engine request.
-  void complete_running_refresh(const base::Uuid& request, std::optional<std::string> failure);
-  // Hands a finished attachment save to the admitted save operation waiting for it, if any.
-  void complete_portal_save(const FinishedSave& finished);
 
   // Layout (layout.cpp).
   void refresh_theme_styles(const zelk_ui::Theme& theme);
   void publish_layout_flags();
   void lay_out_shell(double scale);
 
-  // Routing stages (routing.cpp); each answers whether the event is done with.
-  enum class Route : std::uint8_t { Continue, Done };
-  Route route_welcome(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                      zelk_document::Document& doc, bool& handled, double scale);
-  Route route_setup(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                    zelk_document::Document& doc, bool& handled, double scale);
-  Route route_shell(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                    zelk_document::Document& doc, bool& handled, double scale);
+  // The context menu and the purge confirmation open on the state's request.
+  void open_context_menu(const AppRequest::OpenContextMenu& request);
+  void ask_purge_confirmation();
+
   // A surface lies over the panes; the list's row press, if any, ends.
   bool list_covered() const;
   void end_row_press();
@@ -288,15 +274,7 @@ class MailApp final : public zelk_ui::Widget {
   void lose_pointer(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                     zelk_document::Document& doc, double scale);
 
-  // The composer's stages and requests (composer_surface.cpp, composer_requests.cpp,
-  // sending_drafts.cpp).
-  Route route_composer(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                       zelk_document::Document& doc, bool& handled, double scale);
-  void paint_composer(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                      const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
-                      const zelk_ui::PermissionContext& presence);
-  std::optional<bool> perform_compose_action(const zelk_ui::SemanticAction& action,
-                                             zelk_document::Document& doc);
+  // The composer's requests and drafts (composer_requests.cpp, sending_drafts.cpp).
   // Runs what the composer asked for after an event or a command.
   void carry_out_compose_request(compose::ComposeRequest request, zelk_document::Document& doc);
   // Reply, reply all, forward, a new message, a Drafts message; true when the request was one.
@@ -312,67 +290,21 @@ class MailApp final : public zelk_ui::Widget {
   void settle_delivered_draft(MailState& state, zelk_document::Document& doc,
                               const PendingSend& sent);
 
-  // Paint layers (paint.cpp), bottom to top; painting reads state and never changes it.
-  void paint_background(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                        zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                        zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
-  void paint_shell(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                   const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
-                   const zelk_ui::PermissionContext& presence);
-  void paint_welcome(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                     const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
-                     const zelk_ui::PermissionContext& presence);
-  void paint_setup(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                   const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx,
-                   const zelk_ui::PermissionContext& presence);
-  void paint_status_toast(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                          zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
-
-  // Accessibility (accessibility.cpp).
-  std::optional<zelk_ui::AccessNode> modal_access_node() const;
-  zelk_ui::AccessNode main_access_tree() const;
-
-  // The context menu, the purge confirmation, the shortcut card, the shortcuts and the file
-  // pickers: one function per stage they take part in (context_menu_surface.cpp,
-  // shortcut_overlay_surface.cpp, shortcut_stage.cpp, attachment_pickers.cpp).
-  void open_context_menu(const AppRequest::OpenContextMenu& request);
-  void ask_purge_confirmation();
-  Route route_shortcut_overlay(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                               zelk_document::Document& doc, bool& handled, double scale);
-  Route route_purge_confirmation(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                                 zelk_document::Document& doc, bool& handled, double scale);
-  Route route_context_menu_keys(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                                zelk_document::Document& doc, bool& handled, double scale);
-  Route route_context_menu_buttons(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                                   zelk_document::Document& doc, bool& handled, double scale);
-  Route route_shortcuts(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
-                        zelk_document::Document& doc, bool& handled, double scale);
-  ShortcutContext shortcut_context() const;
-  bool run_shortcut(ShortcutCommand command, zelk_document::Document& doc);
-  void lay_out_shortcut_overlay();
-  void paint_context_menu(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                          zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
-  void paint_purge_dialog(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                          zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
-  void paint_shortcut_overlay(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                              zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext& presence);
-  std::optional<zelk_ui::AccessNode> context_menu_access_node() const;
-  std::optional<zelk_ui::AccessNode> purge_dialog_access_node() const;
-  std::optional<zelk_ui::AccessNode> shortcut_overlay_access_node() const;
-  // None when the address is not theirs; otherwise whether it was handled.
-  std::optional<bool> perform_context_menu_action(const zelk_ui::SemanticAction& action,
-                                                  zelk_document::Document& doc);
-  // The panes' controls: sidebar, list and reader (semantic_pane_actions.cpp).
-  std::optional<bool> perform_pane_action(const zelk_ui::SemanticAction& action,
-                                          zelk_document::Document& doc);
+  // The file pickers (attachment_pickers.cpp).
   void take_attachment_picker_answers();
   bool attachment_picker_open() const;
   // Where a staged attachment goes: the open composer, or nowhere while there is none.
   AddToComposer attachment_sink();
+
+  // The surfaces are parts of this window: they reach its widgets and bookkeeping directly.
+  friend class ShellSurface;
+  friend class WelcomeSurface;
+  friend class ComposerSurface;
+  friend class SetupSurface;
+  friend class ContextMenuSurface;
+  friend class PurgeDialogSurface;
+  friend class ToastSurface;
+  friend class ShortcutCardSurface;
 
   SharedMailState state_;
   search_provider::MailSearchIndex search_;
@@ -385,16 +317,13 @@ class MailApp final : public zelk_ui::Widget {
   std::optional<std::string> blobs_error_;
   std::optional<SampleDirectory> sample_dir_;
 
-  std::unordered_map<base::Uuid, PendingRequest> pending_requests_;
+  PendingRequests requests_;
   std::optional<PendingSend> pending_send_;
-  std::optional<base::Uuid> draft_message_id_;
   bool engine_busy_ = false;
   bool engine_closed_ = false;
   bool initial_sync_done_ = false;
   std::int64_t last_auto_sync_ = 0;
 
-  std::optional<std::string> status_mirror_;
-  std::optional<zelk_ui::Instant> status_expiry_;
   zelk_ui::Instant frame_now_{};
   mutable std::optional<zelk_ui::Instant> wake_tick_;
 
@@ -429,38 +358,22 @@ class MailApp final : public zelk_ui::Widget {
   bool snap_shell_ = true;
   bool needs_relayout_ = true;
 
-  // Operations (operations.cpp): the one admitted refresh and the one admitted attachment save,
-  // and their finished completions (refresh first, save second) until the toolkit takes them.
-  struct RunningRefresh {
-    base::Uuid request;
-    std::uint64_t ticket = 0;
-  };
-  std::optional<RunningRefresh> running_operation_;
-  std::optional<std::uint64_t> portal_operation_;
-  std::array<std::optional<zelk_ui::OperationCompletion>, 2> portal_slots_;
+  // The admitted refresh and attachment save, and their completions (operations.cpp).
+  OperationsDesk desk_;
 
-  std::optional<ContextMenu> context_menu_;
-  std::optional<PurgeConfirmation> purge_confirmation_;
-  shortcut_overlay::ShortcutOverlay shortcut_overlay_;
   AttachmentSaver attachment_saver_;
   AttachmentAttacher attachment_attacher_;
 
   // Opens in the format "mail-local.json" names (after `sample_dir_`, which locates it).
   compose::ComposeWindow composer_;
-  // The document's draft as last read, the composition it came from or was saved by, and a
-  // Drafts message being edited whose content a save or a send of that composition replaces.
-  DraftData document_draft_;
-  std::optional<std::uint64_t> document_draft_composition_;
-  std::optional<std::pair<base::Uuid, std::uint64_t>> edited_message_;
-  // The last mirror stored: a mirror stored under another id replaces it, so Drafts never shows
-  // two copies of the one document draft.
-  std::optional<base::Uuid> mirror_id_;
-  // The account in use was removed and its draft is still to be discarded.
-  bool removed_account_draft_ = false;
+  // The document's draft and its mirror in Drafts.
+  DraftMirror drafts_;
 
   // Built last: it reaches the engine and the sample directory through this object.
   SetupSheet setup_;
   SetupServices setup_services();
+  // Every surface of the window in its one z-order (window_surfaces.hpp).
+  std::unique_ptr<WindowSurfaces> surfaces_;
 };
 
 // The status toast's kind: the line's own kind when its source gave one (a failure, progress),

@@ -18,8 +18,6 @@ using zelk_ui::OperationFailed;
 using zelk_ui::StartResult;
 
 constexpr std::string_view kOperationKind = "mail.operation";
-constexpr std::size_t kRefreshSlot = 0;
-constexpr std::size_t kSaveSlot = 1;
 
 OperationFailed failure(std::string_view text) {
   return OperationFailed{std::string(text)};
@@ -120,7 +118,7 @@ zelk_ui::AdmitResult MailApp::admit_operation(AccessLevel level, std::string_vie
           if (!loaded) refused = "message is no longer loaded";
         } else if constexpr (std::is_same_v<O, operation::RevealDraft>) {
           open_draft_in_composer(doc::load_draft(doc));
-          draft_message_id_.reset();
+          drafts_.forget_message_id();
           needs_relayout_ = true;
         }
       },
@@ -146,14 +144,15 @@ zelk_ui::StartResult MailApp::start_operation(std::uint64_t ticket, AccessLevel 
     if (auto refused = save_attachment(*id, static_cast<std::size_t>(save->index))) {
       return failure(*refused);
     }
-    portal_operation_ = ticket;
+    desk_.save_started(ticket);
     return zelk_ui::OperationPending{};
   }
-  if (running_operation_ || engine_busy_) return failure("a mail operation is already running");
+  if (desk_.refresh_running() || engine_busy_)
+    return failure("a mail operation is already running");
   if (std::holds_alternative<operation::RefreshCurrentFolder>(op)) {
     const auto key = sync_current_account();
     if (!key) return failure(kRefreshNotQueued);
-    running_operation_ = RunningRefresh{*key, ticket};
+    desk_.refresh_started(*key, ticket);
     return zelk_ui::OperationPending{};
   }
   return zelk_ui::OperationNotHandled{};
@@ -189,7 +188,7 @@ zelk_ui::StartResult MailApp::resolve_operation_message(std::uint64_t ticket, Ac
         s.status = "Invitation prepared — review it before sending";
       });
       open_draft_in_composer(*draft);
-      draft_message_id_.reset();
+      drafts_.forget_message_id();
       needs_relayout_ = true;
       return zelk_ui::OperationDone{{"mail.draft"}};
     }
@@ -199,56 +198,13 @@ zelk_ui::StartResult MailApp::resolve_operation_message(std::uint64_t ticket, Ac
 
 std::optional<zelk_ui::OperationCompletion> MailApp::take_portal_completion(std::uint64_t ticket,
                                                                             bool cancel) {
-  const auto ticket_of = [](const zelk_ui::OperationCompletion& c) {
-    return std::visit([](const auto& v) { return v.ticket; }, c);
-  };
-  auto& refresh = portal_slots_[kRefreshSlot];
-  if (refresh && ticket_of(*refresh) == ticket) {
-    running_operation_.reset();
-    return std::exchange(refresh, std::nullopt);
-  }
-  auto& save = portal_slots_[kSaveSlot];
-  if (save && ticket_of(*save) == ticket) return std::exchange(save, std::nullopt);
-  if (cancel && portal_operation_ == ticket) {
+  if (auto completion = desk_.take(ticket)) return completion;
+  if (cancel && desk_.cancel_save(ticket)) {
     attachment_saver_.cancel();
-    portal_operation_.reset();
     needs_relayout_ = true;
     return zelk_ui::CompletionCancelled{ticket, "attachment save cancelled"};
   }
   return std::nullopt;
-}
-
-void MailApp::complete_running_refresh(const base::Uuid& request,
-                                       std::optional<std::string> failure_text) {
-  if (!running_operation_ || running_operation_->request != request) return;
-  const std::uint64_t ticket = running_operation_->ticket;
-  if (failure_text) {
-    portal_slots_[kRefreshSlot] =
-        zelk_ui::CompletionFailed{ticket, "mail.refresh_failed", std::move(*failure_text)};
-  } else {
-    portal_slots_[kRefreshSlot] = zelk_ui::CompletionDone{ticket, {}};
-  }
-}
-
-void MailApp::complete_portal_save(const FinishedSave& finished) {
-  if (!portal_operation_) return;
-  const std::uint64_t ticket = *std::exchange(portal_operation_, std::nullopt);
-  std::visit(
-      [&](const auto& outcome) {
-        using O = std::decay_t<decltype(outcome)>;
-        if constexpr (std::is_same_v<O, SaveDone>) {
-          std::vector<std::string> changed;
-          if (finished.resource) changed.push_back(*finished.resource);
-          portal_slots_[kSaveSlot] = zelk_ui::CompletionDone{ticket, std::move(changed)};
-        } else if constexpr (std::is_same_v<O, SaveFailed>) {
-          portal_slots_[kSaveSlot] =
-              zelk_ui::CompletionFailed{ticket, "mail.attachment_save_failed", outcome.text};
-        } else {
-          portal_slots_[kSaveSlot] =
-              zelk_ui::CompletionCancelled{ticket, "attachment save cancelled"};
-        }
-      },
-      finished.outcome);
 }
 
 }  // namespace mail::app

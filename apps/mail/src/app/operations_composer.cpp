@@ -32,8 +32,7 @@ void MailApp::keep_composition(zelk_document::Document& doc) {
 void MailApp::open_draft_in_composer(const DraftData& draft) {
   composer_.open_draft(draft);
   // The document's draft is what this composition starts from; a send of it retires the draft.
-  document_draft_composition_ = composer_.composition();
-  edited_message_.reset();
+  drafts_.opened_document_draft(composer_.composition());
   needs_relayout_ = true;
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/mail_app.hpp"
+#include "app/window_surfaces.hpp"
 #include "base/log.hpp"
 #include "mailbox_doc/store_bridge.hpp"
 #include "records/clock.hpp"
@@ -34,24 +35,7 @@ void MailApp::take_welcome_activation() {
 }
 
 void MailApp::expire_status(zelk_ui::Instant now) {
-  const std::optional<std::string> status =
-      state_.read([](const MailState& s) { return s.status; });
-  if (status != status_mirror_) {
-    status_mirror_ = status;
-    status_expiry_ = status ? std::optional(now + kStatusLifetime) : std::nullopt;
-  }
-  // A message in flight keeps the line saying so, without expiry, until its outcome replaces it.
-  if (status && !status_expiry_ && !pending_send_) status_expiry_ = now + kStatusLifetime;
-  if (status_expiry_ && now >= *status_expiry_) {
-    std::optional<StatusLine> next;
-    if (pending_send_) next = StatusLine::progress(std::string(kSending));
-    state_.write([&](MailState& s) {
-      s.status = next;
-      s.changed = true;
-    });
-    status_mirror_ = next;
-    status_expiry_.reset();
-  }
+  surfaces_->toast.expire(now, pending_send_.has_value());
 }
 
 void MailApp::sync_document(zelk_document::Document& doc) {
@@ -176,30 +160,6 @@ void MailApp::rebuild_search() {
     return search_provider::rebuild_search_catalog(search_, s.store());
   });
   if (error) state_.write([&](MailState& s) { s.status = StatusLine::failure(*error); });
-}
-
-bool MailApp::needs_idle_sync() const {
-  if (engine_busy_ || status_expiry_) return true;
-  if (state_.read([](const MailState& s) { return s.seed_backlog.waiting(); })) return true;
-  return shell_.needs_idle_sync();
-}
-
-bool MailApp::needs_animation_frame() const {
-  if (engine_busy_ || status_expiry_) return true;
-  return shell_.needs_animation_frame();
-}
-
-std::optional<zelk_ui::Instant> MailApp::next_wakeup() const {
-  std::optional<zelk_ui::Instant> tick;
-  // Background writes answer on their own time: frames keep coming until they have.
-  const bool writing = !status_writes_.empty() || active_account_write_ || attachment_saver_.busy();
-  if (engine_busy_ || setup_.verification_running() || setup_.discovery_running() ||
-      attachment_picker_open() || writing) {
-    if (!wake_tick_) wake_tick_ = frame_now_ + kWakeTick;
-    tick = wake_tick_;
-  }
-  if (tick && status_expiry_) return std::min(*tick, *status_expiry_);
-  return tick ? tick : status_expiry_;
 }
 
 }  // namespace mail::app

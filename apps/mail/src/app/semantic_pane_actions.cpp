@@ -8,6 +8,7 @@
 
 #include "app/mail_app.hpp"
 #include "app/pane_addresses.hpp"
+#include "app/window_surfaces.hpp"
 
 namespace mail::app {
 namespace {
@@ -166,13 +167,13 @@ struct PaneActionRunner {
 
 }  // namespace
 
-std::optional<bool> MailApp::perform_pane_action(const zelk_ui::SemanticAction& action,
-                                                 zelk_document::Document& doc) {
+std::optional<bool> ShellSurface::act_on_panes(const zelk_ui::SemanticAction& action,
+                                               zelk_document::Document& doc) {
   if (!is_pane_address(action.address)) return std::nullopt;
   const auto address = parse_pane_address(action.address);
   if (!address) return false;
   const auto* kind = std::get_if<Invocation>(&action.kind);
-  PaneActionRunner runner{*this, doc, kind ? std::optional(*kind) : std::nullopt};
+  PaneActionRunner runner{app_, doc, kind ? std::optional(*kind) : std::nullopt};
   return std::visit(runner, *address);
 }
 

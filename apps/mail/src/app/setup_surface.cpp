@@ -1,6 +1,7 @@
-// The account setup sheet's place in the window: what it takes from the application, and its
-// routing, painting and opening. The sheet itself lives in setup/.
+// The account setup sheet as a surface of the window: what it takes from the application, its
+// opening, and what the window asks of a surface. The sheet itself lives in setup/.
 #include "app/mail_app.hpp"
+#include "app/window_surfaces.hpp"
 
 namespace mail::app {
 
@@ -20,36 +21,75 @@ SetupServices MailApp::setup_services() {
     initial_sync_done_ = false;
     // The document's draft is the account in use's: it goes with that account at the next
     // document step (the sheet has no document to hand).
-    if (was_current) removed_account_draft_ = true;
+    if (was_current) drafts_.account_removed();
   };
   return services;
 }
 
 void MailApp::open_setup(std::optional<std::size_t> edit) {
   setup_.open(edit);
-  context_menu_.reset();
+  surfaces_->menu.menu.reset();
   needs_relayout_ = true;
 }
 
-MailApp::Route MailApp::route_setup(const zelk_ui::Event& event,
-                                    const zelk_ui::Modifiers& modifiers,
-                                    zelk_document::Document& doc, bool& handled, double scale) {
-  if (!setup_.is_open()) return Route::Continue;
-  if (!setup_.handle_escape(event)) setup_.handle_event(event, modifiers, doc, scale);
+bool SetupSurface::covers_panes() const {
+  return app_.setup_.is_open();
+}
+
+Route SetupSurface::route(const SurfaceInput& in) {
+  SetupSheet& setup = app_.setup_;
+  if (!setup.is_open()) return Route::Continue;
+  if (!setup.handle_escape(in.event)) setup.handle_event(in.event, in.modifiers, in.doc, in.scale);
   // The sheet is modal: what it did not use still never reaches the panes beneath it.
-  handled = true;
-  needs_relayout_ = true;
+  in.handled = true;
+  app_.needs_relayout_ = true;
   return Route::Done;
 }
 
-void MailApp::paint_setup(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                          zelk_ui::DrawContext& cx, const zelk_ui::PermissionContext&) {
-  if (!setup_.is_open()) return;
+void SetupSurface::lay_out(const SurfaceLayout&) {
+  app_.setup_.set_viewport(app_.bounds_);
+}
+
+void SetupSurface::paint(const SurfacePaint& p) {
+  SetupSheet& setup = app_.setup_;
+  if (!setup.is_open()) return;
   // Measuring only refreshes the sheet's cached text sizes when the catalogue or theme moved.
-  setup_.measure(text, theme);
-  const zelk_ui::Point pointer = state_.read([](const MailState& s) { return s.pointer; });
-  setup_.paint(scene, t, text, theme, cx, pointer);
+  setup.measure(p.text, p.theme);
+  const zelk_ui::Point pointer = app_.state_.read([](const MailState& s) { return s.pointer; });
+  setup.paint(p.scene, p.t, p.text, p.theme, p.cx, pointer);
+}
+
+std::optional<zelk_ui::AccessNode> SetupSurface::describe() const {
+  if (!app_.setup_.is_open()) return std::nullopt;
+  return app_.setup_.accessibility();
+}
+
+std::optional<bool> SetupSurface::act(const zelk_ui::SemanticAction& action,
+                                      zelk_document::Document&) {
+  constexpr std::string_view kSetup = "mail.setup:";
+  const std::string_view address = action.address;
+  if (!address.starts_with(kSetup)) return std::nullopt;
+  if (!app_.setup_.perform_action(address.substr(kSetup.size()), action.kind)) return false;
+  app_.needs_relayout_ = true;
+  return true;
+}
+
+std::optional<zelk_ui::Rect> SetupSurface::focus_rect() const {
+  return app_.setup_.card_rect();
+}
+
+bool SetupSurface::is_dirty() const {
+  return app_.setup_.is_dirty();
+}
+
+void SetupSurface::clear_dirty() {
+  app_.setup_.clear_dirty();
+}
+
+std::optional<zelk_ui::Instant> SetupSurface::next_wakeup(zelk_ui::Instant tick) const {
+  // Verification and discovery run in the background; their results are taken every frame.
+  if (app_.setup_.verification_running() || app_.setup_.discovery_running()) return tick;
+  return std::nullopt;
 }
 
 }  // namespace mail::app

@@ -1,9 +1,10 @@
-// The window's own keyboard shortcuts, the last routing stage: a key press that no surface and no
+// The window's own keyboard shortcuts, beneath the panes: a key press that no surface and no
 // pane took is looked up in the shortcut table and carried out on the shared state.
 #include <fmt/format.h>
 
 #include "app/mail_app.hpp"
 #include "app/shortcuts/global_shortcuts.hpp"
+#include "app/window_surfaces.hpp"
 
 namespace mail::app {
 namespace {
@@ -14,16 +15,16 @@ std::string count_text(std::string_view pattern_start, std::size_t n, std::strin
 
 }  // namespace
 
-ShortcutContext MailApp::shortcut_context() const {
+ShortcutContext ShellSurface::shortcut_context() const {
   ShortcutContext c;
-  c.overlay_open = shortcut_overlay_.open;
-  c.purge_pending = purge_confirmation_.has_value();
-  c.menu_open = context_menu_.has_value();
-  c.sheet_open = setup_.is_open();
-  c.composer_open = composer_.is_open();
-  c.welcome_shown = shows_welcome();
-  const bool detail = shell_.has_detail() && shell_.shows_detail();
-  state_.read([&](const MailState& s) {
+  c.overlay_open = app_.shortcut_overlay().open;
+  c.purge_pending = app_.purge_confirmation().has_value();
+  c.menu_open = app_.context_menu().has_value();
+  c.sheet_open = app_.setup_.is_open();
+  c.composer_open = app_.composer_.is_open();
+  c.welcome_shown = app_.shows_welcome();
+  const bool detail = app_.shell_.has_detail() && app_.shell_.shows_detail();
+  app_.state_.read([&](const MailState& s) {
     c.search_focused = s.search_focused;
     c.bulk_mode = s.bulk_mode;
     c.message_selected = s.selected.has_value();
@@ -32,23 +33,21 @@ ShortcutContext MailApp::shortcut_context() const {
   return c;
 }
 
-MailApp::Route MailApp::route_shortcuts(const zelk_ui::Event& event,
-                                        const zelk_ui::Modifiers& modifiers,
-                                        zelk_document::Document& doc, bool& handled, double) {
-  needs_relayout_ = true;
-  const auto* key = std::get_if<zelk_ui::KeyEvent>(&event);
+Route ShellSurface::route_shortcuts(const SurfaceInput& in) {
+  app_.needs_relayout_ = true;
+  const auto* key = std::get_if<zelk_ui::KeyEvent>(&in.event);
   if (key == nullptr) return Route::Done;
-  const ShortcutCommand command = global_shortcut(*key, modifiers, shortcut_context());
+  const ShortcutCommand command = global_shortcut(*key, in.modifiers, shortcut_context());
   if (command == ShortcutCommand::None) return Route::Done;
-  handled = run_shortcut(command, doc);
+  in.handled = run_shortcut(command, in.doc);
   return Route::Done;
 }
 
-bool MailApp::run_shortcut(ShortcutCommand command, zelk_document::Document& doc) {
+bool ShellSurface::run_shortcut(ShortcutCommand command, zelk_document::Document& doc) {
   const std::optional<base::Uuid> selected =
-      state_.read([](const MailState& s) { return s.selected; });
+      app_.state_.read([](const MailState& s) { return s.selected; });
   const auto bulk = [&](BulkAction action, std::string_view verb, std::string_view tail) {
-    state_.write([&](MailState& s) {
+    app_.state_.write([&](MailState& s) {
       const std::size_t n = s.apply_bulk_action(doc, action);
       if (n > 0) s.status = count_text(verb, n, tail);
     });
@@ -57,18 +56,19 @@ bool MailApp::run_shortcut(ShortcutCommand command, zelk_document::Document& doc
     case ShortcutCommand::None:
       return false;
     case ShortcutCommand::Refresh:
-      sync_current_account();
+      app_.sync_current_account();
       return true;
     case ShortcutCommand::OpenSelected:
-      if (!state_.write([&](MailState& s) { return s.open_message(doc, *selected); })) return false;
+      if (!app_.state_.write([&](MailState& s) { return s.open_message(doc, *selected); }))
+        return false;
       break;
     case ShortcutCommand::SelectNext:
     case ShortcutCommand::SelectPrevious:
-      state_.write(
+      app_.state_.write(
           [&](MailState& s) { s.move_selection(command == ShortcutCommand::SelectNext ? 1 : -1); });
       return true;
     case ShortcutCommand::LeaveBulkMode:
-      state_.write([](MailState& s) {
+      app_.state_.write([](MailState& s) {
         s.bulk_mode = false;
         s.bulk_selection.clear();
         s.changed = true;
@@ -78,58 +78,58 @@ bool MailApp::run_shortcut(ShortcutCommand command, zelk_document::Document& doc
       bulk(BulkAction::Trash, "Moved", " to Trash");
       break;
     case ShortcutCommand::DeleteSelected:
-      state_.write(
+      app_.state_.write(
           [&](MailState& s) { s.apply_message_command(doc, *selected, MessageCommand::Delete); });
       break;
     case ShortcutCommand::ConfirmPurge:
-      state_.write([](MailState& s) { s.push_request({AppRequest::ConfirmPurge{}}); });
+      app_.state_.write([](MailState& s) { s.push_request({AppRequest::ConfirmPurge{}}); });
       break;
     case ShortcutCommand::SelectAllVisible:
-      state_.write([](MailState& s) { s.select_all_visible(); });
+      app_.state_.write([](MailState& s) { s.select_all_visible(); });
       return true;
     case ShortcutCommand::FocusSearch:
-      state_.write([](MailState& s) { s.search_focus_requested = true; });
+      app_.state_.write([](MailState& s) { s.search_focus_requested = true; });
       return true;
     case ShortcutCommand::PreviewSelected:
-      state_.write([&](MailState& s) {
+      app_.state_.write([&](MailState& s) {
         if (s.preview_message(*selected)) {
           s.status = "Previewing without changing this message’s read state";
         }
       });
       break;
     case ShortcutCommand::OpenShortcutOverlay:
-      shortcut_overlay::open_shortcut_overlay(shortcut_overlay_);
+      shortcut_overlay::open_shortcut_overlay(app_.surfaces_->card.card);
       return true;
     case ShortcutCommand::ToggleBulkMode:
-      state_.write([](MailState& s) { s.toggle_bulk_mode(); });
+      app_.state_.write([](MailState& s) { s.toggle_bulk_mode(); });
       return true;
     case ShortcutCommand::ComposeNew:
-      state_.write([](MailState& s) { s.push_request({AppRequest::ComposeNew{}}); });
+      app_.state_.write([](MailState& s) { s.push_request({AppRequest::ComposeNew{}}); });
       break;
     case ShortcutCommand::ArchiveBulkSelection:
       bulk(BulkAction::Archive, "Archived", "");
       break;
     case ShortcutCommand::ArchiveSelected:
-      state_.write(
+      app_.state_.write(
           [&](MailState& s) { s.apply_message_command(doc, *selected, MessageCommand::Archive); });
       break;
     case ShortcutCommand::ToggleStarSelected:
       // The flag command it queues goes out with the next drain.
-      state_.write([&](MailState& s) {
+      app_.state_.write([&](MailState& s) {
         s.apply_message_command(doc, *selected, MessageCommand::ToggleStar);
       });
       return true;
     case ShortcutCommand::ReplySelected:
-      state_.write([&](MailState& s) { s.push_request({AppRequest::Reply{*selected}}); });
+      app_.state_.write([&](MailState& s) { s.push_request({AppRequest::Reply{*selected}}); });
       break;
     case ShortcutCommand::MarkBulkSelectionUnread:
       bulk(BulkAction::MarkUnread, "Marked", " unread");
       return true;
     case ShortcutCommand::MarkSelectedUnread:
-      state_.write([&](MailState& s) { s.set_read(doc, *selected, false); });
+      app_.state_.write([&](MailState& s) { s.set_read(doc, *selected, false); });
       return true;
   }
-  apply_queued_operations();
+  app_.apply_queued_operations();
   return true;
 }
 
