@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,22 +19,25 @@ Outcome wait_for(base::Receiver<Outcome>& answer) {
   return got.value_or(std::unexpected(std::string("no answer")));
 }
 
-// Holds the writer's thread inside a job until released, so that later jobs stay queued.
+// Holds the writer's thread inside a job until released, so that later jobs stay queued. The job
+// owns what it touches, since the gate may be gone by the time the writer's thread leaves it.
 class Gate {
  public:
   base::FileWriter::Job job() {
-    return [this] {
-      entered_.set_value();
-      release_.get_future().wait();
+    return [entered = entered_, released = released_] {
+      entered->set_value();
+      released.wait();
       return Outcome{};
     };
   }
-  void wait_entered() { entered_.get_future().wait(); }
+  void wait_entered() { entered_future_.wait(); }
   void release() { release_.set_value(); }
 
  private:
-  std::promise<void> entered_;
+  std::shared_ptr<std::promise<void>> entered_ = std::make_shared<std::promise<void>>();
+  std::future<void> entered_future_ = entered_->get_future();
   std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
 };
 
 TEST(FileWriter, WritesOfOneFileRunInOrderAndAWaitingOneIsReplaced) {
