@@ -16,11 +16,18 @@ namespace mail::app {
 
 class MailApp;
 
+// A surface of this window: it reads and changes the window it belongs to.
+class WindowSurface : public Surface {
+ protected:
+  explicit WindowSurface(MailApp& app) : app_(app) {}
+  MailApp& app_;
+};
+
 // The three panes in their shell, with the window's own keyboard shortcuts beneath them
 // (shell_surface.cpp, shortcut_stage.cpp).
-class ShellSurface final : public Surface {
+class ShellSurface final : public WindowSurface {
  public:
-  explicit ShellSurface(MailApp& app) : app_(app) {}
+  explicit ShellSurface(MailApp& app) : WindowSurface(app) {}
   Route route(const SurfaceInput& in) override;
   void lay_out(const SurfaceLayout& layout) override;
   void paint(const SurfacePaint& p) override;
@@ -38,13 +45,12 @@ class ShellSurface final : public Surface {
   Route route_shortcuts(const SurfaceInput& in);
   ShortcutContext shortcut_context() const;
   bool run_shortcut(ShortcutCommand command, zelk_document::Document& doc);
-  MailApp& app_;
 };
 
 // The welcome screen, shown while there is no account (welcome_surface.cpp).
-class WelcomeSurface final : public Surface {
+class WelcomeSurface final : public WindowSurface {
  public:
-  explicit WelcomeSurface(MailApp& app) : app_(app) {}
+  explicit WelcomeSurface(MailApp& app) : WindowSurface(app) {}
   bool covers_panes() const override;
   Route route(const SurfaceInput& in) override;
   void lay_out(const SurfaceLayout& layout) override;
@@ -54,15 +60,12 @@ class WelcomeSurface final : public Surface {
   std::optional<zelk_ui::Rect> focus_rect() const override;
   bool is_dirty() const override;
   void clear_dirty() override;
-
- private:
-  MailApp& app_;
 };
 
 // The compose window (composer_surface.cpp).
-class ComposerSurface final : public Surface {
+class ComposerSurface final : public WindowSurface {
  public:
-  explicit ComposerSurface(MailApp& app) : app_(app) {}
+  explicit ComposerSurface(MailApp& app) : WindowSurface(app) {}
   bool covers_panes() const override;
   Route route(const SurfaceInput& in) override;
   void lay_out(const SurfaceLayout& layout) override;
@@ -74,15 +77,12 @@ class ComposerSurface final : public Surface {
   std::optional<zelk_ui::Rect> focus_rect() const override;
   bool is_dirty() const override;
   void clear_dirty() override;
-
- private:
-  MailApp& app_;
 };
 
 // The account setup sheet (setup_surface.cpp).
-class SetupSurface final : public Surface {
+class SetupSurface final : public WindowSurface {
  public:
-  explicit SetupSurface(MailApp& app) : app_(app) {}
+  explicit SetupSurface(MailApp& app) : WindowSurface(app) {}
   bool covers_panes() const override;
   Route route(const SurfaceInput& in) override;
   void lay_out(const SurfaceLayout& layout) override;
@@ -95,15 +95,12 @@ class SetupSurface final : public Surface {
   bool is_dirty() const override;
   void clear_dirty() override;
   std::optional<zelk_ui::Instant> next_wakeup(zelk_ui::Instant tick) const override;
-
- private:
-  MailApp& app_;
 };
 
 // The message context menu (context_menu_surface.cpp).
-class ContextMenuSurface final : public Surface {
+class ContextMenuSurface final : public WindowSurface {
  public:
-  explicit ContextMenuSurface(MailApp& app) : app_(app) {}
+  explicit ContextMenuSurface(MailApp& app) : WindowSurface(app) {}
   bool covers_panes() const override { return menu.has_value(); }
   Route route(const SurfaceInput& in) override;
   void paint(const SurfacePaint& p) override;
@@ -115,15 +112,12 @@ class ContextMenuSurface final : public Surface {
   bool activate(std::size_t index, zelk_document::Document& doc);
 
   std::optional<ContextMenu> menu;
-
- private:
-  MailApp& app_;
 };
 
 // The permanent-deletion confirmation (purge_dialog_surface.cpp).
-class PurgeDialogSurface final : public Surface {
+class PurgeDialogSurface final : public WindowSurface {
  public:
-  explicit PurgeDialogSurface(MailApp& app) : app_(app) {}
+  explicit PurgeDialogSurface(MailApp& app) : WindowSurface(app) {}
   bool covers_panes() const override { return pending.has_value(); }
   Route route(const SurfaceInput& in) override;
   void paint(const SurfacePaint& p) override;
@@ -136,15 +130,12 @@ class PurgeDialogSurface final : public Surface {
   void confirmed(zelk_document::Document& doc);
 
   std::optional<PurgeConfirmation> pending;
-
- private:
-  MailApp& app_;
 };
 
 // The status line as a toast, and when it expires (toast_surface.cpp).
-class ToastSurface final : public Surface {
+class ToastSurface final : public WindowSurface {
  public:
-  explicit ToastSurface(MailApp& app) : app_(app) {}
+  explicit ToastSurface(MailApp& app) : WindowSurface(app) {}
   void paint(const SurfacePaint& p) override;
   std::optional<zelk_ui::Instant> next_wakeup(zelk_ui::Instant tick) const override;
 
@@ -154,15 +145,12 @@ class ToastSurface final : public Surface {
 
   std::optional<std::string> mirror;  // the status line as last seen
   std::optional<zelk_ui::Instant> expiry;
-
- private:
-  MailApp& app_;
 };
 
 // The keyboard-shortcut reference card (shortcut_overlay_surface.cpp).
-class ShortcutCardSurface final : public Surface {
+class ShortcutCardSurface final : public WindowSurface {
  public:
-  explicit ShortcutCardSurface(MailApp& app) : app_(app) {}
+  explicit ShortcutCardSurface(MailApp& app) : WindowSurface(app) {}
   bool covers_panes() const override { return card.open; }
   Route route(const SurfaceInput& in) override;
   void lay_out(const SurfaceLayout& layout) override;
@@ -174,9 +162,6 @@ class ShortcutCardSurface final : public Surface {
   void clear_dirty() override { card.dirty = false; }
 
   shortcut_overlay::ShortcutOverlay card;
-
- private:
-  MailApp& app_;
 };
 
 struct WindowSurfaces {
