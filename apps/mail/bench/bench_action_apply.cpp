@@ -2,8 +2,8 @@
 // over the 256-id bound, the purge check pass, the per-frame overlay, and saving and loading.
 #include <benchmark/benchmark.h>
 
+#include "doc/local_store.hpp"
 #include "mail_actions/apply_action.hpp"
-#include "mailbox_doc/local_store.hpp"
 
 namespace {
 

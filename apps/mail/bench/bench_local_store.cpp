@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/uuid.hpp"
+#include "doc/message_flags.hpp"
 #include "document/persist.hpp"
-#include "mailbox_doc/message_flags.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <map>
 #include <memory>
 
+#include "doc/local_store.hpp"
+#include "doc/seed_backlog.hpp"
 #include "generated_mailbox.hpp"
-#include "mailbox_doc/local_store.hpp"
-#include "mailbox_doc/seed_backlog.hpp"
 #include "search_provider/mail_search_index.hpp"
 #include "search_provider/mail_search_provider.hpp"
 #include "state/mail_state.hpp"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "doc/local_store.hpp"
 #include "mail_actions/executor.hpp"
-#include "mailbox_doc/local_store.hpp"
 
 namespace {
 

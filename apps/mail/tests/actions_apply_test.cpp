@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "doc/local_store.hpp"
 #include "mail_actions/apply_action.hpp"
-#include "mailbox_doc/local_store.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
+#include "doc/local_store.hpp"
 #include "mail_actions/debug_text.hpp"
 #include "mail_actions/dispatch_mail_action.hpp"
 #include "mail_actions/executor.hpp"
-#include "mailbox_doc/local_store.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "mailbox_doc/draft_store.hpp"
+#include "doc/draft_store.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/services/search_provider.hpp"
 

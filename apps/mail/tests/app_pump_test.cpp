@@ -6,8 +6,8 @@
 
 #include "app_fixture.hpp"
 #include "base/log.hpp"
-#include "mailbox_doc/message_flags.hpp"
-#include "mailbox_doc/seed_backlog.hpp"
+#include "doc/message_flags.hpp"
+#include "doc/seed_backlog.hpp"
 #include "records/clock.hpp"
 #include "support/temp_dir.hpp"
 

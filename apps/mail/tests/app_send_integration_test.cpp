@@ -11,10 +11,10 @@
 
 #include "accounts/account_persistence.hpp"
 #include "app/mail_app.hpp"
+#include "doc/draft_store.hpp"
 #include "document/document.hpp"
 #include "dovecot_fixture.hpp"
 #include "ingest/parse_message.hpp"
-#include "mailbox_doc/draft_store.hpp"
 #include "smtp_fixture.hpp"
 #include "support/poll.hpp"
 #include "support/server_process.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mailbox_doc/local_store.hpp"
+#include "doc/local_store.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "mailbox_doc/local_store.hpp"
-#include "mailbox_doc/seed_backlog.hpp"
+#include "doc/local_store.hpp"
+#include "doc/seed_backlog.hpp"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "doc/draft_store.hpp"
+#include "doc/message_flags.hpp"
+#include "doc/store_bridge.hpp"
 #include "mail_actions/draft_bounds.hpp"
-#include "mailbox_doc/draft_store.hpp"
-#include "mailbox_doc/message_flags.hpp"
-#include "mailbox_doc/store_bridge.hpp"
 #include "state/mail_state.hpp"
 #include "state_fixture.hpp"
 

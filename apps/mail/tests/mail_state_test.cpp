@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mailbox_doc/message_flags.hpp"
-#include "mailbox_doc/store_bridge.hpp"
+#include "doc/message_flags.hpp"
+#include "doc/store_bridge.hpp"
 #include "records/clock.hpp"
 #include "state/mail_state.hpp"
 #include "state_fixture.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "doc/document_access.hpp"
+#include "doc/message_flags.hpp"
 #include "document/document.hpp"
-#include "mailbox_doc/document_access.hpp"
-#include "mailbox_doc/message_flags.hpp"
 #include "state/mail_state.hpp"
 #include "store_fixture.hpp"
 

@@ -3,8 +3,8 @@
 #include "app/draft_mirror.hpp"
 
 #include "base/unicode.hpp"
-#include "mailbox_doc/draft_store.hpp"
-#include "mailbox_doc/message_flags.hpp"
+#include "doc/draft_store.hpp"
+#include "doc/message_flags.hpp"
 #include "outgoing/recipients.hpp"
 
 namespace mail::app {

@@ -5,7 +5,7 @@
 
 #include "app/mail_app.hpp"
 #include "base/log.hpp"
-#include "mailbox_doc/store_bridge.hpp"
+#include "doc/store_bridge.hpp"
 #include "records/folder_role.hpp"
 #include "records/message_id.hpp"
 

@@ -6,7 +6,7 @@
 #include "action_catalog/decode_operation.hpp"
 #include "app/mail_app.hpp"
 #include "app/operations_checks.hpp"
-#include "mailbox_doc/draft_store.hpp"
+#include "doc/draft_store.hpp"
 
 namespace mail::app {
 

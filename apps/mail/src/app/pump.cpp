@@ -5,7 +5,7 @@
 #include "app/mail_app.hpp"
 #include "app/window_surfaces.hpp"
 #include "base/log.hpp"
-#include "mailbox_doc/store_bridge.hpp"
+#include "doc/store_bridge.hpp"
 #include "records/clock.hpp"
 #include "ui/services/image_store.hpp"
 

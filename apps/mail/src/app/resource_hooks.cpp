@@ -13,8 +13,8 @@
 #include "app/mail_app.hpp"
 #include "app/operations_checks.hpp"
 #include "app/setup/setup_field.hpp"
-#include "mailbox_doc/draft_store.hpp"
-#include "mailbox_doc/user_folders.hpp"
+#include "doc/draft_store.hpp"
+#include "doc/user_folders.hpp"
 #include "search_provider/mail_search_provider.hpp"
 
 namespace mail::app {

@@ -8,9 +8,9 @@
 #include "app/mail_app.hpp"
 #include "base/log.hpp"
 #include "base/unicode.hpp"
+#include "doc/draft_store.hpp"
+#include "doc/message_flags.hpp"
 #include "draft_attachments/attachment_rules.hpp"
-#include "mailbox_doc/draft_store.hpp"
-#include "mailbox_doc/message_flags.hpp"
 #include "outgoing/outgoing_message.hpp"
 #include "outgoing/recipients.hpp"
 

@@ -1,9 +1,9 @@
 #include "mail_actions/apply_action.hpp"
 
 #include "base/utf8.hpp"
+#include "doc/local_store.hpp"
 #include "mail_actions/bounds.hpp"
 #include "mail_actions/draft_bounds.hpp"
-#include "mailbox_doc/local_store.hpp"
 
 namespace mail::actions {
 namespace {

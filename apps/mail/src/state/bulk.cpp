@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "doc/message_flags.hpp"
 #include "mail_actions/bounds.hpp"
-#include "mailbox_doc/message_flags.hpp"
 #include "state/mail_state.hpp"
 
 namespace mail {

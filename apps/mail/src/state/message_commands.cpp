@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "doc/message_flags.hpp"
 #include "mail_actions/dispatch_mail_action.hpp"
 #include "mail_actions/draft_bounds.hpp"
-#include "mailbox_doc/message_flags.hpp"
 #include "state/mail_state.hpp"
 
 namespace mail {

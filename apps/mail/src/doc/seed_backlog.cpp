@@ -1,8 +1,8 @@
-#include "mailbox_doc/seed_backlog.hpp"
+#include "doc/seed_backlog.hpp"
 
 #include <algorithm>
 
-#include "mailbox_doc/store_bridge.hpp"
+#include "doc/store_bridge.hpp"
 
 namespace mail::doc {
 

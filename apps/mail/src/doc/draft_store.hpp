@@ -1,8 +1,8 @@
 #pragma once
 // The one current draft in the local document, under ROOT "draft": the five texts, the optional
 // HTML body and calendar payload, and the attachment list as JSON text.
+#include "doc/document_access.hpp"
 #include "formats/draft.hpp"
-#include "mailbox_doc/document_access.hpp"
 
 namespace mail::doc {
 

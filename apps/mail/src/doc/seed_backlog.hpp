@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "base/uuid.hpp"
-#include "mailbox_doc/document_access.hpp"
+#include "doc/document_access.hpp"
 #include "state/store.hpp"
 
 namespace mail::doc {

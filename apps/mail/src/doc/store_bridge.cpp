@@ -1,8 +1,8 @@
-#include "mailbox_doc/store_bridge.hpp"
+#include "doc/store_bridge.hpp"
 
 #include "base/utf8.hpp"
 
-#include "mailbox_doc/message_flags.hpp"
+#include "doc/message_flags.hpp"
 
 namespace mail::doc {
 

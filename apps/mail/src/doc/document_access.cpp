@@ -1,4 +1,4 @@
-#include "mailbox_doc/document_access.hpp"
+#include "doc/document_access.hpp"
 
 #include "base/utf8.hpp"
 

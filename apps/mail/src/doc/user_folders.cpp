@@ -1,4 +1,4 @@
-#include "mailbox_doc/user_folders.hpp"
+#include "doc/user_folders.hpp"
 
 #include "base/utf8.hpp"
 

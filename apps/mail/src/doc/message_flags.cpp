@@ -1,4 +1,4 @@
-#include "mailbox_doc/message_flags.hpp"
+#include "doc/message_flags.hpp"
 
 namespace mail::doc {
 namespace {

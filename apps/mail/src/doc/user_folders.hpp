@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "mailbox_doc/document_access.hpp"
+#include "doc/document_access.hpp"
 
 namespace mail::doc {
 

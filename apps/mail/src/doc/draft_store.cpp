@@ -1,4 +1,4 @@
-#include "mailbox_doc/draft_store.hpp"
+#include "doc/draft_store.hpp"
 
 #include <algorithm>
 #include <array>

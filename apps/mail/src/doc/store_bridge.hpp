@@ -1,7 +1,7 @@
 #pragma once
 // The two bridges between the local document and the message store: server values fill only
 // what the document does not know yet, and the document's values are laid over the store.
-#include "mailbox_doc/document_access.hpp"
+#include "doc/document_access.hpp"
 #include "records/message.hpp"
 #include "state/store.hpp"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "mailbox_doc/document_access.hpp"
+#include "doc/document_access.hpp"
 #include "records/folder_role.hpp"
 #include "records/message.hpp"
 
