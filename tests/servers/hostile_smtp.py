@@ -18,9 +18,9 @@ LIFETIME seconds (default 120).
 import socket
 import ssl
 import sys
-import threading
 import time
-import warnings
+
+from hostile_listener import serve_connections, tls_context
 
 
 class Lines:
@@ -109,27 +109,8 @@ def serve(raw, mode, context):
 def main():
     cert, key, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     lifetime = float(sys.argv[4]) if len(sys.argv) > 4 else 120.0
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    if mode == "tls11-implicit":
-        warnings.simplefilter("ignore", DeprecationWarning)
-        context.set_ciphers("DEFAULT:@SECLEVEL=0")
-        context.minimum_version = ssl.TLSVersion.TLSv1_1
-        context.maximum_version = ssl.TLSVersion.TLSv1_1
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(8)
-    listener.settimeout(0.5)
-    print("READY %d" % listener.getsockname()[1], flush=True)
-    deadline = time.monotonic() + lifetime
-    while time.monotonic() < deadline:
-        try:
-            raw, _ = listener.accept()
-        except socket.timeout:
-            continue
-        raw.settimeout(lifetime)
-        threading.Thread(target=serve, args=(raw, mode, context), daemon=True).start()
+    context = tls_context(cert, key, tls11_only=mode == "tls11-implicit")
+    serve_connections(lifetime, lambda raw: serve(raw, mode, context))
 
 
 if __name__ == "__main__":

@@ -37,9 +37,9 @@ per line a client sent. Stops after LIFETIME seconds (default 300).
 import socket
 import ssl
 import sys
-import threading
 import time
-import warnings
+
+from hostile_listener import serve_connections, tls_context
 
 
 def serve(conn, mode):
@@ -164,35 +164,20 @@ def trickle_handshake(raw, context):
 def main():
     cert, key, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     lifetime = float(sys.argv[4]) if len(sys.argv) > 4 else 300.0
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    if mode == "tls11-only":
-        warnings.simplefilter("ignore", DeprecationWarning)
-        context.set_ciphers("DEFAULT:@SECLEVEL=0")
-        context.minimum_version = ssl.TLSVersion.TLSv1_1
-        context.maximum_version = ssl.TLSVersion.TLSv1_1
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(8)
-    listener.settimeout(0.5)
-    print("READY %d" % listener.getsockname()[1], flush=True)
-    deadline = time.monotonic() + lifetime
-    while time.monotonic() < deadline:
-        try:
-            raw, _ = listener.accept()
-        except socket.timeout:
-            continue
+    context = tls_context(cert, key, tls11_only=mode == "tls11-only")
+
+    def handle(raw):
         if mode == "trickle-handshake":
-            threading.Thread(target=trickle_handshake, args=(raw, context), daemon=True).start()
-            continue
+            trickle_handshake(raw, context)
+            return
         try:
-            raw.settimeout(lifetime)
             conn = context.wrap_socket(raw, server_side=True)
         except (OSError, ssl.SSLError):
             raw.close()
-            continue
-        threading.Thread(target=serve, args=(conn, mode), daemon=True).start()
+            return
+        serve(conn, mode)
+
+    serve_connections(lifetime, handle)
 
 
 if __name__ == "__main__":
