@@ -71,6 +71,15 @@ class SendFromTheWindow : public ::testing::Test {
       return n;
     });
   }
+  // Every test starts from the account's first sync, once the Inbox holds its messages.
+  void wait_for_inbox() {
+    ASSERT_TRUE(frames_until(
+        [&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
+        << status();
+  }
+  base::Uuid first_message() {
+    return app_->state().read([](const mail::MailState& s) { return s.store().order().front(); });
+  }
   // Sends what the composer holds and waits for the window to say it was delivered.
   void send_and_wait() {
     ASSERT_TRUE(act("mail.compose:send"));
@@ -95,9 +104,7 @@ class SendFromTheWindow : public ::testing::Test {
 };
 
 TEST_F(SendFromTheWindow, ASavedDraftGoesOutToEveryRecipientAndLeavesDrafts) {
-  ASSERT_TRUE(
-      frames_until([&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
-      << status();
+  ASSERT_NO_FATAL_FAILURE(wait_for_inbox());
 
   request({mail::AppRequest::ComposeNew{}});
   ASSERT_TRUE(act("mail.compose:to", zelk_ui::SetValue{"Bob <bob@a.test>"}));
@@ -129,11 +136,8 @@ TEST_F(SendFromTheWindow, ASavedDraftGoesOutToEveryRecipientAndLeavesDrafts) {
 }
 
 TEST_F(SendFromTheWindow, AReplyToANameWithACommaReachesItsSender) {
-  ASSERT_TRUE(
-      frames_until([&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
-      << status();
-  const auto budget =
-      app_->state().read([](const mail::MailState& s) { return s.store().order().front(); });
+  ASSERT_NO_FATAL_FAILURE(wait_for_inbox());
+  const auto budget = first_message();
   request({mail::AppRequest::Reply{budget}});
   ASSERT_TRUE(app_->composer().is_open());
   send_and_wait();
@@ -146,11 +150,8 @@ TEST_F(SendFromTheWindow, AReplyToANameWithACommaReachesItsSender) {
 // when they are among the recipients) or from the server's Sent, it joins the parent's
 // conversation instead of starting one of its own.
 TEST_F(SendFromTheWindow, AReplyCarriesItsThreadOnTheWireAndJoinsItsConversation) {
-  ASSERT_TRUE(
-      frames_until([&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
-      << status();
-  const auto budget =
-      app_->state().read([](const mail::MailState& s) { return s.store().order().front(); });
+  ASSERT_NO_FATAL_FAILURE(wait_for_inbox());
+  const auto budget = first_message();
   request({mail::AppRequest::Reply{budget}});
   send_and_wait();
   const auto [envelope, bytes] = received(1);
@@ -192,9 +193,7 @@ TEST_F(SendFromTheWindow, AReplyCarriesItsThreadOnTheWireAndJoinsItsConversation
 // A file picked while composing travels with the message: staged in the configuration root's
 // blob store, read back and verified by the engine, and delivered as an attachment part.
 TEST_F(SendFromTheWindow, APickedAttachmentGoesOutWithTheMessage) {
-  ASSERT_TRUE(
-      frames_until([&] { return !app_->engine_busy() && count_in(mail::FolderRole::Inbox); }, 60s))
-      << status();
+  ASSERT_NO_FATAL_FAILURE(wait_for_inbox());
   zelk_ui::launch::PickerAnswers answers;
   const zelk_ui::portal::ScriptedPicker scripted(answers);
   const auto picked = root_.path() / "agenda.txt";
