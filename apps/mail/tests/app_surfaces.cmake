@@ -7,3 +7,11 @@ if(TARGET app_surfaces_test)
   set_property(TEST app_surfaces_test APPEND PROPERTY ENVIRONMENT
                "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/runtime/ui/tests/lsan.supp")
 endif()
+# One user action through a click, a key and a semantic address, ending in the same state.
+mail_test(app_user_actions_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_user_actions_test.cpp
+  DEPS mail_app mail_sample)
+if(TARGET app_user_actions_test)
+  set_property(TEST app_user_actions_test APPEND PROPERTY ENVIRONMENT
+               "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/runtime/ui/tests/lsan.supp")
+endif()

@@ -2,22 +2,17 @@
 // sidebar, the list's bulk toolbar and rows, the reader's buttons. Each checks that what it
 // addresses is still there in the state it needs, then runs the same state mutators as a click
 // or a key, and drains the request queue.
-#include <fmt/format.h>
-
 #include <algorithm>
 
 #include "app/mail_app.hpp"
 #include "app/pane_addresses.hpp"
 #include "app/window_surfaces.hpp"
+#include "state/user_actions.hpp"
 
 namespace mail::app {
 namespace {
 
 using zelk_ui::Invocation;
-
-std::string count_status(std::string_view verb, std::size_t n, std::string_view tail) {
-  return fmt::format("{} {} message{}{}", verb, n, n == 1 ? "" : "s", tail);
-}
 
 struct PaneActionRunner {
   MailApp& app;
@@ -65,7 +60,7 @@ struct PaneActionRunner {
     if (!collapsed || !kind) return false;
     switch (*kind) {
       case Invocation::Activate:
-        open_folder(a.account, FolderRole::Inbox);
+        open(a.account, FolderRole::Inbox);
         return done();
       case Invocation::Expand:
       case Invocation::Collapse:
@@ -85,7 +80,7 @@ struct PaneActionRunner {
       return a.account < entries.size() && !entries[a.account].collapsed;
     });
     if (!shown) return false;
-    open_folder(a.account, a.role);
+    open(a.account, a.role);
     return done();
   }
 
@@ -101,16 +96,16 @@ struct PaneActionRunner {
         app.state().write([](MailState& s) { s.select_all_visible(); });
         return done();
       case BulkVerb::Purge:
-        app.state().write([](MailState& s) { s.push_request({AppRequest::ConfirmPurge{}}); });
+        app.state().write([](MailState& s) { ask_to_purge(s); });
         return done();
       case BulkVerb::Archive:
-        return bulk(BulkAction::Archive, "Archived", "");
+        return bulk(BulkAction::Archive);
       case BulkVerb::Delete:
-        return bulk(BulkAction::Trash, "Moved", " to Trash");
+        return bulk(BulkAction::Trash);
       case BulkVerb::Read:
-        return bulk(BulkAction::MarkRead, "Marked", " read");
+        return bulk(BulkAction::MarkRead);
       case BulkVerb::Unread:
-        return bulk(BulkAction::MarkUnread, "Marked", " unread");
+        return bulk(BulkAction::MarkUnread);
       case BulkVerb::Toggle:
         break;
     }
@@ -124,16 +119,8 @@ struct PaneActionRunner {
                                  [&](const MessageRow& row) { return row.id == a.message; });
     });
     if (!listed) return false;
-    const bool handled = app.state().write([&](MailState& s) {
-      if (s.bulk_mode) return s.toggle_bulk_selection(a.message);
-      const MailMessage* m = s.store().get(a.message);
-      if (m != nullptr && m->folder == FolderRole::Drafts) {
-        s.push_request({AppRequest::EditDraftMessage{a.message}});
-      } else {
-        s.open_message(doc, a.message);
-      }
-      return true;
-    });
+    const bool handled =
+        app.state().write([&](MailState& s) { return activate_row(s, doc, a.message); });
     done();
     return handled;
   }
@@ -144,23 +131,14 @@ struct PaneActionRunner {
         [&](const MailState& s) { return s.selected == id && s.store().get(id) != nullptr; });
   }
 
-  void open_folder(std::size_t account, FolderRole role) {
-    app.state().write([&](MailState& s) {
-      s.set_active_account(account);
-      s.changed = true;
-      s.select_folder(role);
-      s.push_request({AppRequest::CloseDrawer{}});
-    });
+  void open(std::size_t account, FolderRole role) {
+    app.state().write([&](MailState& s) { open_folder(s, account, role); });
   }
 
-  bool bulk(BulkAction action, std::string_view verb, std::string_view tail) {
-    const bool acted = app.state().write([&](MailState& s) {
-      const std::size_t n = s.apply_bulk_action(doc, action);
-      if (n == 0) return false;
-      s.status = count_status(verb, n, tail);
-      return true;
-    });
-    if (!acted) return false;
+  bool bulk(BulkAction action) {
+    const std::size_t n = app.state().write(
+        [&](MailState& s) { return run_bulk_action(s, doc, action, BulkWording::Done); });
+    if (n == 0) return false;
     return done();
   }
 };

@@ -1,19 +1,11 @@
 // The window's own keyboard shortcuts, beneath the panes: a key press that no surface and no
 // pane took is looked up in the shortcut table and carried out on the shared state.
-#include <fmt/format.h>
-
 #include "app/mail_app.hpp"
 #include "app/shortcuts/global_shortcuts.hpp"
 #include "app/window_surfaces.hpp"
+#include "state/user_actions.hpp"
 
 namespace mail::app {
-namespace {
-
-std::string count_text(std::string_view pattern_start, std::size_t n, std::string_view tail) {
-  return fmt::format("{} {} message{}{}", pattern_start, n, n == 1 ? "" : "s", tail);
-}
-
-}  // namespace
 
 ShortcutContext ShellSurface::shortcut_context() const {
   ShortcutContext c;
@@ -46,11 +38,8 @@ Route ShellSurface::route_shortcuts(const SurfaceInput& in) {
 bool ShellSurface::run_shortcut(ShortcutCommand command, zelk_document::Document& doc) {
   const std::optional<base::Uuid> selected =
       app_.state_.read([](const MailState& s) { return s.selected; });
-  const auto bulk = [&](BulkAction action, std::string_view verb, std::string_view tail) {
-    app_.state_.write([&](MailState& s) {
-      const std::size_t n = s.apply_bulk_action(doc, action);
-      if (n > 0) s.status = count_text(verb, n, tail);
-    });
+  const auto bulk = [&](BulkAction action) {
+    app_.state_.write([&](MailState& s) { run_bulk_action(s, doc, action, BulkWording::Done); });
   };
   switch (command) {
     case ShortcutCommand::None:
@@ -68,21 +57,17 @@ bool ShellSurface::run_shortcut(ShortcutCommand command, zelk_document::Document
           [&](MailState& s) { s.move_selection(command == ShortcutCommand::SelectNext ? 1 : -1); });
       return true;
     case ShortcutCommand::LeaveBulkMode:
-      app_.state_.write([](MailState& s) {
-        s.bulk_mode = false;
-        s.bulk_selection.clear();
-        s.changed = true;
-      });
+      app_.state_.write([](MailState& s) { s.leave_bulk_mode(); });
       return true;
     case ShortcutCommand::TrashBulkSelection:
-      bulk(BulkAction::Trash, "Moved", " to Trash");
+      bulk(BulkAction::Trash);
       break;
     case ShortcutCommand::DeleteSelected:
       app_.state_.write(
           [&](MailState& s) { s.apply_message_command(doc, *selected, MessageCommand::Delete); });
       break;
     case ShortcutCommand::ConfirmPurge:
-      app_.state_.write([](MailState& s) { s.push_request({AppRequest::ConfirmPurge{}}); });
+      app_.state_.write([](MailState& s) { ask_to_purge(s); });
       break;
     case ShortcutCommand::SelectAllVisible:
       app_.state_.write([](MailState& s) { s.select_all_visible(); });
@@ -107,7 +92,7 @@ bool ShellSurface::run_shortcut(ShortcutCommand command, zelk_document::Document
       app_.state_.write([](MailState& s) { s.push_request({AppRequest::ComposeNew{}}); });
       break;
     case ShortcutCommand::ArchiveBulkSelection:
-      bulk(BulkAction::Archive, "Archived", "");
+      bulk(BulkAction::Archive);
       break;
     case ShortcutCommand::ArchiveSelected:
       app_.state_.write(
@@ -123,7 +108,7 @@ bool ShellSurface::run_shortcut(ShortcutCommand command, zelk_document::Document
       app_.state_.write([&](MailState& s) { s.push_request({AppRequest::Reply{*selected}}); });
       break;
     case ShortcutCommand::MarkBulkSelectionUnread:
-      bulk(BulkAction::MarkUnread, "Marked", " unread");
+      bulk(BulkAction::MarkUnread);
       return true;
     case ShortcutCommand::MarkSelectedUnread:
       app_.state_.write([&](MailState& s) { s.set_read(doc, *selected, false); });

@@ -6,30 +6,11 @@
 #include <cmath>
 
 #include "pane/pane.hpp"
+#include "state/user_actions.hpp"
 #include "ui/widgets/text_input.hpp"
 #include "ui/widgets/web_view.hpp"
 
 namespace mail::pane {
-
-namespace {
-
-std::string_view bulk_label(BulkAction action) {
-  switch (action) {
-    case BulkAction::Archive:
-      return "Archive";
-    case BulkAction::Trash:
-      return "Move to Trash";
-    case BulkAction::Purge:
-      return "Delete permanently";
-    case BulkAction::MarkRead:
-      return "Mark read";
-    case BulkAction::MarkUnread:
-      return "Mark unread";
-  }
-  return "";
-}
-
-}  // namespace
 
 void Pane::scroll_list_by(double dy) {
   const double max_scroll = max_list_scroll();
@@ -225,16 +206,10 @@ void Pane::handle_pointer_press(zelk_document::Document& doc, bool& handled) {
 void Pane::press_sidebar(const PaneTarget& target, bool& handled) {
   handled = true;
   state_.write([&](MailState& s) {
-    const auto open_in = [&](std::size_t account, FolderRole role) {
-      if (account < s.accounts().entries.size()) s.set_active_account(account);
-      s.changed = true;
-      s.select_folder(role);
-      s.push_request({AppRequest::CloseDrawer{}});
-    };
     if (std::holds_alternative<target::Compose>(target)) {
       s.push_request({AppRequest::ComposeNew{}});
     } else if (const auto* open = std::get_if<target::OpenAccount>(&target)) {
-      open_in(open->account, FolderRole::Inbox);
+      open_folder(s, open->account, FolderRole::Inbox);
     } else if (const auto* toggle = std::get_if<target::ToggleAccount>(&target)) {
       s.toggle_account_collapsed(toggle->account);
     } else if (const auto* settings = std::get_if<target::AccountSettings>(&target)) {
@@ -242,7 +217,7 @@ void Pane::press_sidebar(const PaneTarget& target, bool& handled) {
     } else if (std::holds_alternative<target::AddAccount>(target)) {
       s.push_request({AppRequest::OpenSetup{std::nullopt}});
     } else if (const auto* folder = std::get_if<target::OpenFolder>(&target)) {
-      open_in(folder->account, folder->role);
+      open_folder(s, folder->account, folder->role);
     }
   });
   dirty_ = true;
@@ -253,18 +228,7 @@ void Pane::press_list(zelk_document::Document& doc, const PaneTarget& target, bo
   dirty_ = true;
   if (const auto* open = std::get_if<target::OpenMessage>(&target)) {
     set_search_focus(false);
-    state_.write([&](MailState& s) {
-      if (s.bulk_mode) {
-        s.toggle_bulk_selection(open->id);
-        return;
-      }
-      const MailMessage* m = s.store().get(open->id);
-      if (m != nullptr && m->folder == FolderRole::Drafts) {
-        s.push_request({AppRequest::EditDraftMessage{open->id}});
-      } else {
-        s.open_message(doc, open->id);
-      }
-    });
+    state_.write([&](MailState& s) { activate_row(s, doc, open->id); });
     return;
   }
   if (const auto* star = std::get_if<target::ToggleStar>(&target)) {
@@ -294,17 +258,8 @@ void Pane::press_list(zelk_document::Document& doc, const PaneTarget& target, bo
   } else if (std::holds_alternative<target::SelectAll>(target)) {
     state_.write([](MailState& s) { s.select_all_visible(); });
   } else if (const auto* bulk = std::get_if<target::Bulk>(&target)) {
-    state_.write([&](MailState& s) {
-      if (bulk->action == BulkAction::Purge) {
-        s.push_request({AppRequest::ConfirmPurge{}});
-        return;
-      }
-      const std::size_t n = s.apply_bulk_action(doc, bulk->action);
-      if (n > 0) {
-        s.status = fmt::format("{} {} message{}", bulk_label(bulk->action), n, n == 1 ? "" : "s");
-        s.changed = true;
-      }
-    });
+    state_.write(
+        [&](MailState& s) { run_bulk_action(s, doc, bulk->action, BulkWording::ButtonLabel); });
   } else {
     handled = false;
   }

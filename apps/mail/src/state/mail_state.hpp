@@ -125,6 +125,8 @@ class MailState {
   // Bulk selection and accounts.
   // Enters bulk mode (the search field gives up its focus) or leaves it (the selection empties).
   void toggle_bulk_mode();
+  // Escape, the toolbar's toggle and its address all leave bulk mode this one way.
+  void leave_bulk_mode();
   bool toggle_bulk_selection(const base::Uuid& id);
   void select_all_visible();
   std::vector<base::Uuid> bulk_selected_ids() const;

@@ -189,13 +189,19 @@ void MailState::reveal_folder(FolderRole role) {
 }
 
 void MailState::toggle_bulk_mode() {
-  bulk_mode = !bulk_mode;
   if (bulk_mode) {
-    search_focused = false;
-    search_focus_requested = false;
-  } else {
-    bulk_selection.clear();
+    leave_bulk_mode();
+    return;
   }
+  bulk_mode = true;
+  search_focused = false;
+  search_focus_requested = false;
+  changed = true;
+}
+
+void MailState::leave_bulk_mode() {
+  bulk_mode = false;
+  bulk_selection.clear();
   changed = true;
 }
 
