@@ -5,9 +5,10 @@
 // channels and one reference to the shared mail state.
 //
 // Its work is split by role, one file each: construction.cpp (building), pump.cpp (the per-frame
-// sync), engine_requests.cpp and engine_events.cpp (the engine conversation), queued_requests.cpp
-// (the state's request queue), and window_stages.cpp, which offers every event, layout, paint,
-// description and semantic action to the surfaces of window_surfaces.hpp in their one z-order.
+// sync), engine_requests.cpp, engine_events.cpp and engine_event_apply.cpp (the engine
+// conversation), queued_requests.cpp (the state's request queue), and window_stages.cpp, which
+// offers every event, layout, paint, description and semantic action to the surfaces of
+// window_surfaces.hpp in their one z-order.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "app/attachments/attachment_save.hpp"
 #include "app/context_menu/context_menu.hpp"
 #include "app/draft_mirror.hpp"
+#include "app/engine_event_apply.hpp"
 #include "app/operations_desk.hpp"
 #include "app/pending_requests.hpp"
 #include "app/sample_directory.hpp"
@@ -56,20 +58,6 @@ inline constexpr auto kActiveAccountRetry = std::chrono::seconds(1);
 inline constexpr std::string_view kWorkerUnavailable = "Mail worker is unavailable";
 // The status line of a message in flight; it outlives the status lifetime until the outcome.
 inline constexpr std::string_view kSending = "Sending…";
-
-// A message handed to the engine for delivery, kept until Delivered or Failed.
-struct PendingSend {
-  MailMessage sent;  // the record that lands in Sent once delivered
-  base::Uuid request;
-  std::optional<base::Uuid> draft_message;  // the Drafts message to remove on delivery
-  // The composition sent and its draft as handed over: delivery closes the composer and discards
-  // the document's draft only while they still belong to it.
-  std::uint64_t composition = 0;
-  DraftData draft;
-};
-
-// An account's sync status as the identity store records it.
-enum class AccountStatus : std::uint8_t { Started, Succeeded, NeedsAuthentication, Failed };
 
 class MailApp final : public zelk_ui::Widget {
  public:
@@ -251,12 +239,9 @@ class MailApp final : public zelk_ui::Widget {
   // is logged only.
   void report_account_status(std::string_view account_key, AccountStatus status);
 
-  // Engine events (engine_events.cpp).
-  void apply_engine_event(MailState& state, zelk_document::Document& doc, const EngineEvent& event);
+  // The engine's channel closed (engine_events.cpp). The events themselves are applied by an
+  // EngineEventApplier, which cannot reach `state_`.
   void engine_gone();
-  bool event_matches(const base::Uuid& request, CommandKind kind);
-  // Asks for a new sign-in when the server refused the credential or none could be had.
-  void report_failure(const PendingRequest& request, FailureKind cause);
 
   // Layout (layout.cpp).
   void refresh_theme_styles(const zelk_ui::Theme& theme);
@@ -285,10 +270,6 @@ class MailApp final : public zelk_ui::Widget {
   // The account in use was removed: its draft leaves the document, and the staged attachment
   // files only that draft held leave the blob store. Nothing while no removal is waiting.
   void discard_removed_account_draft(zelk_document::Document& doc);
-  // After delivery: the document's draft and its mirror go when the sent composition wrote them,
-  // and the composer closes when it still holds what was sent.
-  void settle_delivered_draft(MailState& state, zelk_document::Document& doc,
-                              const PendingSend& sent);
 
   // The file pickers (attachment_pickers.cpp).
   void take_attachment_picker_answers();

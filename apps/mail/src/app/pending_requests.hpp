@@ -1,12 +1,16 @@
 #pragma once
-// The engine requests in flight, from their sending until their Finished event.
+// The engine requests in flight, from their sending until their Finished event, and the one
+// message in flight for delivery.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "base/uuid.hpp"
 #include "engine/commands.hpp"
+#include "formats/draft.hpp"
+#include "records/message.hpp"
 
 namespace mail::app {
 
@@ -35,6 +39,17 @@ class PendingRequests {
 
  private:
   std::unordered_map<base::Uuid, PendingRequest> map_;
+};
+
+// A message handed to the engine for delivery, kept until Delivered or Failed.
+struct PendingSend {
+  MailMessage sent;  // the record that lands in Sent once delivered
+  base::Uuid request;
+  std::optional<base::Uuid> draft_message;  // the Drafts message to remove on delivery
+  // The composition sent and its draft as handed over: delivery closes the composer and discards
+  // the document's draft only while they still belong to it.
+  std::uint64_t composition = 0;
+  DraftData draft;
 };
 
 }  // namespace mail::app

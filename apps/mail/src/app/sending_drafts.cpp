@@ -104,11 +104,4 @@ void MailApp::mirror_document_draft(zelk_document::Document& doc) {
   state_.write([&](MailState& s) { drafts_.reread(s, doc); });
 }
 
-void MailApp::settle_delivered_draft(MailState& state, zelk_document::Document& doc,
-                                     const PendingSend& sent) {
-  drafts_.delivered(state, doc, sent.composition, sent.draft_message);
-  // Edits made after Send, or a new composition, stay open.
-  if (composer_.still_holds(sent.composition, sent.draft)) composer_.close();
-}
-
 }  // namespace mail::app
