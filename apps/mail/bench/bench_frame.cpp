@@ -1,20 +1,24 @@
 // The window's frame: a whole-process headless launch of "wide" to its first painted frame, with
 // and without writing it as a PNG (with the child's peak resident memory); the same launch, and a
 // normal one, to the first frame shown in a real window on a private X server; and an idle frame
-// (sync, layout, paint with nothing changed) over 10,000 loaded messages.
+// (sync, layout, paint with nothing changed) over 10,000 loaded messages; and the first frame of
+// an application built over a generated mailbox of 10,000 and 100,000 messages.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "app/mail_app.hpp"
 #include "document/document.hpp"
+#include "generated_mailbox.hpp"
 #include "ui/cairo_scene.hpp"
 #include "ui/launch/frame_loop.hpp"
 #include "ui/pango_text.hpp"
@@ -24,6 +28,21 @@
 extern char** environ;
 
 namespace {
+
+// The calling thread's processor time.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+double resident_mb() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) /
+         1048576.0;
+}
 
 // Runs the program to its first frame and back; the wall time and the child's peak memory.
 struct Launch {
@@ -245,6 +264,47 @@ void BM_ForcedFullFrame(benchmark::State& state) {
   state.counters["document_applies"] = static_cast<double>(app->document_applies());
 }
 BENCHMARK(BM_ForcedFullFrame)->Arg(15)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// From building the application over an already loaded mailbox to its first painted frame, and
+// the UI thread's processor time for it (which a loaded machine does not stretch).
+void BM_FirstFrameAtSize(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const zelk_ui::Size window{1280, 800};
+  double cpu_ms = 0, rss_mb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    mail::AccountList accounts;
+    mail::StoredConfig config;
+    config.email = "me@mail.test";
+    accounts.entries.push_back(mail::AccountEntry::make(config));
+    auto shared =
+        mail::MailState(std::move(accounts), mail::bench::MailboxGenerator(n).mailbox(n), nullptr)
+            .into_shared();
+    zelk_ui::CairoScene scene(window, 1.0);
+    zelk_ui::PangoTextRenderer text;
+    state.ResumeTiming();
+    const double cpu_start = thread_cpu_ms();
+    {
+      zelk_ui::launch::FrameLoop loop(
+          mail::app::MailApp::build(shared, std::nullopt,
+                                    mail::app::SampleDirectory::without_directory()),
+          zelk_ui::launch::DocumentSlot::in_memory(), zelk_ui::Theme::dark(), window, 1.0);
+      loop.frame(scene, text, zelk_ui::Instant{std::chrono::hours(1)});
+      cpu_ms += thread_cpu_ms() - cpu_start;
+      state.PauseTiming();
+      rss_mb = std::max(rss_mb, resident_mb());
+    }
+    state.ResumeTiming();
+  }
+  state.counters["ui_cpu_ms"] =
+      cpu_ms / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["rss_mb"] = rss_mb;
+}
+BENCHMARK(BM_FirstFrameAtSize)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -312,7 +312,7 @@ std::expected<void, SearchCatalogError> SearchCatalog::check(
   return {};
 }
 
-void SearchCatalog::rebase(Generation& next) {
+void SearchCatalog::rebase(Generation& next, Positions& positions) {
   auto base = std::make_shared<Base>();
   base->items = next.entries;
   std::vector<SearchTokenIndex::Source> sources;
@@ -329,9 +329,9 @@ void SearchCatalog::rebase(Generation& next) {
   });
   base->rank.resize(n);
   for (std::size_t r = 0; r < n; ++r) base->rank[base->by_rank[r]] = static_cast<std::uint32_t>(r);
-  positions_.clear();
-  positions_.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) positions_.emplace(base->items[i]->entry.key, Position{i, i});
+  positions.clear();
+  positions.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) positions.emplace(base->items[i]->entry.key, Position{i, i});
   next.live.assign(base->items.size(), true);
   next.extras.clear();
   next.gone = 0;
@@ -349,7 +349,17 @@ void SearchCatalog::publish(std::shared_ptr<Generation> next) {
   // Freeing the previous entries is left until after the lock, so that no query waits on it.
 }
 
-std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<SearchEntry> entries) {
+SearchCatalog::Prepared::Prepared() = default;
+SearchCatalog::Prepared::Prepared(Prepared&&) noexcept = default;
+SearchCatalog::Prepared& SearchCatalog::Prepared::operator=(Prepared&&) noexcept = default;
+SearchCatalog::Prepared::~Prepared() = default;
+
+std::size_t SearchCatalog::Prepared::entry_count() const {
+  return generation_ ? generation_->entries.size() : 0;
+}
+
+std::expected<SearchCatalog::Prepared, SearchCatalogError> SearchCatalog::build(
+    std::vector<SearchEntry> entries, const std::stop_token& stop) const {
   using Kind = SearchCatalogError::Kind;
   if (entries.size() > kMaxEntries) {
     return std::unexpected(
@@ -362,20 +372,54 @@ std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<Searc
       return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
     }
   }
-  const std::lock_guard writing(write_mutex_);
   if (auto ok = check(entries); !ok) return std::unexpected(ok.error());
+  const auto stopped = [] { return std::unexpected(SearchCatalogError{Kind::Refused, "stopped"}); };
   auto next = std::make_shared<Generation>();
   next->entries.reserve(entries.size());
   std::size_t words = 0;
-  for (auto& e : entries) {
-    auto item = index(std::move(e));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // Looked at now and then: a build asked to stop ends within a few hundred entries.
+    if (i % 256 == 0 && stop.stop_requested()) return stopped();
+    auto item = index(std::move(entries[i]));
     words += item->word_count;
     next->entries.push_back(std::move(item));
   }
+  if (stop.stop_requested()) return stopped();
   next->stats.indexed_bytes = bytes;
   next->stats.word_count = words;
-  rebase(*next);
-  publish(std::move(next));
+  Prepared prepared;
+  prepared.positions_ = std::make_unique<Positions>();
+  rebase(*next, *prepared.positions_);
+  next->stats.entry_count = next->entries.size();
+  prepared.generation_ = std::move(next);
+  return prepared;
+}
+
+std::expected<SearchCatalog::Prepared, SearchCatalogError> SearchCatalog::prepare(
+    std::vector<SearchEntry> entries, std::stop_token stop) const {
+  return build(std::move(entries), stop);
+}
+
+void SearchCatalog::install(Prepared& prepared) {
+  if (!prepared.generation_ || !prepared.positions_) return;
+  // The generation is shared with nothing yet, so its number can still be given.
+  auto next = std::const_pointer_cast<Generation>(std::move(prepared.generation_));
+  const std::lock_guard writing(write_mutex_);
+  positions_.swap(*prepared.positions_);
+  std::shared_ptr<const Generation> previous;
+  {
+    std::lock_guard lock(mutex_);
+    next->stats.generation = current_->stats.generation + 1;
+    previous = std::exchange(current_, std::move(next));
+  }
+  // The previous positions name keys of the previous generation, so both leave together.
+  prepared.generation_ = std::move(previous);
+}
+
+std::expected<void, SearchCatalogError> SearchCatalog::replace(std::vector<SearchEntry> entries) {
+  auto prepared = build(std::move(entries), {});
+  if (!prepared) return std::unexpected(prepared.error());
+  install(*prepared);
   return {};
 }
 
@@ -472,7 +516,9 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
       list.push_back(std::move(item));
     }
   }
-  if (next->extras.size() + next->gone > kUnindexedEntries + list.size() / 32) rebase(*next);
+  if (next->extras.size() + next->gone > kUnindexedEntries + list.size() / 32) {
+    rebase(*next, positions_);
+  }
   next->stats.indexed_bytes = bytes;
   next->stats.word_count = words;
   publish(std::move(next));

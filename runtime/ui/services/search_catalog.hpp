@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,12 +100,41 @@ class SearchCatalog {
 
   explicit SearchCatalog(std::string name);
 
+ private:
+  struct Generation;
+  struct Position;
+  using Positions = std::unordered_map<std::string_view, Position>;
+
+ public:
+  // A whole catalogue indexed apart from any catalogue, to be installed in one step. What
+  // `install` leaves behind comes back in it, so that its owner can free it on another thread.
+  class Prepared {
+   public:
+    Prepared();
+    Prepared(Prepared&&) noexcept;
+    Prepared& operator=(Prepared&&) noexcept;
+    ~Prepared();
+    std::size_t entry_count() const;
+
+   private:
+    friend class SearchCatalog;
+    std::shared_ptr<const Generation> generation_;
+    std::unique_ptr<Positions> positions_;
+  };
+
   const std::string& name() const { return name_; }
   void set_replace_check(ReplaceCheck check);
 
   // Replaces every entry. Refused, leaving the previous entries, when a key is empty, differs
   // from its action's resource or repeats, or the whole is too large.
   std::expected<void, SearchCatalogError> replace(std::vector<SearchEntry> entries);
+  // The work of `replace` without changing this catalogue, for any thread; refused as `replace`
+  // is, and as Refused once `stop` is requested. Checked against this catalogue's replace check.
+  std::expected<Prepared, SearchCatalogError> prepare(std::vector<SearchEntry> entries,
+                                                      std::stop_token stop = {}) const;
+  // Replaces every entry with the prepared ones at the cost of a swap; the previous entries come
+  // back in `prepared`.
+  void install(Prepared& prepared);
   // Puts each entry in place of the one with its key (or adds it) and removes the entries of
   // `removed` keys (missing ones are ignored); a key both put and removed is removed. Refused as
   // `replace` is, checking only the given entries, and leaving everything as it was. An update
@@ -164,8 +194,11 @@ class SearchCatalog {
   // Whether the two search and show alike.
   static bool same_search(const Indexed& a, const Indexed& b);
   std::expected<void, SearchCatalogError> check(std::span<const SearchEntry> entries) const;
-  // Indexes every entry of `next` anew, setting each key's position.
-  void rebase(Generation& next);
+  // Indexes every entry of `next` anew, setting each key's position in `positions`.
+  static void rebase(Generation& next, Positions& positions);
+  // The checked entries indexed as one generation, without publishing it.
+  std::expected<Prepared, SearchCatalogError> build(std::vector<SearchEntry> entries,
+                                                    const std::stop_token& stop) const;
   void publish(std::shared_ptr<Generation> next);
   struct Hit {
     std::uint32_t score;
@@ -190,7 +223,7 @@ class SearchCatalog {
   // Writers only, one at a time: where each key of the current generation sits.
   std::mutex write_mutex_;
   // Each key is the entry's own, held by the current generation.
-  std::unordered_map<std::string_view, Position> positions_;
+  Positions positions_;
 };
 
 }  // namespace zelk_ui::search::provider

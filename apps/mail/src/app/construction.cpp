@@ -79,7 +79,6 @@ bool stored_plain_compose(const std::optional<std::filesystem::path>& path) {
 MailApp::MailApp(SharedMailState state, std::optional<engine::EngineHandle> engine,
                  std::optional<SampleDirectory> sample_dir)
     : state_(state),
-      search_(state.read([](const MailState& s) -> const MailStore& { return s.store(); })),
       shell_(make_shell(state)),
       welcome_(make_welcome()),
       theme_(zelk_ui::Theme::dark()),

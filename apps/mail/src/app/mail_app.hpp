@@ -36,6 +36,7 @@
 #include "document/document.hpp"
 #include "engine/commands.hpp"
 #include "engine/engine_handle.hpp"
+#include "search_provider/background_rebuild.hpp"
 #include "search_provider/mail_search_index.hpp"
 #include "shortcut_overlay/shortcut_overlay.hpp"
 #include "state/mail_state.hpp"
@@ -288,7 +289,9 @@ class MailApp final : public zelk_ui::Widget {
   friend class ShortcutCardSurface;
 
   SharedMailState state_;
+  // Empty until the first frames have indexed the store off the UI thread.
   search_provider::MailSearchIndex search_;
+  search_provider::BackgroundRebuild search_build_;
   zelk_ui::NavShell shell_;
   zelk_ui::EmptyState welcome_;
   zelk_ui::Theme theme_;

@@ -156,9 +156,8 @@ void MailApp::finish_file_writes() {
 }
 
 void MailApp::rebuild_search() {
-  const auto error = state_.read([&](const MailState& s) {
-    return search_provider::rebuild_search_catalog(search_, s.store());
-  });
+  const auto error =
+      state_.read([&](const MailState& s) { return search_build_.step(search_, s.store()); });
   if (error) state_.write([&](MailState& s) { s.status = StatusLine::failure(*error); });
 }
 

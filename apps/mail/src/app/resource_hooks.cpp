@@ -177,9 +177,9 @@ std::optional<zelk_actions::Resource> MailApp::resource_by_id(zelk_document::Doc
 
 std::vector<std::shared_ptr<zelk_ui::search::provider::SearchProvider>>
 MailApp::create_search_provider() {
-  const auto error = state_.read([&](const MailState& s) {
-    return search_provider::rebuild_search_catalog(search_, s.store());
-  });
+  // A search answers from the whole store: a rebuild under way is finished first.
+  const auto error =
+      state_.read([&](const MailState& s) { return search_build_.finish(search_, s.store()); });
   if (error) state_.write([&](MailState& s) { s.status = StatusLine::failure(*error); });
   return {std::make_shared<search_provider::MailSearchProvider>(search_)};
 }

@@ -155,6 +155,7 @@ std::optional<zelk_ui::Instant> MailApp::next_wakeup() const {
 bool MailApp::needs_idle_sync() const {
   if (engine_busy_ || surfaces_->toast.expiry) return true;
   if (state_.read([](const MailState& s) { return s.seed_backlog.waiting(); })) return true;
+  if (search_build_.busy()) return true;
   return shell_.needs_idle_sync();
 }
 

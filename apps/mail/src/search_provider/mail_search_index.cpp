@@ -91,10 +91,12 @@ std::optional<action_catalog::MessageSummary> AddressIndex::summary(std::string_
   return out;
 }
 
-MailSearchIndex::MailSearchIndex(const MailStore& store)
+MailSearchIndex::MailSearchIndex()
     : catalog(std::make_shared<sp::SearchCatalog>(std::string(kCatalogName))),
       addresses(std::make_shared<AddressIndex>()),
-      status(std::make_shared<SearchStatus>()) {
+      status(std::make_shared<SearchStatus>()) {}
+
+MailSearchIndex::MailSearchIndex(const MailStore& store) : MailSearchIndex() {
   (void)rebuild_search_catalog(*this, store);
 }
 
@@ -108,14 +110,24 @@ std::optional<std::uint64_t> MailSearchIndex::indexed_revision() const {
   return status->revision;
 }
 
-std::vector<sp::SearchEntry> mail_search_entries(const MailStore& store) {
+std::vector<sp::SearchEntry> folder_search_entries() {
   std::vector<sp::SearchEntry> entries;
-  entries.reserve(store.size() + kAllFolderRoles.size());
   for (FolderRole role :
        {FolderRole::Inbox, FolderRole::Starred, FolderRole::Sent, FolderRole::Drafts,
         FolderRole::Archive, FolderRole::Junk, FolderRole::Trash}) {
     entries.push_back(folder_entry(role));
   }
+  return entries;
+}
+
+sp::SearchEntry message_search_entry(const MailMessage& message, const base::Uuid& id) {
+  return message_entry(message, id.to_string());
+}
+
+std::vector<sp::SearchEntry> mail_search_entries(const MailStore& store) {
+  std::vector<sp::SearchEntry> entries;
+  entries.reserve(store.size() + kAllFolderRoles.size());
+  for (auto& folder : folder_search_entries()) entries.push_back(std::move(folder));
   for (const base::Uuid& id : store.order()) {
     const MailMessage* message = store.get(id);
     if (!message || message->folder == FolderRole::Trash) continue;
@@ -124,14 +136,14 @@ std::vector<sp::SearchEntry> mail_search_entries(const MailStore& store) {
   return entries;
 }
 
+std::string replacement_failure(const sp::SearchCatalogError& error) {
+  return fmt::format("Mail search could not replace its catalogue: {}", error.display());
+}
+
 namespace {
 
 std::string message_key(const base::Uuid& id) {
   return fmt::format("mail.message:{}", id.to_string());
-}
-
-std::string replacement_failure(const sp::SearchCatalogError& error) {
-  return fmt::format("Mail search could not replace its catalogue: {}", error.display());
 }
 
 // Every entry and summary built anew.
@@ -204,20 +216,40 @@ std::optional<std::string> rebuild_changed(const MailSearchIndex& index, const M
 
 }  // namespace
 
-std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
-                                                  const MailStore& store) {
+RebuildPlan plan_rebuild(const MailSearchIndex& index, const MailStore& store) {
   std::optional<std::uint64_t> indexed;
   {
     const std::lock_guard guard(index.status->lock);
-    if (index.status->revision == store.revision() && !index.status->error) return std::nullopt;
+    if (index.status->revision == store.revision() && !index.status->error) {
+      return {RebuildPlan::Kind::Current, 0, {}};
+    }
     // After a failure everything is built again.
     if (!index.status->error) indexed = index.status->revision;
   }
   // Another store's revision, or one older than the store's log reaches, gives no changes.
-  const auto changed = indexed ? store.changed_since(*indexed) : std::nullopt;
+  auto changed = indexed ? store.changed_since(*indexed) : std::nullopt;
   // Past a quarter of the store, building everything is cheaper than entry by entry.
   if (changed && changed->size() <= store.size() / 4 + 16) {
-    return rebuild_changed(index, store, *indexed, *changed);
+    return {RebuildPlan::Kind::Changes, *indexed, std::move(*changed)};
+  }
+  return {RebuildPlan::Kind::Whole, 0, {}};
+}
+
+std::optional<std::string> apply_changes(const MailSearchIndex& index, const MailStore& store,
+                                         const RebuildPlan& plan) {
+  return rebuild_changed(index, store, plan.indexed, plan.changed);
+}
+
+std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
+                                                  const MailStore& store) {
+  const RebuildPlan plan = plan_rebuild(index, store);
+  switch (plan.kind) {
+    case RebuildPlan::Kind::Current:
+      return std::nullopt;
+    case RebuildPlan::Kind::Changes:
+      return apply_changes(index, store, plan);
+    case RebuildPlan::Kind::Whole:
+      break;
   }
   return rebuild_whole(index, store);
 }

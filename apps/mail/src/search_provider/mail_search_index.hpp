@@ -2,7 +2,8 @@
 // The mail application's search catalogue "Mail" (the seven role folders and every loaded
 // message outside Trash), the address index that lets a hit be opened without the UI thread's
 // state, and the status of the last rebuild. The three handles are shared by the application and
-// every provider it hands out; rebuilds run on the UI thread, queries and opens on any thread.
+// every provider it hands out; rebuilds run on the UI thread (a whole one may be indexed on a
+// worker, see background_rebuild.hpp), queries and opens on any thread.
 //
 // Lock order: the status mutex first, then the catalogue or the address index; nothing takes
 // the status mutex while holding either of the others.
@@ -59,7 +60,9 @@ struct MailSearchIndex {
   std::shared_ptr<AddressIndex> addresses;
   std::shared_ptr<SearchStatus> status;
 
-  // An empty catalogue, index and status, then one rebuild whose answer is dropped.
+  // An empty catalogue, index and status that no rebuild has reached yet.
+  MailSearchIndex();
+  // The same, then one rebuild whose answer is dropped.
   explicit MailSearchIndex(const MailStore& store);
 
   std::optional<std::string> status_error() const;
@@ -72,8 +75,27 @@ struct MailSearchIndex {
 std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
                                                   const MailStore& store);
 
+// What bringing the index up to the store takes: nothing, the changes since the revision last
+// indexed, or indexing everything (after a failure, for another store, or past a quarter of it).
+struct RebuildPlan {
+  enum class Kind : std::uint8_t { Current, Changes, Whole };
+  Kind kind = Kind::Whole;
+  std::uint64_t indexed = 0;        // for Changes
+  std::vector<base::Uuid> changed;  // for Changes
+};
+RebuildPlan plan_rebuild(const MailSearchIndex& index, const MailStore& store);
+// Carries out a Changes plan; answers as rebuild_search_catalog does.
+std::optional<std::string> apply_changes(const MailSearchIndex& index, const MailStore& store,
+                                         const RebuildPlan& plan);
+
 // The entries a rebuild hands the catalogue, in order: the seven folders, then the messages
 // outside Trash in the store's map order.
 std::vector<zelk_ui::search::provider::SearchEntry> mail_search_entries(const MailStore& store);
+// The seven folders' entries, and one message's.
+std::vector<zelk_ui::search::provider::SearchEntry> folder_search_entries();
+zelk_ui::search::provider::SearchEntry message_search_entry(const MailMessage& message,
+                                                            const base::Uuid& id);
+// The status text of a catalogue's refusal.
+std::string replacement_failure(const zelk_ui::search::provider::SearchCatalogError& error);
 
 }  // namespace mail::search_provider

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <atomic>
+#include <stop_token>
 #include <thread>
 
 #include "base/unicode.hpp"
@@ -228,6 +229,41 @@ TEST(SearchCatalog, AnUpdateLeavesWhatAReplacementWithTheSameEntriesWould) {
     EXPECT_EQ(updated.stats().word_count, replaced.stats().word_count);
     EXPECT_EQ(updated.stats().generation, 2u);
   }
+}
+
+TEST(SearchCatalog, APreparedCatalogueChangesNothingUntilInstalledThenAnswersAsAReplacement) {
+  const std::vector<SearchEntry> entries = {entry("a", "Plan", "weekly budget"),
+                                            entry("b", "Notes", "plan")};
+  SearchCatalog catalog("Mail");
+  ASSERT_TRUE(catalog.replace({entry("old", "Budget")}));
+  auto prepared = catalog.prepare(entries);
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->entry_count(), 2u);
+  EXPECT_EQ(keys(catalog.query_page("budget", {}, 10, 10)), std::vector<std::string>{"old"});
+  EXPECT_EQ(catalog.stats().generation, 1u);
+
+  catalog.install(*prepared);
+  SearchCatalog replaced("Mail");
+  ASSERT_TRUE(replaced.replace(entries));
+  EXPECT_EQ(answers(catalog), answers(replaced));
+  EXPECT_EQ(catalog.stats().generation, 2u);
+  EXPECT_EQ(catalog.stats().entry_count, 2u);
+  EXPECT_EQ(catalog.stats().word_count, replaced.stats().word_count);
+  EXPECT_EQ(prepared->entry_count(), 1u) << "the previous entries come back to be freed";
+  // Updates after the install find the installed keys.
+  ASSERT_TRUE(catalog.update({entry("b", "Budget notes", "plan")}, std::vector<std::string>{"a"}));
+  ASSERT_TRUE(replaced.update({entry("b", "Budget notes", "plan")}, std::vector<std::string>{"a"}));
+  EXPECT_EQ(answers(catalog), answers(replaced));
+
+  // Refused as a replacement is, and once asked to stop.
+  EXPECT_EQ(catalog.prepare({entry("k", "One"), entry("k", "Two")}).error().kind,
+            SearchCatalogError::Kind::DuplicateKey);
+  std::stop_source stop;
+  stop.request_stop();
+  const auto stopped = catalog.prepare(entries, stop.get_token());
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, SearchCatalogError::Kind::Refused);
+  EXPECT_EQ(catalog.stats().generation, 3u);
 }
 
 TEST(SearchCatalog, UpdatesAcrossManyRunsOfEntriesMatchAReplacement) {

@@ -1,0 +1,77 @@
+#pragma once
+// Whole rebuilds of the search catalogue without any frame paying for the whole mailbox. The
+// messages are copied into plain values a batch per frame, a worker thread indexes the copies,
+// and the frame that receives the finished catalogue installs it in one swap and then applies
+// what the store changed since the copying began. Only the UI thread calls it; the worker sees
+// nothing but its copies and the catalogue's const operations.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "search_provider/mail_search_index.hpp"
+
+namespace mail::search_provider {
+
+class BackgroundRebuild {
+ public:
+  // Messages copied per frame: a few milliseconds' work.
+  static constexpr std::size_t kBatch = 2'048;
+  // A store this small is indexed whole within the frame: a bounded cost, and no frames spent
+  // waiting for a worker.
+  static constexpr std::size_t kInFrame = 512;
+
+  explicit BackgroundRebuild(std::size_t batch = kBatch, std::size_t in_frame = kInFrame);
+  // Asks the worker to stop and waits for it: it looks every few hundred entries.
+  ~BackgroundRebuild();
+  BackgroundRebuild(const BackgroundRebuild&) = delete;
+  BackgroundRebuild& operator=(const BackgroundRebuild&) = delete;
+
+  // One frame's share of bringing the index up to the store: nothing when it is current, the
+  // changes since the last rebuild when they are few, else the next step of a whole rebuild.
+  // Answers a failure text as rebuild_search_catalog does.
+  std::optional<std::string> step(const MailSearchIndex& index, const MailStore& store);
+  // Brings the index up to the store now, for a search that must answer from all of it: the
+  // copying is finished here and the worker's catalogue waited for, rather than built again.
+  std::optional<std::string> finish(const MailSearchIndex& index, const MailStore& store);
+  // Whether a whole rebuild is under way.
+  bool busy() const { return gathering_.has_value() || result_.has_value(); }
+
+ private:
+  using Messages = std::unordered_map<base::Uuid, AddressedMessage>;
+  // The copies a whole rebuild indexes, as of the store's revision when the copying began.
+  struct Gathering {
+    std::uint64_t revision = 0;
+    std::vector<base::Uuid> ids;
+    std::size_t next = 0;
+    std::vector<zelk_ui::search::provider::SearchEntry> entries;
+    Messages messages;
+  };
+  struct Built {
+    std::uint64_t revision = 0;
+    std::expected<zelk_ui::search::provider::SearchCatalog::Prepared, std::string> catalog;
+    Messages messages;
+  };
+
+  void start(const MailStore& store);
+  // Copies the next batch; true once every message is copied.
+  bool gather(const MailStore& store, std::size_t count);
+  void hand_to_worker(const MailSearchIndex& index);
+  // Installs what the worker built, unless the index is already newer.
+  std::optional<std::string> install(const MailSearchIndex& index, Built built);
+
+  std::size_t batch_;
+  std::size_t in_frame_;
+  std::optional<Gathering> gathering_;
+  std::optional<base::Receiver<Built>> result_;
+  std::stop_source stop_;
+  std::jthread worker_;
+};
+
+}  // namespace mail::search_provider
