@@ -10,6 +10,17 @@
 
 namespace mail::testing {
 
+namespace {
+
+// Windows come and go while a test looks at them: a window of another client may be destroyed
+// between listing the root's children and reading one's properties. Such a request fails and the
+// caller sees the failure in its result; Xlib's default handler would end the test program.
+int let_the_caller_see_the_failure(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
 struct XServer::Connection {
   Display* display = nullptr;
   int maps = 0;
@@ -20,6 +31,7 @@ struct XServer::Connection {
 
 XServer::XServer(const std::string& display) : c_(std::make_unique<Connection>()) {
   c_->display = XOpenDisplay(display.c_str());
+  XSetErrorHandler(&let_the_caller_see_the_failure);
 }
 
 XServer::~XServer() = default;

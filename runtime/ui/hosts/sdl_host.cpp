@@ -317,10 +317,10 @@ void SdlHost::run_command(const launch::ScriptCommand& command) {
 std::expected<int, std::string> SdlHost::run() {
   const Size logical = loop().window();
   std::jthread first_frame = paint_first_frame(logical, options_.scale.value_or(1.0));
+  log_x_errors_instead_of_exiting();
   SdlVideo video;
   if (!video.ok)
     return std::unexpected(fmt::format("cannot start the video system: {}", SDL_GetError()));
-  log_x_errors_instead_of_exiting();
   if (auto opened = open(logical); !opened) return std::unexpected(opened.error());
   first_frame.join();
   if (!text_) text_ = std::make_unique<PangoTextRenderer>();  // the worker failed; draw() paints

@@ -1,10 +1,8 @@
 #include "ui/hosts/sdl_x11_errors.hpp"
 
-#include <SDL.h>
 #include <X11/Xlib.h>
 
 #include <string>
-#include <string_view>
 
 #include "base/log.hpp"
 
@@ -22,8 +20,7 @@ int log_x_error(Display*, XErrorEvent* error) {
 }  // namespace
 
 void log_x_errors_instead_of_exiting() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::string_view(driver) == "x11") XSetErrorHandler(&log_x_error);
+  XSetErrorHandler(&log_x_error);
 }
 
 }  // namespace zelk_ui::hosts

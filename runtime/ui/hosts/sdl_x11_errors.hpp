@@ -5,7 +5,9 @@
 
 namespace zelk_ui::hosts {
 
-// Takes effect only when SDL drives X11; call after the video system has started.
+// Call before the video system starts: SDL keeps the handler it finds and puts it back as it
+// closes its connections, which is when the error of a last wake-up sent to the closed window
+// (on SDL's second connection, not ordered with the first) arrives. Harmless without X11.
 void log_x_errors_instead_of_exiting();
 
 }  // namespace zelk_ui::hosts
