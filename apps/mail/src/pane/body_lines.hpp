@@ -32,9 +32,11 @@ class BodyLines {
  public:
   static constexpr std::size_t kMaxPieceBytes = 2048;
 
+  // The message and its version (MessageVersions): the body is split again exactly when either
+  // changed, whatever its size.
   struct Key {
     base::Uuid message;
-    std::size_t bytes = 0;
+    std::uint64_t version = 0;
     float text_scale = 1;
     BodyLineStyle style;
     bool operator==(const Key&) const = default;

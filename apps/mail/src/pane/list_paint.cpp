@@ -96,7 +96,7 @@ void Pane::paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
   text.draw_text_weighted(scene, t, shown, {title_x, centre_y - title_h / 2}, 18, 3,
                           theme.text_primary);
   const std::size_t count =
-      s.bulk_mode ? s.bulk_selected_ids().size() : views_.message_count(s, s.folder);
+      s.bulk_mode ? s.bulk_selected_ids().size() : s.store().message_count(s.folder);
   const double count_x = title_x + text.measure_weighted(title, 18, 3).width + 10 * sc;
   if (shown == title && right_limit > count_x + 26 * sc) {
     const std::string number = fmt::format("{}", count);
@@ -170,7 +170,7 @@ void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
   const double sc = clamped_scale();
   const ListMetrics& m = metrics();
   const double top = list_top(s);
-  const auto& rows = views_.rows(s);
+  const auto& rows = s.list_rows();
   if (rows.empty()) {
     const Rect area{b.x0, top, b.x1, b.y1};
     const std::optional<std::string>& unloaded = s.folder_loads.load_failure(s.folder);

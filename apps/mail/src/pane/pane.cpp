@@ -100,6 +100,7 @@ void Pane::set_search_focus(bool focused) {
 void Pane::draw(zelk_ui::Scene& scene, const zelk_ui::Affine& transform,
                 zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                 zelk_ui::DrawContext& cx) {
+  memo_.follow(text);
   switch (kind_) {
     case PaneKind::MailSidebar:
       layout_controls();

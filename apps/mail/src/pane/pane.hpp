@@ -17,10 +17,10 @@
 
 #include "pane/body_lines.hpp"
 #include "pane/list_metrics.hpp"
+#include "pane/message_versions.hpp"
 #include "pane/pane_target.hpp"
 #include "pane/reader_layout.hpp"
 #include "pane/text_memo.hpp"
-#include "pane/view_cache.hpp"
 #include "state/mail_state.hpp"
 #include "ui/widget.hpp"
 
@@ -177,8 +177,9 @@ class Pane final : public zelk_ui::Widget {
                             zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                             const MailState& s, const MailMessage& newest,
                             const zelk_ui::Rect& card);
-  // The plain text shown for a message, derived from its HTML when it has none (cached).
-  const std::string& shown_text(const MailMessage& message);
+  // The plain text shown for a message, derived from its HTML when it has none (kept until the
+  // message changes).
+  const std::string& shown_text(const MailStore& store, const MailMessage& message);
   void paint_large_text_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                                zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                                const MailState& s,
@@ -216,12 +217,11 @@ class Pane final : public zelk_ui::Widget {
   std::uint8_t loaded_remote_ = 2;
   bool dirty_ = true;
 
-  // Scrolling and the views it is measured against.
-  mutable ViewCache views_;
+  // Scrolling and the view it is measured against.
   TextMemo memo_;
   double list_scroll_ = 0;
   std::optional<base::Uuid> followed_selection_;
-  std::optional<ViewKey> list_view_key_;
+  std::optional<std::pair<FolderRole, std::string>> list_view_;
   double reader_scroll_ = 0;
   double reader_max_scroll_ = 0;
   std::optional<base::Uuid> reader_selection_;
@@ -229,7 +229,9 @@ class Pane final : public zelk_ui::Widget {
   double reader_clip_top_ = 0;
   BodyLines body_lines_;
   BodyLines card_lines_;
-  std::optional<std::pair<base::Uuid, std::size_t>> shown_text_key_;
+  // What the texts derived from a message were made from.
+  MessageVersions versions_;
+  std::optional<std::pair<base::Uuid, std::uint64_t>> shown_text_key_;
   std::string shown_text_;
 };
 

@@ -147,7 +147,7 @@ AccessNode Pane::list_access(const MailState& s) const {
     list.push_child(std::move(bar));
   }
 
-  const auto& rows = views_.rows(s);
+  const auto& rows = s.list_rows();
   if (rows.empty()) {
     const std::optional<std::string>& unloaded = s.folder_loads.load_failure(s.folder);
     if (searching) {
@@ -203,8 +203,7 @@ AccessNode Pane::reader_access(const MailState& s) const {
         .with_description("Select a conversation to read")
         .with_bounds(bounds_);
   }
-  const std::vector<const MailMessage*> conversation =
-      ViewCache::resolve(s, views_.conversation(s));
+  const std::vector<const MailMessage*> conversation = s.selected_conversation();
   const std::size_t n = conversation.size();
   AccessNode doc =
       AccessNode(AccessRole::Document,

@@ -152,7 +152,7 @@ bool Pane::handle_key(const zelk_ui::KeyEvent& key, const zelk_ui::Modifiers& mo
     // caret move) keep the selection.
     if (s.search_query == text) return;
     s.search_query = text;
-    const auto& rows = views_.rows(s);
+    const auto& rows = s.list_rows();
     if (rows.empty()) {
       s.selected.reset();
     } else {

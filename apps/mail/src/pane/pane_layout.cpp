@@ -61,16 +61,16 @@ void Pane::layout_sidebar(const MailState& s) {
 
 double Pane::max_list_scroll() const {
   return state_.read([&](const MailState& s) {
-    const double content = static_cast<double>(views_.rows(s).size()) * metrics().row_height;
+    const double content = static_cast<double>(s.list_rows().size()) * metrics().row_height;
     return std::max(0.0, content - (bounds_.y1 - list_top(s)));
   });
 }
 
 void Pane::follow_selection(const MailState& s, std::size_t row_count) {
   // A new folder or query starts at the top.
-  ViewKey view{0, s.folder, s.search_query};
-  if (list_view_key_ != view) {
-    list_view_key_ = std::move(view);
+  auto view = std::make_pair(s.folder, s.search_query);
+  if (list_view_ != view) {
+    list_view_ = std::move(view);
     list_scroll_ = 0;
   }
   const double top = list_top(s);
@@ -82,7 +82,7 @@ void Pane::follow_selection(const MailState& s, std::size_t row_count) {
   if (s.selected != followed_selection_) {
     followed_selection_ = s.selected;
     if (s.selected) {
-      const auto& rows = views_.rows(s);
+      const auto& rows = s.list_rows();
       const auto it = std::ranges::find(rows, *s.selected, &MessageRow::id);
       if (it != rows.end()) {
         const double row_top = static_cast<double>(it - rows.begin()) * row_h;
@@ -114,7 +114,7 @@ void Pane::layout_list(const MailState& s) {
     }
   }
 
-  const auto& rows = views_.rows(s);
+  const auto& rows = s.list_rows();
   follow_selection(s, rows.size());
   const ListMetrics& m = metrics();
   const double top = list_top(s);

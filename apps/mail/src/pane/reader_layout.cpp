@@ -73,7 +73,9 @@ ConversationLayout Pane::lay_out_conversation(zelk_ui::TextRenderer& text,
     if (is_newest) {
       const std::string& body = message->text_body;
       const BodyLineStyle style{13, 0, w - 56, 8, 18, 2};
-      body_lines_.prepare(text, body, {message->id, body.size(), text.text_scale(), style});
+      body_lines_.prepare(
+          text, body,
+          {message->id, versions_.of(s.store(), message->id), text.text_scale(), style});
       out.body_top = y;
       // The lines that show are measured exactly before the height is read.
       body_lines_.visit(text, body, reader_clip_top_ - y, b.y1 - y,

@@ -55,11 +55,11 @@ constexpr double kToolbarBottom = 52;
 
 }  // namespace
 
-const std::string& Pane::shown_text(const MailMessage& message) {
+const std::string& Pane::shown_text(const MailStore& store, const MailMessage& message) {
   if (!message.html_body || !base::unicode::trim(message.text_body).empty()) {
     return message.text_body;
   }
-  const std::pair<base::Uuid, std::size_t> key{message.id, message.html_body->size()};
+  const std::pair<base::Uuid, std::uint64_t> key{message.id, versions_.of(store, message.id)};
   if (shown_text_key_ != key) {
     shown_text_ = html_reader::safe_text(message);
     shown_text_key_ = key;
@@ -86,8 +86,7 @@ void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
       attachment_hits_.clear();
       return;
     }
-    const std::vector<const MailMessage*> conversation =
-        ViewCache::resolve(s, views_.conversation(s));
+    const std::vector<const MailMessage*> conversation = s.selected_conversation();
     if (s.selected != reader_selection_) {
       reader_selection_ = s.selected;
       reader_scroll_ = 0;
@@ -391,10 +390,11 @@ void Pane::paint_safe_text_card(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
   zelk_ui::fill_round(scene, t, card, 6, theme.list_background);
   const MailMessage* still = s.store().get(newest.id);
   static const std::string kNothing;
-  const std::string& body = still != nullptr ? shown_text(*still) : kNothing;
+  const std::string& body = still != nullptr ? shown_text(s.store(), *still) : kNothing;
   const double wrap = std::max(card.width() - 36, 80.0);
   const BodyLineStyle style{13.5f, 0, wrap, 9, 19, 5};
-  card_lines_.prepare(text, body, {newest.id, body.size(), text.text_scale(), style});
+  card_lines_.prepare(text, body,
+                      {newest.id, versions_.of(s.store(), newest.id), text.text_scale(), style});
   const double top = card.y0 + 18;
   const double visible = (card.y1 - 24) - top;
   reader_max_scroll_ = std::max(0.0, card_lines_.total_height() - visible);
@@ -447,12 +447,12 @@ void Pane::paint_large_text_reader(zelk_ui::Scene& scene, const zelk_ui::Affine&
                               theme.text_secondary, W);
       y += 28;
     }
-    const std::string& body = shown_text(*message);
+    const std::string& body = shown_text(s.store(), *message);
     // Laid out line by line like the normal body, so a long one costs only what shows.
     BodyLines lines;
-    lines.prepare(
-        text, body,
-        {message->id, body.size(), text.text_scale(), BodyLineStyle{13.5f, 0, W, 8, 0, 0}});
+    lines.prepare(text, body,
+                  {message->id, versions_.of(s.store(), message->id), text.text_scale(),
+                   BodyLineStyle{13.5f, 0, W, 8, 0, 0}});
     const double body_top = y;
     lines.visit(
         text, body, reader_clip_top_ - body_top, b.y1 - body_top,

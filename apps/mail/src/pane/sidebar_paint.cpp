@@ -86,7 +86,7 @@ void Pane::paint_sidebar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
         scene.draw_icon(t, folder_icon(folder->role), {r.x0 + 12, r.y0 + 9, r.x0 + 30, r.y0 + 27},
                         is_active ? theme.accent : theme.icon_secondary);
         double label_right = r.x1 - c_pad;
-        const std::size_t unread = active_account ? views_.unread_count(s, folder->role) : 0;
+        const std::size_t unread = active_account ? s.store().unread_count(folder->role) : 0;
         if (unread > 0) {
           const std::string count = fmt::format("{}", unread);
           const auto size = memo_.measure(text, count, 11, 2);

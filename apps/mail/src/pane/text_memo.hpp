@@ -1,8 +1,11 @@
 #pragma once
 // Text measurements and cuts a pane repeats on every frame (row senders, subjects, previews,
-// dates, folder labels), remembered per renderer and text scale so that a repaint where nothing
-// changed does not shape the same strings again. Bounded: it starts over when full.
+// dates, folder labels), remembered so that a repaint where nothing changed does not shape the
+// same strings again. Kept per text scale; bounded: it starts over when full, and when the
+// renderer it is painted with shapes otherwise (told by what it makes of a sample, never by where
+// the renderer lives).
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +18,9 @@ class TextMemo {
  public:
   static constexpr std::size_t kMaxEntries = 4096;
 
+  // Before each paint with `text`: forgets everything when it shapes otherwise than the last.
+  void follow(zelk_ui::TextRenderer& text);
+
   // draw::elide_to_width, remembered.
   std::string elide(zelk_ui::TextRenderer& text, std::string_view s, float size, double max_width,
                     int weight);
@@ -22,8 +28,12 @@ class TextMemo {
                                int weight);
 
  private:
+  struct Shaping {
+    float text_scale = 0;
+    zelk_ui::TextMetrics sample;
+    bool operator==(const Shaping&) const = default;
+  };
   struct Key {
-    const zelk_ui::TextRenderer* renderer = nullptr;
     float text_scale = 1;
     float size = 0;
     double width = -1;  // -1: a measurement, not a cut
@@ -41,6 +51,7 @@ class TextMemo {
   };
   Entry& slot(Key key, bool& fresh);
 
+  std::optional<Shaping> shaping_;
   std::unordered_map<Key, Entry, KeyHash> entries_;
 };
 
