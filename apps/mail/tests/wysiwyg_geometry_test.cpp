@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "painted_pixels.hpp"
 #include "ui/cairo_scene.hpp"
@@ -200,6 +201,114 @@ TEST(WysiwygGeometry, ReusedLayoutsFollowBlocksThatMoved) {
   for (std::size_t i = 0; i < e.blocks().size(); ++i)
     EXPECT_EQ(e.placements()[i].layout.text(), e.blocks()[i].text()) << i;
   EXPECT_EQ(e.block_rect(1).y0, 83.5);
+}
+
+bool same_op(const RecordedOp& a, const RecordedOp& b) {
+  return a.kind == b.kind && a.transform == b.transform && a.rect == b.rect &&
+         a.radius == b.radius && a.line_width == b.line_width && a.color == b.color &&
+         a.icon == b.icon && a.opacity == b.opacity && a.text == b.text;
+}
+
+// After each change, the editor that reuses its shaped blocks places and paints every block as an
+// editor holding the same document shapes it from nothing.
+TEST(WysiwygGeometry, KeptLayoutsMatchAFreshLayoutAfterEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(WysiwygEditor&, Surface&)> change;
+  };
+  const Case cases[] = {
+      {"typing in the middle", [](WysiwygEditor& e, Surface&) { type(e, "zz"); }},
+      {"a block split above the rest",
+       [](WysiwygEditor& e, Surface&) {
+         e.set_cursor({0, 2});
+         e.handle_key(key(NamedKey::Enter), {});
+       }},
+      {"two blocks joined",
+       [](WysiwygEditor& e, Surface&) {
+         e.set_cursor({2, 0});
+         e.backspace();
+       }},
+      {"a block removed with its text",
+       [](WysiwygEditor& e, Surface&) {
+         e.select({1, 0}, {2, 0});
+         (void)e.delete_selection();
+       }},
+      {"bold over a word",
+       [](WysiwygEditor& e, Surface&) {
+         e.select({0, 0}, {0, 5});
+         e.toggle_style(mail::wysiwyg::TextStyle::Bold);
+       }},
+      {"a heading", [](WysiwygEditor& e, Surface&) { e.set_block_kind(BlockKind::heading(1)); }},
+      {"a numbered item",
+       [](WysiwygEditor& e, Surface&) { e.set_block_kind(BlockKind::numbered()); }},
+      {"a link",
+       [](WysiwygEditor& e, Surface&) {
+         e.select({2, 0}, {2, 4});
+         e.insert_link("https://example.test/");
+       }},
+      // Equal texts in two blocks share one shaped layout; changing one must not change the other.
+      {"one of two equal blocks edited",
+       [](WysiwygEditor& e, Surface&) {
+         e.set_cursor({3, 0});
+         type(e, "q");
+       }},
+      {"narrower",
+       [](WysiwygEditor& e, Surface&) {
+         e.set_rect({100, 50, 260, 350});
+       }},
+      {"larger text",
+       [](WysiwygEditor& e, Surface& s) {
+         (void)e;
+         s.text.set_text_scale(1.5f);
+         s.theme.text_scale = 1.5f;
+       }},
+      {"another link colour",
+       [](WysiwygEditor& e, Surface& s) {
+         e.select({2, 0}, {2, 4});
+         e.insert_link("https://example.test/");
+         s.paint(e);
+         s.theme.link = zelk_ui::Color::rgb8(200, 10, 10);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface s;
+    auto kept = laid_out("alpha beta\ngamma\ndelta\ndelta");
+    kept.set_cursor({1, 3});
+    s.paint(kept);
+    c.change(kept, s);
+    s.paint(kept);
+    const std::vector<RecordedOp> kept_ops = s.scene.ops();
+
+    WysiwygEditor fresh;
+    ASSERT_TRUE(fresh.set_html(kept.to_html()).has_value());
+    fresh.set_rect(kept.rect());
+    fresh.set_focused(true);
+    if (kept.anchor()) {
+      fresh.select(*kept.anchor(), kept.cursor());
+    } else {
+      fresh.set_cursor(kept.cursor());
+    }
+    s.paint(fresh);
+    ASSERT_EQ(kept.placements().size(), fresh.placements().size());
+    for (std::size_t i = 0; i < kept.placements().size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto& k = kept.placements()[i];
+      const auto& f = fresh.placements()[i];
+      EXPECT_EQ(k.layout.text(), f.layout.text());
+      EXPECT_EQ(k.top, f.top);
+      EXPECT_EQ(k.height, f.height);
+      EXPECT_EQ(k.layout.width(), f.layout.width());
+      EXPECT_EQ(k.max_width, f.max_width);
+      EXPECT_EQ(k.number, f.number);
+      EXPECT_TRUE(k.style == f.style);
+    }
+    const auto& fresh_ops = s.scene.ops();
+    ASSERT_EQ(kept_ops.size(), fresh_ops.size());
+    for (std::size_t i = 0; i < kept_ops.size(); ++i) {
+      EXPECT_TRUE(same_op(kept_ops[i], fresh_ops[i])) << "op " << i;
+    }
+  }
 }
 
 // Writes the editor with a selection over three blocks and its caret, for looking at.

@@ -49,11 +49,14 @@ const BlockLayoutCache::Entry* BlockLayoutCache::find(const Map& map, std::uint6
 zelk_ui::RichTextLayout BlockLayoutCache::shape(zelk_ui::TextRenderer& text,
                                                 std::vector<zelk_ui::TextSpan> spans,
                                                 const zelk_ui::TextStyle& style, double max_width) {
-  if (renderer_ != &text || text_scale_ != text.text_scale()) {
-    previous_.clear();
-    current_.clear();
-    renderer_ = &text;
-    text_scale_ = text.text_scale();
+  if (!shaping_checked_) {
+    Shaping now = shaping_of(text);
+    if (shaping_ != now) {
+      previous_.clear();
+      current_.clear();
+      shaping_ = now;
+    }
+    shaping_checked_ = true;
   }
   const std::uint64_t key = key_of(spans, style, max_width);
   if (const Entry* e = find(current_, key, spans, style, max_width)) return e->layout;
@@ -72,6 +75,12 @@ zelk_ui::RichTextLayout BlockLayoutCache::shape(zelk_ui::TextRenderer& text,
 void BlockLayoutCache::finish_pass() {
   previous_ = std::move(current_);
   current_.clear();
+  shaping_checked_ = false;
+}
+
+BlockLayoutCache::Shaping BlockLayoutCache::shaping_of(zelk_ui::TextRenderer& text) {
+  // Ascenders, descenders, narrow and wide glyphs, digits and a bold run.
+  return {text.text_scale(), text.measure_weighted("Ag fiWy 0.9", 13, 3)};
 }
 
 }  // namespace mail::wysiwyg

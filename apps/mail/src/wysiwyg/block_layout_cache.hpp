@@ -1,10 +1,11 @@
 #pragma once
 // Shaped block layouts kept between frames, keyed by what shapes them (the spans, the text style,
-// the wrap width and the renderer), so one keystroke reshapes only the block it changed even when
-// blocks above it were inserted or removed. Layouts used in one pass survive into the next; the
-// rest are dropped, so the cache never holds more than one document's worth.
+// the wrap width and how the renderer shapes), so one keystroke reshapes only the block it changed
+// even when blocks above it were inserted or removed. Layouts used in one pass survive into the
+// next; the rest are dropped, so the cache never holds more than one document's worth.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -35,10 +36,20 @@ class BlockLayoutCache {
   const Entry* find(const Map& map, std::uint64_t key, const std::vector<zelk_ui::TextSpan>& spans,
                     const zelk_ui::TextStyle& style, double max_width) const;
 
+  // How a renderer shapes: its text scale and what it makes of a sample. A renderer is told
+  // apart by this, never by where it lives, so one that replaced another at the same address
+  // with other fonts reshapes everything.
+  struct Shaping {
+    float text_scale = 0;
+    zelk_ui::TextMetrics sample;
+    bool operator==(const Shaping&) const = default;
+  };
+  static Shaping shaping_of(zelk_ui::TextRenderer& text);
+
   Map previous_;
   Map current_;
-  const zelk_ui::TextRenderer* renderer_ = nullptr;
-  float text_scale_ = 0;
+  std::optional<Shaping> shaping_;
+  bool shaping_checked_ = false;  // in this pass
   std::size_t shaped_ = 0;
 };
 
