@@ -54,13 +54,16 @@ bool is_danger(const PaneTarget& target) {
 
 void Pane::paint_list(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                       const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx) {
-  list_metrics_ = ListMetrics::measure(text, theme);
+  // Laid out before anything is painted: the row metrics this renderer gives, then every place
+  // from them.
+  ListMetrics measured = ListMetrics::measure(text, theme);
   // Whole pixels: the title's cut compares its width in single precision.
   for (const FolderRole role : kAllFolderRoles) {
-    list_metrics_->folder_title_width =
-        std::max(list_metrics_->folder_title_width,
+    measured.folder_title_width =
+        std::max(measured.folder_title_width,
                  std::ceil(memo_.measure(text, folder_display_name(role), 18, 3).width));
   }
+  list_metrics_ = measured;
   layout_controls();
   const std::string query = state_.read([](const MailState& s) { return s.search_query; });
   if (search_ && search_->text() != query) search_->set_text(query);
@@ -69,24 +72,24 @@ void Pane::paint_list(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::
   bool bulk = false;
   state_.read([&](const MailState& s) {
     bulk = s.bulk_mode;
-    paint_list_header(scene, t, text, theme, s);
-    paint_list_rows(scene, t, text, theme, s);
+    paint_list_header(scene, t, text, theme, s, list_layout_);
+    paint_list_rows(scene, t, text, theme, s, list_layout_);
   });
   if (search_ && !bulk) search_->draw(scene, t, text, theme, cx);
 }
 
 void Pane::paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                             const MailState& s) {
+                             const MailState& s, const ListLayout& layout) const {
   const double sc = clamped_scale();
   const auto hovered = [&](const Rect& r) { return r.contains(s.pointer); };
-  const Rect toggle = toggle_rect(s);
-  const Rect header_button = header_button_rect(s);
-  const Rect trailing = trailing_button_rect();
-  const Rect field = search_field_rect(s);
+  const Rect& toggle = layout.toggle;
+  const Rect& header_button = layout.header_button;
+  const Rect& trailing = layout.trailing;
+  const Rect& field = layout.search_field;
 
   // Title and count.
-  const double title_x = title_left(s);
+  const double title_x = layout.title_left;
   const std::string title =
       s.bulk_mode ? std::string("Selected") : std::string(folder_display_name(s.folder));
   const double right_limit = s.bulk_mode ? trailing.x0 - 12 * sc : field.x0 - 12 * sc;
@@ -146,7 +149,7 @@ void Pane::paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
 
   // Batch bar.
   if (s.bulk_mode) {
-    for (const BatchButton& button : batch_bar_buttons(s)) {
+    for (const ListBatchButton& button : layout.batch) {
       const Rect& r = button.rect;
       lifted_control(r, 8 * sc);
       const bool danger = is_danger(button.target);
@@ -165,13 +168,12 @@ std::string unloaded_folder_title(FolderRole folder) {
 
 void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                            zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                           const MailState& s) {
+                           const MailState& s, const ListLayout& layout) const {
   const Rect& b = bounds_;
   const double sc = clamped_scale();
-  const ListMetrics& m = metrics();
-  const double top = list_top(s);
-  const auto& rows = s.list_rows();
-  if (rows.empty()) {
+  const ListMetrics& m = layout.metrics;
+  const double top = layout.top;
+  if (layout.row_count == 0) {
     const Rect area{b.x0, top, b.x1, b.y1};
     const std::optional<std::string>& unloaded = s.folder_loads.load_failure(s.folder);
     if (s.store().size() == 0 && s.accounts().entries.empty()) {
@@ -200,23 +202,20 @@ void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
 
   // Rows scroll under the header: clip them to the list's own area.
   const zelk_ui::SceneLayer clip(scene, t, {b.x0, top, b.x1, b.y1});
-  const double scroll_top = top - list_scroll_;
   const Color white = Colors::white();
-  for (const PaneHit& hit : hits_) {
-    const auto* open = std::get_if<target::OpenMessage>(&hit.target);
-    if (open == nullptr) continue;
-    const MailMessage* message = s.store().get(open->id);
+  for (const ListRow& row : layout.rows) {
+    // A row the header covers whole is not painted.
+    if (row.hit.is_empty()) continue;
+    const MailMessage* message = s.store().get(row.id);
     if (message == nullptr) continue;
     // The hit may be cut by the header; paint the whole row from where it really starts.
-    const double y1 = hit.rect.y1;
-    const double y0 = y1 - m.row_height;
-    const auto idx =
-        static_cast<std::size_t>(std::max(0.0, std::round((y0 - scroll_top) / m.row_height)));
-    const std::size_t count = idx < rows.size() && rows[idx].id == open->id ? rows[idx].count : 1;
-    const bool selected = s.selected == open->id && !s.narrow_layout && !s.bulk_mode;
-    const bool in_bulk = std::ranges::find(s.bulk_selection, open->id) != s.bulk_selection.end();
-    const bool hovered = hit.rect.contains(s.pointer);
-    const double dx = drag_ && drag_->id == open->id ? drag_->dx : 0;
+    const double y1 = row.bottom;
+    const double y0 = row.top;
+    const std::size_t count = row.count;
+    const bool selected = s.selected == row.id && !s.narrow_layout && !s.bulk_mode;
+    const bool in_bulk = std::ranges::find(s.bulk_selection, row.id) != s.bulk_selection.end();
+    const bool hovered = row.hit.contains(s.pointer);
+    const double dx = drag_ && drag_->id == row.id ? drag_->dx : 0;
 
     if (std::abs(dx) > 1) {
       if (dx < 0) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pane/body_lines.hpp"
+#include "pane/list_layout.hpp"
 #include "pane/list_metrics.hpp"
 #include "pane/message_versions.hpp"
 #include "pane/pane_target.hpp"
@@ -119,12 +120,7 @@ class Pane final : public zelk_ui::Widget {
   zelk_ui::Rect search_field_rect(const MailState& s) const;
   double header_height() const;
   double list_top(const MailState& s) const;
-  struct BatchButton {
-    PaneTarget target;
-    zelk_ui::Rect rect;
-    std::string_view label;
-  };
-  std::vector<BatchButton> batch_bar_buttons(const MailState& s) const;
+  std::vector<ListBatchButton> batch_bar_buttons(const MailState& s) const;
   const ListMetrics& metrics() const;
 
   // Layout (pane_layout.cpp).
@@ -150,9 +146,10 @@ class Pane final : public zelk_ui::Widget {
                   const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx);
   void paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                         const MailState& s);
+                         const MailState& s, const ListLayout& layout) const;
   void paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                       const zelk_ui::Theme& theme, const MailState& s);
+                       const zelk_ui::Theme& theme, const MailState& s,
+                       const ListLayout& layout) const;
   void paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                     const zelk_ui::Theme& theme);
   void paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
@@ -200,6 +197,7 @@ class Pane final : public zelk_ui::Widget {
   zelk_ui::Rect bounds_;
   double scale_ = 1.0;  // the interface (text) scale of the last layout
   std::optional<ListMetrics> list_metrics_;
+  ListLayout list_layout_;  // the list pane's, as last laid out
   std::optional<RowDrag> drag_;
   std::optional<RowPress> press_;
   std::unique_ptr<zelk_ui::TextInput> search_;
@@ -218,7 +216,7 @@ class Pane final : public zelk_ui::Widget {
   bool dirty_ = true;
 
   // Scrolling and the view it is measured against.
-  TextMemo memo_;
+  mutable TextMemo memo_;  // painting reads through it
   double list_scroll_ = 0;
   std::optional<base::Uuid> followed_selection_;
   std::optional<std::pair<FolderRole, std::string>> list_view_;

@@ -78,7 +78,7 @@ double Pane::list_top(const MailState& s) const {
   return top;
 }
 
-std::vector<Pane::BatchButton> Pane::batch_bar_buttons(const MailState& s) const {
+std::vector<ListBatchButton> Pane::batch_bar_buttons(const MailState& s) const {
   const double sc = clamped_scale();
   const double top = bounds_.y0 + header_height();
   const double row_h = 38 * sc;
@@ -97,7 +97,7 @@ std::vector<Pane::BatchButton> Pane::batch_bar_buttons(const MailState& s) const
         const MailMessage* m = s.store().get(id);
         return m != nullptr && m->folder == FolderRole::Trash;
       });
-  std::vector<BatchButton> out;
+  std::vector<ListBatchButton> out;
   out.push_back({target::SelectAll{}, cell(0, 0), "Select all"});
   out.push_back({target::Bulk{BulkAction::Archive}, cell(0, 1), "Archive"});
   out.push_back({target::Bulk{BulkAction::MarkRead}, cell(1, 0), "Mark read"});

@@ -100,40 +100,55 @@ void Pane::follow_selection(const MailState& s, std::size_t row_count) {
 
 void Pane::layout_list(const MailState& s) {
   const zelk_ui::Rect& b = bounds_;
-  hits_.push_back({trailing_button_rect(), target::Refresh{}});
-  hits_.push_back({header_button_rect(s), target::ToggleBulk{}});
-  const zelk_ui::Rect f = search_field_rect(s);
+  ListLayout l;
+  l.metrics = metrics();
+  const ListMetrics& m = l.metrics;
+  l.toggle = toggle_rect(s);
+  l.header_button = header_button_rect(s);
+  l.trailing = trailing_button_rect();
+  l.search_field = search_field_rect(s);
+  l.title_left = title_left(s);
+  l.top = list_top(s);
+  const zelk_ui::Rect& f = l.search_field;
   if (s.bulk_mode) {
-    for (BatchButton& button : batch_bar_buttons(s)) {
-      hits_.push_back({button.rect, std::move(button.target)});
-    }
-  } else {
-    hits_.push_back({f, target::SearchField{}});
-    if (!s.search_query.empty()) {
-      hits_.push_back({{f.x1 - 26, f.y0, f.x1, f.y1}, target::ClearSearch{}});
-    }
+    l.batch = batch_bar_buttons(s);
+  } else if (!s.search_query.empty()) {
+    l.clear_search = {f.x1 - 26, f.y0, f.x1, f.y1};
   }
 
   const auto& rows = s.list_rows();
   follow_selection(s, rows.size());
-  const ListMetrics& m = metrics();
-  const double top = list_top(s);
-  // Only the rows that show get hits; a row partly under the header answers only below it.
-  const auto first =
-      static_cast<std::size_t>(std::max(0.0, std::floor(list_scroll_ / m.row_height)));
-  double y = top + static_cast<double>(first) * m.row_height - list_scroll_;
+  l.scroll = list_scroll_;
+  l.row_count = rows.size();
+  // Only the rows that show are placed; a row partly under the header answers only below it.
+  const auto first = static_cast<std::size_t>(std::max(0.0, std::floor(l.scroll / m.row_height)));
+  double y = l.top + static_cast<double>(first) * m.row_height - l.scroll;
   for (std::size_t i = first; i < rows.size() && y < b.y1; ++i, y += m.row_height) {
-    const base::Uuid& id = rows[i].id;
-    const zelk_ui::Rect row{b.x0, std::max(y, top), b.x1, y + m.row_height};
-    if (!row.is_empty()) hits_.push_back({row, target::OpenMessage{id}});
-    const zelk_ui::Rect star{b.x1 - 42, std::max(y + m.star_centre_y - 12, top), b.x1 - 18,
-                             y + m.star_centre_y + 12};
-    if (!star.is_empty()) hits_.push_back({star, target::ToggleStar{id}});
+    ListRow row{i, rows[i].id, rows[i].count, 0, y + m.row_height, {}, {}};
+    row.top = row.bottom - m.row_height;
+    row.hit = {b.x0, std::max(y, l.top), b.x1, row.bottom};
+    row.star = {b.x1 - 42, std::max(y + m.star_centre_y - 12, l.top), b.x1 - 18,
+                y + m.star_centre_y + 12};
+    l.rows.push_back(row);
+  }
+
+  hits_.push_back({l.trailing, target::Refresh{}});
+  hits_.push_back({l.header_button, target::ToggleBulk{}});
+  if (s.bulk_mode) {
+    for (const ListBatchButton& button : l.batch) hits_.push_back({button.rect, button.target});
+  } else {
+    hits_.push_back({f, target::SearchField{}});
+    if (!s.search_query.empty()) hits_.push_back({l.clear_search, target::ClearSearch{}});
+  }
+  for (const ListRow& row : l.rows) {
+    if (!row.hit.is_empty()) hits_.push_back({row.hit, target::OpenMessage{row.id}});
+    if (!row.star.is_empty()) hits_.push_back({row.star, target::ToggleStar{row.id}});
   }
 
   if (search_ && !s.bulk_mode) {
     search_->apply_layout_external({f.x0 + 30, f.y0, f.x1 - 26, f.y1});
   }
+  list_layout_ = std::move(l);
 }
 
 void Pane::layout_reader(const MailState& s) {
