@@ -56,8 +56,7 @@ void ComposerSurface::lay_out(const SurfaceLayout&) {
 void ComposerSurface::paint(const SurfacePaint& p) {
   compose::ComposeWindow& composer = app_.composer_;
   if (!composer.is_open()) return;
-  // The window measures its rows from the renderer it is painted with.
-  composer.update_metrics(p.text, p.theme);
+  // Lays itself out with the renderer it is painted with, then paints that layout.
   composer.draw_composer(p.scene, p.t, p.text, p.theme, p.cx);
   composer.draw_fields(p.scene, p.t, p.text, p.theme, p.cx);
 }

@@ -55,8 +55,8 @@ void ComposeWindow::layout() {
   const double x0 = frame_.x0, y0 = frame_.y0, x1 = frame_.x1, y1 = frame_.y1;
   const double left = x0 + 14, right = x1 - 14;
   const double step = m.field_row_height + 8;
-  hits_.clear();
-  const auto add = [&](Rect r, ComposeHit hit) { hits_.push_back({r, hit}); };
+  layout_.hits.clear();
+  const auto add = [&](Rect r, ComposeHit hit) { layout_.hits.push_back({r, hit}); };
 
   add({x0, y0, x1, y0 + m.header_height}, ComposeHit::Header);
   const double side = std::max(m.header_height - 10, 28.0);
@@ -106,12 +106,13 @@ void ComposeWindow::layout() {
 
   const double prompt_bottom = buttons_top - 8;
   const double prompt_height = link_prompt_ ? 16 + m.field_row_height : 0;
-  prompt_rect_ = {left, prompt_bottom - prompt_height, right, prompt_bottom};
+  Rect& prompt_rect = layout_.prompt_rect;
+  prompt_rect = {left, prompt_bottom - prompt_height, right, prompt_bottom};
   const double chips_height = attachments_.empty() ? 0 : 30 * s;
-  chips_rect_ = {left, prompt_rect_.y0 - chips_height, right, prompt_rect_.y0};
+  layout_.chips_rect = {left, prompt_rect.y0 - chips_height, right, prompt_rect.y0};
 
   const double body_top = toolbar_top + m.toolbar_row_height;
-  const Rect body{left, body_top, right, std::max(body_top, chips_rect_.y0 - 14)};
+  const Rect body{left, body_top, right, std::max(body_top, layout_.chips_rect.y0 - 14)};
   add(body, ComposeHit::Body);
   if (plain_text_mode_) {
     // The same text inset as the rich editor's, so switching formats keeps the text in place.
@@ -123,7 +124,7 @@ void ComposeWindow::layout() {
   }
 
   if (link_prompt_) {
-    const double prompt_top = prompt_rect_.y0 + 8;
+    const double prompt_top = prompt_rect.y0 + 8;
     const double bottom = prompt_top + m.field_row_height;
     const Rect cancel{right - m.prompt_cancel_width, prompt_top, right, bottom};
     const Rect add_button{cancel.x0 - 8 - m.prompt_add_width, prompt_top, cancel.x0 - 8, bottom};
@@ -137,13 +138,13 @@ void ComposeWindow::layout() {
 }
 
 std::optional<ComposeHit> ComposeWindow::hit_at(zelk_ui::Point p) const {
-  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it)
+  for (auto it = layout_.hits.rbegin(); it != layout_.hits.rend(); ++it)
     if (it->rect.contains(p)) return it->hit;
   return std::nullopt;
 }
 
 Rect ComposeWindow::hit_rect(ComposeHit hit) const {
-  for (const auto& h : hits_)
+  for (const auto& h : layout_.hits)
     if (h.hit == hit) return h.rect;
   return {};
 }

@@ -2,8 +2,10 @@
 // The small value types of the compose window: its fields, its hit rectangles, the answer of a
 // command, the pointer drag in progress and its measured dimensions.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "ui/geometry.hpp"
 
@@ -109,5 +111,25 @@ inline constexpr double kMinComposeHeight = 340;
 inline constexpr std::string_view kNewMessageTitle = "New message";
 inline constexpr std::string_view kAttachmentRefused =
     "Attachment is invalid, duplicated, or exceeds Mail's draft limits";
+
+// One attachment chip that fits in the window's chip row.
+struct ComposeChip {
+  zelk_ui::Rect rect;
+  std::string name;  // cut to fit
+  zelk_ui::Point clip_origin;
+  zelk_ui::Point name_origin;
+};
+
+// Where everything of the compose window lies, worked out from the window's state, the frame, the
+// metrics and the renderer before anything is painted. Painting draws what it says; pointer
+// routing and the accessibility tree read the same hit list.
+struct ComposeLayout {
+  std::vector<ComposeHitRect> hits;
+  zelk_ui::Rect chips_rect;
+  zelk_ui::Rect prompt_rect;
+  std::string title;  // cut to the header
+  zelk_ui::Point title_origin;
+  std::vector<ComposeChip> chips;
+};
 
 }  // namespace mail::compose

@@ -92,24 +92,29 @@ class ComposeWindow {
   void clamp_geometry();
   void layout();
   // Measures the metrics from the theme and the catalogue texts; when they changed, the frame is
-  // rescaled (keeping its corner) and laid out again. Call before painting.
+  // rescaled (keeping its corner) and laid out again.
   void update_metrics(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme);
-  const std::vector<ComposeHitRect>& hits() const { return hits_; }
+  // The layout step of a frame, before any painting: the metrics, the rows, the rich body's
+  // blocks, and the texts measured into place (the title, the attachment chips).
+  void lay_out(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme);
+  const ComposeLayout& layout_value() const { return layout_; }
+  const std::vector<ComposeHitRect>& hits() const { return layout_.hits; }
   // The last hit rectangle containing the point: buttons laid out after the header win.
   std::optional<ComposeHit> hit_at(zelk_ui::Point p) const;
   zelk_ui::Rect hit_rect(ComposeHit hit) const;
   const zelk_ui::Rect& frame() const { return frame_; }
   void set_frame(const zelk_ui::Rect& frame) { frame_ = frame; }
   const zelk_ui::Rect& viewport() const { return viewport_; }
-  const zelk_ui::Rect& chips_rect() const { return chips_rect_; }
-  const zelk_ui::Rect& prompt_rect() const { return prompt_rect_; }
+  const zelk_ui::Rect& chips_rect() const { return layout_.chips_rect; }
+  const zelk_ui::Rect& prompt_rect() const { return layout_.prompt_rect; }
   const ComposeMetrics& metrics() const { return metrics_; }
   zelk_ui::Point pointer() const { return pointer_; }
   void set_pointer(zelk_ui::Point p) { pointer_ = p; }
   ComposeDrag& drag() { return drag_; }
 
   // --- Painting and accessibility ---
-  // `draw_composer` then `draw_fields`; neither paints while the window is closed.
+  // `draw_composer` (which lays the window out first) then `draw_fields`; neither paints while
+  // the window is closed.
   void draw_composer(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                      const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx);
   void draw_fields(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
@@ -161,8 +166,14 @@ class ComposeWindow {
                                           const zelk_ui::Modifiers& modifiers,
                                           zelk_document::Document& doc, double scale);
   std::optional<ResizeEdge> edge_at(zelk_ui::Point p) const;
+  // Painting, in z-order around the text inputs the window holds (compose_paint.cpp).
   void paint_frame(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                   const zelk_ui::Theme& theme);
+                   const zelk_ui::Theme& theme, const ComposeLayout& layout) const;
+  void paint_chips_and_prompt(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                              const ComposeLayout& layout) const;
+  void paint_buttons(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                     const zelk_ui::Theme& theme, const ComposeLayout& layout) const;
 
   zelk_ui::EmbeddedCatalog catalog_;
   zelk_ui::TextInput to_;
@@ -179,15 +190,13 @@ class ComposeWindow {
   std::optional<KeptHtml> kept_html_;
   DraftData opened_;
   bool opened_plain_text_ = false;
-  std::vector<ComposeHitRect> hits_;
+  ComposeLayout layout_;
   std::string title_;
   ComposeDrag drag_;
   zelk_ui::Rect frame_;
   zelk_ui::Rect viewport_;
   zelk_ui::Point pointer_;
   ComposeMetrics metrics_;
-  zelk_ui::Rect chips_rect_;
-  zelk_ui::Rect prompt_rect_;
   bool open_ = false;
   bool docked_ = false;
   bool placed_ = false;
