@@ -53,8 +53,8 @@ void SetupSurface::lay_out(const SurfaceLayout&) {
 void SetupSurface::paint(const SurfacePaint& p) {
   SetupSheet& setup = app_.setup_;
   if (!setup.is_open()) return;
-  // Measuring only refreshes the sheet's cached text sizes when the catalogue or theme moved.
-  setup.measure(p.text, p.theme);
+  // The sheet lays itself out with this renderer (measuring again only when the catalogue or
+  // theme moved), then paints that layout.
   const zelk_ui::Point pointer = app_.state_.read([](const MailState& s) { return s.pointer; });
   setup.paint(p.scene, p.t, p.text, p.theme, p.cx, pointer);
 }

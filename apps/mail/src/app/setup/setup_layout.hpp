@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/setup/setup_field.hpp"
@@ -42,6 +43,20 @@ struct SetupLayout {
   // The widths the note is measured at for either place.
   double oauth_note_beside_width = 0;
   double oauth_note_below_width = 0;
+};
+
+// The sheet's texts as painted, cut and measured for the places the layout gave them before
+// anything is painted.
+struct SetupTexts {
+  zelk_ui::Rect card;
+  double left = 0;  // where the labels and the header start
+  std::string title;
+  std::string subtitle;
+  std::array<bool, kSetupFieldCount> troubled{};  // labels of fields the form check refuses
+  std::optional<std::string> note;                // the OAuth note, where the layout placed it
+  double note_height = 0;
+  std::string status;  // the footer's line, cut to its room
+  bool status_is_problem = false;
 };
 
 // The sheet's card: at most 660 wide and as tall as its content (the form plus `form_extra`), 24

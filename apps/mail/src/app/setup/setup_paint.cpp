@@ -83,19 +83,13 @@ void SetupSheet::measure(zelk_ui::TextRenderer& text, const zelk_ui::Theme& them
   }
 }
 
-void SetupSheet::paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                       const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx, Point pointer) {
-  if (!open_) return;
+SetupTexts SetupSheet::lay_out_texts(zelk_ui::TextRenderer& text) const {
   const SetupMetrics& m = metrics_;
-  scene.fill_rect(t, window_, theme.scrim);
-
-  const Rect card = card_rect();
-  scene.fill_shadow(t, card, kCardRadius, theme.sheet_shadow);
-  zelk_ui::fill_pill(scene, t, card, kCardRadius, theme.panel_background);
-  scene.stroke_round_rect(t, card, kCardRadius, 1.0, zelk_ui::chrome::shell::panel_border(theme),
-                          4.0);
-
-  const double left = card.x0 + 26;
+  SetupTexts out;
+  out.card = card_rect();
+  const Rect& card = out.card;
+  out.left = card.x0 + 26;
+  const double left = out.left;
   std::string title = catalog_.t("mail-setup-heading-add");
   std::string subtitle = catalog_.t("mail-setup-subtitle-add");
   if (const std::optional<StoredConfig> account = edited_account()) {
@@ -103,89 +97,140 @@ void SetupSheet::paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui:
     subtitle = account->email.empty() ? account_label(*account) : account->email;
   }
   const auto text_width = static_cast<float>(std::max(card.x1 - 26 - left, 0.0));
-  text.draw_text_weighted(scene, t, text.elide_to_width_weighted(title, 17, text_width, 3),
-                          {left, card.y0 + 20}, 17, 3, theme.text_primary);
-  text.draw_text_weighted(scene, t, text.elide_to_width_weighted(subtitle, 11.5, text_width, 0),
-                          {left, card.y0 + 20 + m[4] + m[1]}, 11.5, 0, theme.text_tertiary);
+  out.title = text.elide_to_width_weighted(title, 17, text_width, 3);
+  out.subtitle = text.elide_to_width_weighted(subtitle, 11.5, text_width, 0);
 
-  {
-    const Rect area{card.x0, card.y0 + m.header_height(), card.x1, card.y1 - m.footer_height()};
-    zelk_ui::SceneLayer clip(scene, t, area);
-    std::array<bool, kSetupFieldCount> troubled{};
-    for (const validate::FieldIssue& issue : validate::validate_account_fields(config())) {
-      for (std::size_t i = 0; i < kSetupFieldCount; ++i) {
-        if (issue_name(i) == issue.field) troubled[i] = true;
-      }
+  for (const validate::FieldIssue& issue : validate::validate_account_fields(config())) {
+    for (std::size_t i = 0; i < kSetupFieldCount; ++i) {
+      if (issue_name(i) == issue.field) out.troubled[i] = true;
     }
-    for (const SetupRow& row : layout_.rows) {
-      if (row.kind != SetupRowKind::Field || row.payload >= fields_.size()) continue;
-      if (const auto& key = setup_label_keys()[row.payload]) {
-        const double top = row.rect.center().y - m[6] / 2;
-        text.draw_text(scene, t, catalog_.t(*key), {left, top}, 12.5,
-                       troubled[row.payload] ? theme.danger : theme.text_tertiary);
-      } else if (row.payload == field_index(SetupField::ImapPort)) {
-        text.draw_text(scene, t, catalog_.t("mail-setup-label-port"),
-                       {row.rect.x0, row.rect.y0 - m[8] - theme.line_gap}, 11, theme.text_tertiary);
-      }
-      fields_[row.payload].draw(scene, t, text, theme, cx);
-    }
-
-    const auto password_row = first_row(layout_.rows, SetupRowKind::PasswordAuth);
-    const auto oauth_row = first_row(layout_.rows, SetupRowKind::OAuthAuth);
-    if (password_row && oauth_row) {
-      const Rect group = password_row->union_with(*oauth_row);
-      text.draw_text(scene, t, catalog_.t("mail-setup-label-sign-in"),
-                     {left, group.center().y - m[6] / 2}, 12.5, theme.text_tertiary);
-      const std::vector<std::string> labels = {catalog_.t("mail-setup-auth-password"),
-                                               catalog_.t("mail-setup-auth-oauth")};
-      std::optional<std::size_t> hovered;
-      if (password_row->contains(pointer)) hovered = 0;
-      if (oauth_row->contains(pointer)) hovered = 1;
-      zelk_ui::ToggleGroup::paint(scene, t, text, theme, group, labels,
-                                  auth_ == AccountAuth::OAuth ? 1 : 0, hovered, 8);
-    }
-
-    if (const auto sign_in = first_row(layout_.rows, SetupRowKind::OAuthSignIn)) {
-      zelk_ui::Button::paint(scene, t, text, theme, *sign_in, oauth_button_label(),
-                             zelk_ui::ButtonFace::tonal(1), kButtonRadius, kButtonLabelSize,
-                             sign_in->contains(pointer));
-      if (const auto& r = layout_.oauth_note) {
-        const std::string note = oauth_note();
-        const double width = std::max(r->width(), 1.0);
-        const double height = text.measure(note, kNoteSize, width).height;
-        text.draw_text(scene, t, note, {r->x0, r->center().y - height / 2}, kNoteSize,
-                       theme.text_tertiary, width);
-      }
-    }
-
-    for (const SetupRow& row : layout_.rows) {
-      if (row.kind != SetupRowKind::ImapTls && row.kind != SetupRowKind::SmtpTls) continue;
-      const double w = 40 * m[0];
-      const double h = 22 * m[0];
-      const double top = row.rect.center().y - h / 2;
-      const Rect track{row.rect.x0, top, row.rect.x0 + w, top + h};
-      const bool on = row.kind == SetupRowKind::ImapTls ? imap_tls_ : smtp_tls_;
-      zelk_ui::Switch::paint(scene, t, theme, track, on, row.rect.contains(pointer));
-      text.draw_text(scene, t, catalog_.t("mail-setup-tls"),
-                     {track.x1 + theme.control_padding, row.rect.center().y - m[19] / 2}, 12,
-                     theme.text_primary);
+  }
+  if (first_row(layout_.rows, SetupRowKind::OAuthSignIn)) {
+    if (const auto& r = layout_.oauth_note) {
+      out.note = oauth_note();
+      out.note_height = text.measure(*out.note, kNoteSize, std::max(r->width(), 1.0)).height;
     }
   }
 
+  const double line_left = left + m[13] + 8;
+  const double line_width = std::max(card.x1 - 26 - line_left, 0.0);
+  out.status_is_problem = status_.has_value();
+  out.status = text.elide_to_width(status_ ? *status_ : catalog_.t("mail-setup-hint-verified"),
+                                   11.5, static_cast<float>(line_width));
+  return out;
+}
+
+void SetupSheet::paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                       const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx, Point pointer) {
+  if (!open_) return;
+  measure(text, theme);
+  const SetupTexts texts = lay_out_texts(text);
+  const SetupMetrics& m = metrics_;
+  paint_header(scene, t, text, theme, texts);
+  {
+    const Rect& card = texts.card;
+    const Rect area{card.x0, card.y0 + m.header_height(), card.x1, card.y1 - m.footer_height()};
+    zelk_ui::SceneLayer clip(scene, t, area);
+    // Each field's text input is drawn right after its label.
+    for (const SetupRow& row : layout_.rows) {
+      if (row.kind != SetupRowKind::Field || row.payload >= fields_.size()) continue;
+      paint_field_label(scene, t, text, theme, texts, row);
+      fields_[row.payload].draw(scene, t, text, theme, cx);
+    }
+    paint_choices(scene, t, text, theme, texts, pointer);
+  }
+  paint_footer(scene, t, text, theme, texts, pointer);
+}
+
+void SetupSheet::paint_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                              const SetupTexts& texts) const {
+  const SetupMetrics& m = metrics_;
+  scene.fill_rect(t, window_, theme.scrim);
+  const Rect& card = texts.card;
+  scene.fill_shadow(t, card, kCardRadius, theme.sheet_shadow);
+  zelk_ui::fill_pill(scene, t, card, kCardRadius, theme.panel_background);
+  scene.stroke_round_rect(t, card, kCardRadius, 1.0, zelk_ui::chrome::shell::panel_border(theme),
+                          4.0);
+  text.draw_text_weighted(scene, t, texts.title, {texts.left, card.y0 + 20}, 17, 3,
+                          theme.text_primary);
+  text.draw_text_weighted(scene, t, texts.subtitle, {texts.left, card.y0 + 20 + m[4] + m[1]}, 11.5,
+                          0, theme.text_tertiary);
+}
+
+void SetupSheet::paint_field_label(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                                   zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                                   const SetupTexts& texts, const SetupRow& row) const {
+  const SetupMetrics& m = metrics_;
+  if (const auto& key = setup_label_keys()[row.payload]) {
+    const double top = row.rect.center().y - m[6] / 2;
+    text.draw_text(scene, t, catalog_.t(*key), {texts.left, top}, 12.5,
+                   texts.troubled[row.payload] ? theme.danger : theme.text_tertiary);
+  } else if (row.payload == field_index(SetupField::ImapPort)) {
+    text.draw_text(scene, t, catalog_.t("mail-setup-label-port"),
+                   {row.rect.x0, row.rect.y0 - m[8] - theme.line_gap}, 11, theme.text_tertiary);
+  }
+}
+
+void SetupSheet::paint_choices(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                               zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                               const SetupTexts& texts, Point pointer) const {
+  const SetupMetrics& m = metrics_;
+  const auto password_row = first_row(layout_.rows, SetupRowKind::PasswordAuth);
+  const auto oauth_row = first_row(layout_.rows, SetupRowKind::OAuthAuth);
+  if (password_row && oauth_row) {
+    const Rect group = password_row->union_with(*oauth_row);
+    text.draw_text(scene, t, catalog_.t("mail-setup-label-sign-in"),
+                   {texts.left, group.center().y - m[6] / 2}, 12.5, theme.text_tertiary);
+    const std::vector<std::string> labels = {catalog_.t("mail-setup-auth-password"),
+                                             catalog_.t("mail-setup-auth-oauth")};
+    std::optional<std::size_t> hovered;
+    if (password_row->contains(pointer)) hovered = 0;
+    if (oauth_row->contains(pointer)) hovered = 1;
+    zelk_ui::ToggleGroup::paint(scene, t, text, theme, group, labels,
+                                auth_ == AccountAuth::OAuth ? 1 : 0, hovered, 8);
+  }
+
+  if (const auto sign_in = first_row(layout_.rows, SetupRowKind::OAuthSignIn)) {
+    zelk_ui::Button::paint(scene, t, text, theme, *sign_in, oauth_button_label(),
+                           zelk_ui::ButtonFace::tonal(1), kButtonRadius, kButtonLabelSize,
+                           sign_in->contains(pointer));
+    if (const auto& r = layout_.oauth_note; r && texts.note) {
+      const double width = std::max(r->width(), 1.0);
+      text.draw_text(scene, t, *texts.note, {r->x0, r->center().y - texts.note_height / 2},
+                     kNoteSize, theme.text_tertiary, width);
+    }
+  }
+
+  for (const SetupRow& row : layout_.rows) {
+    if (row.kind != SetupRowKind::ImapTls && row.kind != SetupRowKind::SmtpTls) continue;
+    const double w = 40 * m[0];
+    const double h = 22 * m[0];
+    const double top = row.rect.center().y - h / 2;
+    const Rect track{row.rect.x0, top, row.rect.x0 + w, top + h};
+    const bool on = row.kind == SetupRowKind::ImapTls ? imap_tls_ : smtp_tls_;
+    zelk_ui::Switch::paint(scene, t, theme, track, on, row.rect.contains(pointer));
+    text.draw_text(scene, t, catalog_.t("mail-setup-tls"),
+                   {track.x1 + theme.control_padding, row.rect.center().y - m[19] / 2}, 12,
+                   theme.text_primary);
+  }
+}
+
+void SetupSheet::paint_footer(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                              zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                              const SetupTexts& texts, Point pointer) const {
+  const SetupMetrics& m = metrics_;
+  const Rect& card = texts.card;
+  const double left = texts.left;
   const double line_top = card.y1 - 16 - m[14] - m[3] - m[13];
   const Rect icon{left, line_top, left + m[13], line_top + m[13]};
   const double line_left = icon.x1 + 8;
-  const double line_width = std::max(card.x1 - 26 - line_left, 0.0);
-  if (status_) {
+  if (texts.status_is_problem) {
     scene.draw_icon(t, zelk_ui::icon::Warning, icon, theme.danger);
-    text.draw_text(scene, t, text.elide_to_width(*status_, 11.5, static_cast<float>(line_width)),
-                   {line_left, line_top}, 11.5, theme.danger);
+    text.draw_text(scene, t, texts.status, {line_left, line_top}, 11.5, theme.danger);
   } else {
     scene.draw_icon(t, zelk_ui::icon::Check, icon, theme.control_fill);
-    text.draw_text(scene, t,
-                   text.elide_to_width(catalog_.t("mail-setup-hint-verified"), 11.5,
-                                       static_cast<float>(line_width)),
-                   {line_left, line_top}, 11.5, theme.text_tertiary);
+    text.draw_text(scene, t, texts.status, {line_left, line_top}, 11.5, theme.text_tertiary);
   }
 
   for (const SetupRow& row : layout_.rows) {

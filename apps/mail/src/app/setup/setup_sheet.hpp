@@ -98,9 +98,10 @@ class SetupSheet {
   // The laid-out row of a text field; none while the field is scrolled out or left out.
   std::optional<zelk_ui::Rect> field_row_rect(std::size_t field) const;
 
-  // Painting: `measure` refreshes the metrics when the catalogue, theme or text scale changed,
-  // and the heights of the OAuth note in its two places (laying the rows out again when a number
-  // moved); `paint` only reads.
+  // Painting lays the sheet out first: `measure` refreshes the metrics when the catalogue, theme
+  // or text scale changed, and the heights of the OAuth note in its two places (laying the rows
+  // out again when a number moved), and the texts are cut to their places; what is painted then
+  // only reads that layout.
   void measure(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme);
   void paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
              const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx, zelk_ui::Point pointer);
@@ -130,6 +131,19 @@ class SetupSheet {
   void set_status_line(StatusLine text);
   std::optional<StoredConfig> edited_account() const;
   void send_connect_and_refresh(const StoredConfig& settings);
+  // Painting (setup_paint.cpp).
+  SetupTexts lay_out_texts(zelk_ui::TextRenderer& text) const;
+  void paint_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                    const zelk_ui::Theme& theme, const SetupTexts& texts) const;
+  void paint_field_label(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                         zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                         const SetupTexts& texts, const SetupRow& row) const;
+  void paint_choices(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                     const zelk_ui::Theme& theme, const SetupTexts& texts,
+                     zelk_ui::Point pointer) const;
+  void paint_footer(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                    const zelk_ui::Theme& theme, const SetupTexts& texts,
+                    zelk_ui::Point pointer) const;
 
   SetupServices services_;
   zelk_ui::EmbeddedCatalog catalog_ = mail::messages::message_catalog();
