@@ -1,10 +1,13 @@
 // The mail search index over a mailbox of n messages: a full rebuild, the rebuild the frame pump
-// makes when nothing changed, a capped query, and the catalogue tree over a full folder.
+// makes when nothing changed, a capped query, the catalogue tree over a full folder, and one
+// frame's share of a whole rebuild made off the UI thread.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "action_catalog/resource_tree.hpp"
+#include "search_provider/background_rebuild.hpp"
 #include "search_provider/mail_search_index.hpp"
 #include "search_provider/mail_search_provider.hpp"
 
@@ -72,6 +75,27 @@ void BM_ResourceTreeOfAFullFolder(benchmark::State& state) {
     benchmark::DoNotOptimize(mail::action_catalog::mailbox_resource_tree(snapshot));
 }
 BENCHMARK(BM_ResourceTreeOfAFullFolder)->Unit(benchmark::kMicrosecond);
+
+// What a frame spends on a whole rebuild under way: copying one batch of messages. Each rebuild
+// is dropped before its worker's turn, so only the frames' part is timed.
+void BM_WholeRebuildFrameShare(benchmark::State& state) {
+  const mail::MailStore store = mailbox(state.range(0));
+  const mail::search_provider::MailSearchIndex index;
+  std::optional<mail::search_provider::BackgroundRebuild> rebuild;
+  std::size_t frames = 0;
+  const std::size_t per_rebuild =
+      static_cast<std::size_t>(state.range(0)) / mail::search_provider::BackgroundRebuild::kBatch;
+  for (auto _ : state) {
+    if (frames % per_rebuild == 0) {
+      state.PauseTiming();
+      rebuild.emplace();
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(rebuild->step(index, store));
+    ++frames;
+  }
+}
+BENCHMARK(BM_WholeRebuildFrameShare)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
