@@ -52,7 +52,7 @@ Scalar read_scalar(Reader& r) {
 void write_op(Writer& w, const Op& op) {
   w.u8(static_cast<std::uint8_t>(op.kind));
   w.u64(op.obj.counter);
-  w.bytes(op.obj.actor);
+  w.bytes(op.obj.actor.view());
   if (const auto* key = std::get_if<std::string>(&op.key)) {
     w.u8(0);
     w.bytes(*key);
@@ -60,7 +60,7 @@ void write_op(Writer& w, const Op& op) {
     const ObjId& elem = std::get<ObjId>(op.key);
     w.u8(1);
     w.u64(elem.counter);
-    w.bytes(elem.actor);
+    w.bytes(elem.actor.view());
   }
   switch (op.kind) {
     case Op::Kind::Put:

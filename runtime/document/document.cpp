@@ -89,7 +89,7 @@ void Document::touched(const Op& op) {
 
 Document::Document() : Document(base::random_bytes(16)) {}
 
-Document::Document(std::string actor) : actor_(std::move(actor)) {
+Document::Document(std::string actor) : actor_(std::move(actor)), self_(actor_) {
   objects_.emplace(ROOT, Object{});
 }
 
@@ -111,9 +111,9 @@ std::expected<std::optional<Value>, std::string> Document::get(const ObjId& obj,
   if (o.type == ObjType::Map) {
     const auto* key = std::get_if<std::string>(&prop);
     if (!key) return error("a map is read by key");
-    const auto it = o.entries.find(*key);
-    if (it == o.entries.end()) return std::optional<Value>{};
-    return std::optional<Value>{it->second};
+    const Value* found_value = o.entries.find(*key);
+    if (found_value == nullptr) return std::optional<Value>{};
+    return std::optional<Value>{*found_value};
   }
   if (o.type == ObjType::List) {
     const auto* index = std::get_if<std::size_t>(&prop);
@@ -127,8 +127,7 @@ std::expected<std::optional<Value>, std::string> Document::get(const ObjId& obj,
 const Value* Document::find_in_map(const ObjId& map, std::string_view key) const {
   const auto obj = objects_.find(map);
   if (obj == objects_.end() || obj->second.type != ObjType::Map) return nullptr;
-  const auto it = obj->second.entries.find(key);
-  return it == obj->second.entries.end() ? nullptr : &it->second;
+  return obj->second.entries.find(key);
 }
 
 const Value* Document::find_in_list(const ObjId& list, std::size_t index) const {
@@ -143,7 +142,7 @@ std::expected<std::vector<std::string>, std::string> Document::keys(const ObjId&
   std::vector<std::string> out;
   if ((*found)->type != ObjType::Map) return out;
   out.reserve((*found)->entries.size());
-  for (const auto& [key, value] : (*found)->entries) out.push_back(key);
+  (*found)->entries.for_each([&](const std::string& key, const Value&) { out.push_back(key); });
   return out;
 }
 
@@ -192,7 +191,7 @@ std::expected<void, std::string> Document::apply(const Op& op, const ObjId& id) 
     if (op.kind == Op::Kind::Delete) {
       o.entries.erase(*key);
     } else {
-      o.entries.insert_or_assign(*key, new_value());
+      o.entries.assign(*key, new_value());
     }
   } else {
     const auto* elem = std::get_if<ObjId>(&op.key);
@@ -264,7 +263,7 @@ std::expected<OpKey, std::string> Document::key_for(const ObjId& obj, const Prop
 }
 
 std::expected<ObjId, std::string> Document::write(Op op) {
-  const ObjId id{max_op_ + 1, actor_};
+  const ObjId id{max_op_ + 1, self_};
   if (pending_only_scalars_) {
     const auto* key = std::get_if<std::string>(&op.key);
     const auto target = objects_.find(op.obj);
@@ -442,8 +441,9 @@ std::vector<Change> Document::take_changes() {
 std::expected<void, std::string> Document::apply_change(const Change& change) {
   commit();
   if (change.actor.empty() || change.start_op == 0) return error("bad change header");
+  const Actor actor(change.actor);
   for (std::size_t k = 0; k < change.ops.size(); ++k) {
-    const ObjId id{change.start_op + k, change.actor};
+    const ObjId id{change.start_op + k, actor};
     if (auto applied = apply(change.ops[k], id); !applied) return applied;
   }
   add_change(change);
@@ -496,8 +496,9 @@ std::expected<Document, std::string> Document::load_history(std::string_view in)
     for (const ChangeHash& dep : change->deps) {
       if (!known.contains(dep)) return error("document file is damaged: change out of order");
     }
+    const Actor actor(change->actor);
     for (std::size_t k = 0; k < change->ops.size(); ++k) {
-      const ObjId id{change->start_op + k, change->actor};
+      const ObjId id{change->start_op + k, actor};
       if (auto applied = doc.apply(change->ops[k], id); !applied) {
         return error("document file is damaged: " + applied.error());
       }

@@ -23,10 +23,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "document/change.hpp"
+#include "document/entry_map.hpp"
 #include "document/value.hpp"
 
 namespace zelk_document {
@@ -120,9 +122,9 @@ class Document {
  private:
   struct Object {
     ObjType type = ObjType::Map;
-    std::map<std::string, Value, std::less<>> entries;  // Map
-    std::vector<Value> items;                           // List
-    std::u32string chars;                               // Text
+    EntryMap entries;                // Map
+    std::vector<Value> items;        // List
+    std::u32string chars;            // Text
     std::vector<ObjId> elems;        // List and Text: the inserting op of each item or character
     ObjId parent;                    // where it was created; the root names itself
     std::optional<std::string> key;  // its key there, when the parent is a map
@@ -161,7 +163,15 @@ class Document {
   void write_snapshot(std::string& out) const;
 
   std::string actor_;
-  std::map<ObjId, Object> objects_;
+  Actor self_;  // actor_, shared by the ids of this document's own writes
+  struct IdHash {
+    std::size_t operator()(const ObjId& id) const {
+      return std::hash<std::uint64_t>()(id.counter) * 0x9e3779b97f4a7c15ull ^
+             std::hash<std::string_view>()(id.actor.view());
+    }
+  };
+  // Hashed: a snapshot names its objects in no order an ordered tree would insert cheaply.
+  std::unordered_map<ObjId, Object, IdHash> objects_;
   std::vector<Change> history_;
   Heads heads_;
   std::vector<Op> pending_;

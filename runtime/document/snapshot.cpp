@@ -31,17 +31,24 @@ bool is_scalar_value(std::uint64_t c) {
 class ActorTable {
  public:
   // 0 names no actor (the root); actors count from 1.
-  std::uint64_t index(const std::string& actor) {
+  std::uint64_t index(const Actor& actor) {
     if (actor.empty()) return 0;
-    const auto [it, added] = index_.try_emplace(actor, order_.size() + 1);
-    if (added) order_.push_back(&it->first);
-    return it->second;
+    // Runs of ids mostly share one actor.
+    if (!order_.empty() && order_[last_] == actor) return last_ + 1;
+    auto it = index_.find(actor.view());
+    if (it == index_.end()) {
+      it = index_.emplace(std::string(actor.view()), order_.size()).first;
+      order_.push_back(actor);
+    }
+    last_ = it->second;
+    return last_ + 1;
   }
-  const std::vector<const std::string*>& order() const { return order_; }
+  const std::vector<Actor>& order() const { return order_; }
 
  private:
-  std::map<std::string, std::uint64_t, std::less<>> index_;
-  std::vector<const std::string*> order_;
+  std::map<std::string, std::size_t, std::less<>> index_;
+  std::vector<Actor> order_;
+  std::size_t last_ = 0;
 };
 
 }  // namespace
@@ -85,10 +92,10 @@ void Document::write_snapshot(std::string& out) const {
     switch (o.type) {
       case ObjType::Map:
         body.var(o.entries.size());
-        for (const auto& [key, v] : o.entries) {
+        o.entries.for_each([&](const std::string& key, const Value& v) {
           body.var_bytes(key);
           value(v);
-        }
+        });
         break;
       case ObjType::List:
         body.var(o.items.size());
@@ -112,7 +119,7 @@ void Document::write_snapshot(std::string& out) const {
   head.var(heads_.size());
   for (const ChangeHash& h : heads_) head.raw(h);
   head.var(actors.order().size());
-  for (const std::string* actor : actors.order()) head.var_bytes(*actor);
+  for (const Actor& actor : actors.order()) head.var_bytes(actor.view());
   out += head.take();
   out += body.take();
 }
@@ -126,9 +133,9 @@ std::expected<Document, std::string> Document::load_snapshot(std::string_view in
   std::sort(doc.heads_.begin(), doc.heads_.end());
   if (std::adjacent_find(doc.heads_.begin(), doc.heads_.end()) != doc.heads_.end())
     return damaged("repeated head");
-  std::vector<std::string> actors(r.var_count(1));
-  for (std::string& actor : actors) {
-    actor = r.var_bytes();
+  std::vector<Actor> actors(r.var_count(1));
+  for (Actor& actor : actors) {
+    actor = Actor(r.var_bytes_view());
     if (r.ok() && actor.empty()) return damaged("empty actor");
   }
   if (!r.ok()) return damaged("truncated header");
@@ -146,18 +153,13 @@ std::expected<Document, std::string> Document::load_snapshot(std::string_view in
     max_op = std::max(max_op, out.counter);
     return out;
   };
-  struct Due {
-    ObjId id;
-    ObjType type;
-    ObjId parent;
-    std::optional<std::string> key;
-  };
-  std::deque<Due> queue;
-  const auto read_value = [&](const ObjId& parent, const std::string* key) -> Value {
+  // Objects are made where their reference is read and filled when their turn comes.
+  std::deque<std::pair<const ObjId*, Object*>> queue;
+  const auto read_value = [&](const ObjId& parent, std::string_view key, bool keyed) -> Value {
     const std::uint8_t tag = r.u8();
     switch (static_cast<Tag>(tag)) {
       case Tag::Text:
-        return text_scalar(r.var_bytes());
+        return text_scalar(std::string(r.var_bytes_view()));
       case Tag::Bool: {
         const std::uint8_t b = r.u8();
         if (b > 1) r.fail();
@@ -172,8 +174,13 @@ std::expected<Document, std::string> Document::load_snapshot(std::string_view in
         if (type > static_cast<std::uint8_t>(ObjType::Text)) r.fail();
         ObjectRef ref{static_cast<ObjType>(type), read_id()};
         if (r.ok()) {
-          queue.push_back(
-              {ref.id, ref.type, parent, key ? std::optional<std::string>(*key) : std::nullopt});
+          Object made;
+          made.type = ref.type;
+          made.parent = parent;
+          if (keyed) made.key.emplace(key);
+          const auto [it, added] = doc.objects_.try_emplace(ref.id, std::move(made));
+          if (!added) r.fail();
+          queue.emplace_back(&it->first, &it->second);
         }
         return ref;
       }
@@ -186,16 +193,24 @@ std::expected<Document, std::string> Document::load_snapshot(std::string_view in
                                  : o.type == ObjType::List ? kMinIdBytes + kMinValueBytes
                                                            : kMinIdBytes + 1;
     const std::uint64_t count = r.var_count(min_item);
+    if (o.type == ObjType::Map) {
+      o.entries.reserve(count);
+    } else if (o.type == ObjType::List) {
+      o.items.reserve(count);
+      o.elems.reserve(count);
+    } else if (o.type == ObjType::Text) {
+      o.chars.reserve(count);
+      o.elems.reserve(count);
+    }
     for (std::uint64_t i = 0; i < count && r.ok(); ++i) {
       if (o.type == ObjType::Map) {
-        std::string key = r.var_bytes();
+        const std::string_view key = r.var_bytes_view();
+        Value v = read_value(self, key, true);
         // Written in the map's own order: anything else is a repeat or damage.
-        if (!o.entries.empty() && !(o.entries.rbegin()->first < key)) r.fail();
-        Value v = read_value(self, &key);
-        if (r.ok()) o.entries.emplace_hint(o.entries.end(), std::move(key), std::move(v));
+        if (r.ok() && !o.entries.append(key, std::move(v))) r.fail();
       } else if (o.type == ObjType::List) {
         o.elems.push_back(read_id());
-        o.items.push_back(read_value(self, nullptr));
+        o.items.push_back(read_value(self, {}, false));
       } else {
         o.elems.push_back(read_id());
         const std::uint64_t c = r.var();
@@ -205,15 +220,15 @@ std::expected<Document, std::string> Document::load_snapshot(std::string_view in
     }
   };
 
+  // A mailbox's objects take about this many bytes each; growing the table as they come costs
+  // more than the load does otherwise.
+  constexpr std::size_t kBytesPerObject = 64;
+  doc.objects_.reserve(in.size() / kBytesPerObject);
   read_body(ROOT, doc.objects_.at(ROOT));
   while (r.ok() && !queue.empty()) {
-    Due due = std::move(queue.front());
+    const auto [id, object] = queue.front();
     queue.pop_front();
-    const auto [it, added] = doc.objects_.try_emplace(
-        std::move(due.id),
-        Object{due.type, {}, {}, {}, {}, std::move(due.parent), std::move(due.key)});
-    if (!added) return damaged("object named twice");
-    read_body(it->first, it->second);
+    read_body(*id, *object);
   }
   if (!r.ok()) return damaged("truncated or malformed snapshot");
   if (!r.at_end()) return damaged("trailing bytes");

@@ -4,7 +4,9 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -12,12 +14,38 @@ namespace zelk_document {
 
 enum class ObjType : std::uint8_t { Map, List, Text };
 
+// The bytes naming the writer of an operation. A document names few actors but holds an id for
+// every object and element, so ids share one immutable copy of each actor's bytes: copying an
+// id never allocates. Compared by content.
+class Actor {
+ public:
+  Actor() = default;
+  Actor(std::string_view bytes)  // NOLINT: ids are written as {counter, "actor"}
+      : bytes_(bytes.empty() ? nullptr : std::make_shared<const std::string>(bytes)) {}
+  Actor(const std::string& bytes) : Actor(std::string_view(bytes)) {}  // NOLINT
+  Actor(const char* bytes) : Actor(std::string_view(bytes)) {}         // NOLINT
+
+  std::string_view view() const { return bytes_ ? std::string_view(*bytes_) : std::string_view(); }
+  bool empty() const { return bytes_ == nullptr; }
+
+  bool operator==(const Actor& other) const {
+    return bytes_ == other.bytes_ || view() == other.view();
+  }
+  std::strong_ordering operator<=>(const Actor& other) const {
+    if (bytes_ == other.bytes_) return std::strong_ordering::equal;
+    return view() <=> other.view();
+  }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+};
+
 // An object is named by the operation that created it: a Lamport counter and the actor that
 // wrote it. The root map is counter 0 with no actor. Ids stay unique across documents, which is
 // what a later merge by change history relies on.
 struct ObjId {
   std::uint64_t counter = 0;
-  std::string actor;
+  Actor actor;
 
   static ObjId root() { return {}; }
   bool is_root() const { return counter == 0 && actor.empty(); }

@@ -77,6 +77,14 @@ class Reader {
   }
   std::string bytes() { return take(u64()); }
   std::string var_bytes() { return take(var()); }
+  // The bytes in place, valid while the input is.
+  std::string_view var_bytes_view() {
+    const std::uint64_t n = var();
+    if (!need(n)) return {};
+    const std::string_view out = in_.substr(pos_, n);
+    pos_ += n;
+    return out;
+  }
   ChangeHash hash() {
     ChangeHash h{};
     if (!need(h.size())) return h;

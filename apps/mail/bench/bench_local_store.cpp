@@ -2,6 +2,7 @@
 // file takes, and how large the file is after seeding and after many flag changes. Every
 // message is seeded as the application seeds it (present, read, starred, folder).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <map>
@@ -128,19 +129,30 @@ void BM_SaveOnUiThread(benchmark::State& state) {
   opened->flush();
 }
 
-// Opening the file of a seeded mailbox after ten thousand changes.
+double heap_bytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// Opening the file of a seeded mailbox after ten thousand changes, and the heap the opened
+// document holds per message (with the file's bytes its writer keeps until the first save).
 void BM_Load(benchmark::State& state) {
   const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  double heap = 0;
+  double before = heap_bytes();
   for (auto _ : state) {
     auto opened = zelk_ui::persist::open(f.changed_root.path(), kAppId);
     if (!opened) std::abort();
     benchmark::DoNotOptimize(opened->document().get_heads());
     // Freeing it belongs to the exit, not to the load.
     state.PauseTiming();
+    heap = heap_bytes() - before;
     opened = std::unexpected(std::string());
+    before = heap_bytes();
     state.ResumeTiming();
   }
   state.counters["file_bytes"] = static_cast<double>(f.changed_bytes);
+  state.counters["heap_B_per_msg"] = heap / static_cast<double>(state.range(0));
 }
 
 // The file's size after seeding and after ten thousand changes; the time is the fixture's.

@@ -149,6 +149,114 @@ TEST(DocumentFile, AFileOfTheHistoryFormatLoadsAndSavesAsASnapshot) {
   EXPECT_EQ(doc.get_heads(), again->get_heads());
 }
 
+// Content that has been through what a mailbox's document goes through: values written over,
+// objects replaced under their key (the old one stays behind, unreachable), keys and list items
+// deleted, permanent-deletion marks, and maps both small and large.
+Document written_over() {
+  Document doc = sample_document();
+  auto flags = std::get<zelk_document::ObjectRef>(*doc.get(ROOT, std::string("flags")).value()).id;
+  auto entry = doc.put_object(flags, std::string("id-1"), ObjType::Map).value();
+  EXPECT_TRUE(doc.put(entry, std::string("read"), zelk_document::bool_scalar(false)));
+  EXPECT_TRUE(doc.put(ROOT, std::string("n"), zelk_document::int_scalar(-7)));
+  EXPECT_TRUE(doc.remove(ROOT, std::string("f")));
+  auto list = doc.put_object(ROOT, std::string("l"), ObjType::List).value();
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_TRUE(doc.insert(list, i, zelk_document::int_scalar(static_cast<std::int64_t>(i))));
+  EXPECT_TRUE(doc.remove(list, std::size_t{1}));
+  EXPECT_TRUE(doc.remove(list, std::size_t{3}));
+  auto text = std::get<zelk_document::ObjectRef>(*doc.get(ROOT, std::string("t")).value()).id;
+  EXPECT_TRUE(doc.splice_text(text, 1, 2, "\u00e9\u00e8"));
+  return doc;
+}
+
+Document purged_messages() {
+  Document doc;
+  auto messages = doc.put_object(ROOT, std::string("messages"), ObjType::Map).value();
+  for (int i = 0; i < 6; ++i) {
+    auto entry = doc.put_object(messages, "m-" + std::to_string(i), ObjType::Map).value();
+    EXPECT_TRUE(doc.put(entry, std::string("present"), zelk_document::bool_scalar(i % 2 == 0)));
+    if (i % 3 == 0) {
+      EXPECT_TRUE(doc.put(entry, std::string("purged"), zelk_document::bool_scalar(true)));
+      EXPECT_TRUE(doc.put(entry, std::string("present"), zelk_document::bool_scalar(false)));
+    }
+    doc.commit();
+  }
+  return doc;
+}
+
+// Keys written out of order into one map, far past what a small map holds, some removed again.
+Document large_map() {
+  Document doc;
+  auto flags = doc.put_object(ROOT, std::string("flags"), ObjType::Map).value();
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "k" + std::to_string((i * 7919) % 1000);
+    auto entry = doc.put_object(flags, key, ObjType::Map).value();
+    EXPECT_TRUE(doc.put(entry, std::string("read"), zelk_document::bool_scalar(i % 2 == 0)));
+    if (i % 5 == 0) {
+      EXPECT_TRUE(doc.put(flags, key + "-gone", zelk_document::int_scalar(i)));
+    }
+  }
+  for (int i = 0; i < 300; i += 10) {
+    EXPECT_TRUE(doc.remove(flags, "k" + std::to_string((i * 7919) % 1000) + "-gone"));
+  }
+  return doc;
+}
+
+TEST(DocumentFile, EveryStoredFormLoadsToTheSameContent) {
+  struct Case {
+    const char* name;
+    Document (*make)();
+  };
+  const Case cases[] = {
+      {"every kind of value", sample_document},
+      {"written over and deleted", written_over},
+      {"purged messages", purged_messages},
+      {"a large map", large_map},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = c.make();
+    doc.commit();
+    const std::string snapshot = doc.save();
+    const std::pair<const char*, std::string> forms[] = {{"snapshot", snapshot},
+                                                         {"history", history_file(doc)}};
+    for (const auto& [form, bytes] : forms) {
+      SCOPED_TRACE(form);
+      auto loaded = Document::load(bytes);
+      ASSERT_TRUE(loaded) << loaded.error();
+      EXPECT_EQ(dump(*loaded), dump(doc));
+      EXPECT_EQ(loaded->get_heads(), doc.get_heads());
+      // The same content saves to the same bytes, whichever form it came from.
+      EXPECT_EQ(loaded->save(), snapshot);
+      // Ids survive: a change made on the loaded copy applies to the original.
+      Document original = Document::load(snapshot).value();
+      auto added = loaded->put_object(ROOT, std::string("later"), ObjType::Map).value();
+      ASSERT_TRUE(loaded->put(added, std::string("read"), zelk_document::bool_scalar(true)));
+      for (const auto& change : loaded->take_changes()) ASSERT_TRUE(original.apply_change(change));
+      EXPECT_EQ(dump(original), dump(*loaded));
+    }
+  }
+}
+
+// A file as the snapshot writer stored it (no heads): {"a": {"r": true}, "b": "x"} as actor "q".
+TEST(DocumentFile, AStoredSnapshotFileLoads) {
+  using namespace std::string_literals;
+  // Magic, format, highest op, no heads, one actor "q"; the root's two entries: "a" naming a map
+  // with id (1, q) and "b" holding the text "x"; then a's body: "r" = true.
+  const std::string bytes = "ZDOC\x02\x03\x00\x01\x01q\x02"s +  //
+                            "\x01"
+                            "a\x04\x00\x01\x01"s +  //
+                            "\x01"
+                            "b\x00\x01x"s +  //
+                            "\x01\x01r\x01\x01"s;
+  auto loaded = Document::load(reseal(bytes + std::string(32, '\0')));
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(dump(*loaded), "{a={r=1:1,},b=0:x,}");
+  // Writing on numbers past the stored ops.
+  auto added = loaded->put_object(ROOT, std::string("c"), ObjType::Map).value();
+  EXPECT_EQ(added.counter, 4u);
+}
+
 TEST(DocumentFile, SizeFollowsTheContentNotTheNumberOfChanges) {
   Document doc;
   auto flags = doc.put_object(ROOT, std::string("flags"), ObjType::Map).value();
