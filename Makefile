@@ -6,7 +6,12 @@ BUILD       := build
 FUZZ_SECONDS ?= 60
 ARGS        ?=
 
-.PHONY: all deps run test unit fuzz bench build-release build-test build-fuzz build-bench format clean
+# The suites that run threads (the engine's worker, the shared state, search, the window) and so
+# run again under ThreadSanitizer.
+TSAN_SUITES := ^(engine|state|mail_state|mail_search_provider|app|pane|setup_sheet)
+
+.PHONY: all deps run test unit fuzz bench tsan build-release build-test build-fuzz build-bench \
+        build-tsan format clean
 
 all: build-release
 
@@ -23,6 +28,11 @@ build-test: deps
 build-fuzz: deps
 	@bash scripts/build.sh $(BUILD)/fuzz $(JOBS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAIL_TESTS=OFF \
 	  -DMAIL_FUZZ=ON -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
+
+# ThreadSanitizer cannot share a tree with AddressSanitizer: this tree holds only TSAN_SUITES.
+build-tsan: deps
+	@MAIL_BUILD_TARGET=tsan_suites bash scripts/build.sh $(BUILD)/tsan $(JOBS) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAIL_TSAN=ON '-DMAIL_TSAN_SUITES=$(TSAN_SUITES)'
 
 build-bench: deps
 	@bash scripts/build.sh $(BUILD)/bench $(JOBS) -DCMAKE_BUILD_TYPE=Release -DMAIL_TESTS=OFF -DMAIL_BENCH=ON
@@ -41,6 +51,12 @@ test: build-test
 # Only some CTest suites; SUITE=regex picks by name, e.g. make unit SUITE=ingest
 unit: build-test
 	@cd $(BUILD)/test && ctest -j $(JOBS) --output-on-failure $(if $(SUITE),-R '$(SUITE)')
+
+# TSAN_SUITES under ThreadSanitizer; the first race stops its suite.
+tsan: build-tsan
+	@echo "tsan: $(TSAN_SUITES) in $(BUILD)/tsan"
+	@cd $(BUILD)/tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+	  ctest -j $(JOBS) --output-on-failure --timeout 600 -R '$(TSAN_SUITES)'
 
 # Live fuzzing under libFuzzer in the clang tree, FUZZ_SECONDS each; FUZZ=regex picks targets.
 fuzz: build-fuzz

@@ -47,6 +47,10 @@ endfunction()
 set(MAIL_TEST_ENVIRONMENT
     "MAIL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
+if(MAIL_TSAN)
+  add_custom_target(tsan_suites)
+endif()
+
 # mail_test(NAME SOURCES a_test.cpp DEPS x y [LABELS integration] [TIMEOUT s]
 #           [UNIT_CASES "Suite.*:Other.*"])
 # One executable per suite; each runs as one CTest test. A suite that starts servers (Dovecot,
@@ -59,6 +63,13 @@ function(mail_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "TIMEOUT;UNIT_CASES" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(MAIL_TSAN)
+    # The ThreadSanitizer tree builds and registers only the suites it runs.
+    if(NOT name MATCHES "${MAIL_TSAN_SUITES}")
+      return()
+    endif()
+    add_dependencies(tsan_suites ${name})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   mail_apply_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mail_test_support GTest::gtest GTest::gmock GTest::gtest_main)
@@ -108,7 +119,7 @@ function(mail_fuzz name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY MAIL_FUZZERS "${name}=${ARG_CORPUS}=${ARG_REGRESSIONS}")
-  elseif(MAIL_TESTS)
+  elseif(MAIL_TESTS AND NOT MAIL_TSAN)
     add_executable(${name}_replay ${ARG_SOURCES})
     mail_apply_defaults(${name}_replay)
     target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} mail_fuzz_replay)

@@ -3,6 +3,7 @@
 # progress line per file or target, and no status lines from an automatic re-configure, so what
 # is left is what the compiler, the linker or CMake had to say (warnings and errors in full).
 #   build.sh TREE JOBS [CMAKE OPTIONS...]
+# MAIL_BUILD_TARGET names one target to build instead of all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=${1:?build tree}
@@ -16,5 +17,5 @@ if [ ! -f "$tree/CMakeCache.txt" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${opti
   printf '%s' "${options[*]}" >"$stamp"
 fi
 echo "build: $tree"
-cmake --build "$tree" -j "$jobs" -- --no-print-directory -s 2>&1 \
+cmake --build "$tree" -j "$jobs" ${MAIL_BUILD_TARGET:+--target "$MAIL_BUILD_TARGET"} -- --no-print-directory -s 2>&1 \
   | { grep --line-buffered -v '^-- ' || true; }
