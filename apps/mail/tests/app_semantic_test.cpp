@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/pane_addresses.hpp"
-#include "app_fixture.hpp"
 #include "sample/sample_mailbox.hpp"
+#include "sample_window_fixture.hpp"
 #include "ui/recording_scene.hpp"
 #include "ui/test_text.hpp"
 
@@ -107,20 +107,7 @@ TEST(PaneAddresses, TheTreesFormsAreReadAndEveryOtherSpellingIsRefused) {
   EXPECT_FALSE(mail::app::is_pane_address("mail.context:" + kId + ":0"));
 }
 
-// The sample window at 1280 x 800 over the sample mailbox, without an engine.
-struct Window {
-  app_fixture::App a = app_fixture::make_app(mail::sample::sample_mail_state(nullptr), false);
-
-  Window() {
-    a.frame();
-    lay_out();
-  }
-  void lay_out() {
-    zelk_ui::LayoutTree tree(1.0);
-    const zelk_ui::NodeId node = a->build_layout(tree, zelk_ui::Theme::dark());
-    tree.compute(node, zelk_ui::Size{1280, 800});
-    a->apply_layout(tree, node, 0, 0);
-  }
+struct Window : app_fixture::SampleWindow {
   void paint() {
     zelk_ui::RecordingScene scene;
     zelk_ui::TestTextRenderer text;
@@ -138,22 +125,6 @@ struct Window {
     lay_out();
     return handled;
   }
-  template <class F>
-  decltype(auto) read(F&& f) {
-    return a->state().read(std::forward<F>(f));
-  }
-  template <class F>
-  decltype(auto) write(F&& f) {
-    return a->state().write(std::forward<F>(f));
-  }
-  std::vector<base::Uuid> rows() {
-    return read([](const MailState& s) {
-      std::vector<base::Uuid> ids;
-      for (const mail::MessageRow& row : s.list_rows()) ids.push_back(row.id);
-      return ids;
-    });
-  }
-  std::optional<std::string> status() { return a.status(); }
 };
 
 std::string message(const base::Uuid& id) {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app_fixture.hpp"
 #include "base/atomic_file.hpp"
 #include "sample/sample_mailbox.hpp"
+#include "sample_window_fixture.hpp"
 #include "scenes/launch_scenes.hpp"
 #include "support/poll.hpp"
 #include "support/temp_dir.hpp"
@@ -28,19 +28,7 @@ using zelk_ui::KeyState;
 using zelk_ui::Modifiers;
 using zelk_ui::NamedKey;
 
-struct Window {
-  app_fixture::App a = app_fixture::make_app(mail::sample::sample_mail_state(nullptr), false);
-
-  Window() {
-    a.frame();
-    lay_out();
-  }
-  void lay_out() {
-    zelk_ui::LayoutTree tree(1.0);
-    const zelk_ui::NodeId node = a->build_layout(tree, zelk_ui::Theme::dark());
-    tree.compute(node, zelk_ui::Size{1280, 800});
-    a->apply_layout(tree, node, 0, 0);
-  }
+struct Window : app_fixture::SampleWindow {
   bool send(zelk_ui::Event event, Modifiers mods = {}) {
     bool handled = false;
     a->handle_event(event, mods, a.doc, handled, 1.0);
@@ -55,15 +43,6 @@ struct Window {
     return a->perform_semantic_action({std::move(address), zelk_ui::Invocation::Activate}, a.doc);
   }
   AccessNode tree() const { return *a.app->accessibility(); }
-  template <class F>
-  decltype(auto) read(F&& f) {
-    return a->state().read(std::forward<F>(f));
-  }
-  template <class F>
-  decltype(auto) write(F&& f) {
-    return a->state().write(std::forward<F>(f));
-  }
-  std::optional<std::string> status() { return a.status(); }
 };
 
 // What the list shows and holds; a modal surface must leave all of it alone.

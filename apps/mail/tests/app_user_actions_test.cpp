@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.hpp"
 #include "pane/pane.hpp"
 #include "sample/sample_mailbox.hpp"
+#include "sample_window_fixture.hpp"
 
 namespace {
 
@@ -37,19 +37,7 @@ const char* channel_name(Channel c) {
   return "";
 }
 
-struct Window {
-  app_fixture::App a = app_fixture::make_app(mail::sample::sample_mail_state(nullptr), false);
-
-  Window() {
-    a.frame();
-    lay_out();
-  }
-  void lay_out() {
-    zelk_ui::LayoutTree tree(1.0);
-    const zelk_ui::NodeId node = a->build_layout(tree, zelk_ui::Theme::dark());
-    tree.compute(node, zelk_ui::Size{1280, 800});
-    a->apply_layout(tree, node, 0, 0);
-  }
+struct Window : app_fixture::SampleWindow {
   bool send(const zelk_ui::Event& event, zelk_ui::Modifiers mods = {}) {
     bool handled = false;
     a->handle_event(event, mods, a.doc, handled, 1.0);
@@ -82,21 +70,6 @@ struct Window {
   bool key(KeyEvent key, zelk_ui::Modifiers mods = {}) { return send(key, mods); }
   bool act(const std::string& address) {
     return a->perform_semantic_action({address, zelk_ui::Invocation::Activate}, a.doc);
-  }
-  template <class F>
-  decltype(auto) read(F&& f) {
-    return a->state().read(std::forward<F>(f));
-  }
-  template <class F>
-  decltype(auto) write(F&& f) {
-    return a->state().write(std::forward<F>(f));
-  }
-  std::vector<base::Uuid> rows() {
-    return a->state().read([](const MailState& s) {
-      std::vector<base::Uuid> ids;
-      for (const mail::MessageRow& row : s.list_rows()) ids.push_back(row.id);
-      return ids;
-    });
   }
 };
 
