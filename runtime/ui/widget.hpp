@@ -106,6 +106,9 @@ class Widget {
   void for_each_child(const std::function<void(const Widget&)>& f) const;
 
   virtual Rect bounds_rect() const { return {}; }
+  // True when every draw starts by filling bounds_rect() with the theme's list background, the
+  // colour the frame loop clears the window with.
+  virtual bool paints_own_background() const { return false; }
   // The pointer shape over `point`, or none when the widget has no opinion.
   virtual std::optional<CursorShape> hit_child(Point point) const;
   virtual std::optional<std::string> tooltip() const;

@@ -62,8 +62,12 @@ void FrameLoop::paint(Scene& scene, TextRenderer& text, Instant now) {
   cx_.now = now;
   cx_.frame = frames_;
   text.set_text_scale(theme_.text_scale);
-  scene.fill_rect(Affine::identity(), Rect{0, 0, window_.width, window_.height},
-                  theme_.list_background);
+  const Rect window{0, 0, window_.width, window_.height};
+  // A root that fills the whole window with the same opaque colour makes clearing it first a
+  // wasted pass over every pixel.
+  const bool covered = root_->paints_own_background() && theme_.list_background.a >= 1.0f &&
+                       root_->bounds_rect().intersect(window) == window;
+  if (!covered) scene.fill_rect(Affine::identity(), window, theme_.list_background);
   root_->draw(scene, Affine::identity(), text, theme_, cx_);
   tooltip_.reset();
   tooltip_dirty_ = false;

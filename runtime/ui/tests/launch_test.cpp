@@ -12,9 +12,11 @@
 #include "launch_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/hosts/headless_host.hpp"
+#include "ui/launch/frame_loop.hpp"
 #include "ui/launch/run.hpp"
 #include "ui/launch/script.hpp"
 #include "ui/launch/session.hpp"
+#include "ui/recording_scene.hpp"
 #include "ui/test_text.hpp"
 
 namespace zelk_ui {
@@ -178,6 +180,51 @@ TEST(FrameLoop, LaysOutOnlyWhenDirtyAndLendsTheDocument) {
   EXPECT_EQ(log.draws, draws);
   host.wait(std::chrono::milliseconds(450));
   EXPECT_EQ(log.draws, draws + 1);
+}
+
+// The window is cleared before the root paints, unless the root fills all of it with the same
+// opaque colour itself.
+TEST(FrameLoop, ClearsTheWindowUnlessTheRootPaintsItsOwnBackground) {
+  class Background final : public Widget {
+   public:
+    Background(bool own, Rect bounds) : own_(own), bounds_(bounds) {}
+    bool paints_own_background() const override { return own_; }
+    Rect bounds_rect() const override { return bounds_; }
+    void draw(Scene& scene, const Affine& t, TextRenderer&, const Theme& theme,
+              DrawContext&) override {
+      scene.fill_rect(t, bounds_, theme.list_background);
+    }
+
+   private:
+    bool own_;
+    Rect bounds_;
+  };
+  struct Case {
+    const char* name;
+    bool own;
+    Rect bounds;
+    float alpha;
+    std::size_t fills;
+  };
+  const Rect window{0, 0, 200, 100};
+  const Case cases[] = {
+      {"a root that paints no background of its own", false, window, 1, 2},
+      {"a root that covers the window", true, window, 1, 1},
+      {"a root smaller than the window", true, {0, 0, 200, 60}, 1, 2},
+      {"a translucent background", true, window, 0.5f, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Theme theme = Theme::dark();
+    theme.list_background.a = c.alpha;
+    launch::FrameLoop loop(std::make_unique<Background>(c.own, c.bounds),
+                           launch::DocumentSlot::in_memory(), theme, Size{200, 100}, 1.0);
+    RecordingScene scene;
+    TestTextRenderer text;
+    loop.frame(scene, text, Instant{});
+    ASSERT_EQ(scene.ops().size(), c.fills);
+    EXPECT_EQ(scene.ops().front().rect, window);
+  }
 }
 
 TEST(FrameLoop, PaintsOnlyWhenSomethingMayLookDifferent) {

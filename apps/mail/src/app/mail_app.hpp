@@ -99,6 +99,7 @@ class MailApp final : public zelk_ui::Widget {
   std::vector<const zelk_ui::Widget*> children() const override;
   std::vector<zelk_ui::Widget*> children_mut() override;
   zelk_ui::Rect bounds_rect() const override { return bounds_; }
+  bool paints_own_background() const override { return true; }
   std::optional<zelk_ui::CursorShape> hit_child(zelk_ui::Point point) const override;
   std::optional<std::string> tooltip() const override;
   std::optional<zelk_ui::AccessNode> accessibility() const override;
