@@ -52,7 +52,10 @@ void CairoScene::set_colour(const Color& c) {
 }
 
 void CairoScene::clear(const Color& c) {
-  while (depth_ > 0) pop_layer();
+  recording_ = false;
+  ops_.clear();
+  forget_frames();
+  while (depth_ > 0) paint_pop_layer();
   cairo_save(cr_.get());
   cairo_identity_matrix(cr_.get());
   cairo_set_operator(cr_.get(), CAIRO_OPERATOR_SOURCE);
@@ -61,7 +64,7 @@ void CairoScene::clear(const Color& c) {
   cairo_restore(cr_.get());
 }
 
-void CairoScene::fill_rect(const Affine& t, const Rect& r, const Color& c) {
+void CairoScene::paint_fill_rect(const Affine& t, const Rect& r, const Color& c) {
   if (r.is_empty()) return;
   cairo_save(cr_.get());
   set_matrix(t);
@@ -71,7 +74,8 @@ void CairoScene::fill_rect(const Affine& t, const Rect& r, const Color& c) {
   cairo_restore(cr_.get());
 }
 
-void CairoScene::fill_round_rect(const Affine& t, const Rect& r, double radius, const Color& c) {
+void CairoScene::paint_fill_round_rect(const Affine& t, const Rect& r, double radius,
+                                       const Color& c) {
   if (r.is_empty()) return;
   cairo_save(cr_.get());
   set_matrix(t);
@@ -81,8 +85,8 @@ void CairoScene::fill_round_rect(const Affine& t, const Rect& r, double radius, 
   cairo_restore(cr_.get());
 }
 
-void CairoScene::stroke_round_rect(const Affine& t, const Rect& r, double radius, double line_width,
-                                   const Color& c, double miter_limit) {
+void CairoScene::paint_stroke_round_rect(const Affine& t, const Rect& r, double radius,
+                                         double line_width, const Color& c, double miter_limit) {
   if (r.is_empty()) return;
   cairo_save(cr_.get());
   set_matrix(t);
@@ -95,7 +99,7 @@ void CairoScene::stroke_round_rect(const Affine& t, const Rect& r, double radius
   cairo_restore(cr_.get());
 }
 
-void CairoScene::fill_circle(const Affine& t, Point p, double radius, const Color& c) {
+void CairoScene::paint_fill_circle(const Affine& t, Point p, double radius, const Color& c) {
   if (radius <= 0) return;
   cairo_save(cr_.get());
   set_matrix(t);
@@ -106,8 +110,8 @@ void CairoScene::fill_circle(const Affine& t, Point p, double radius, const Colo
   cairo_restore(cr_.get());
 }
 
-void CairoScene::stroke_circle(const Affine& t, Point p, double radius, double line_width,
-                               const Color& c) {
+void CairoScene::paint_stroke_circle(const Affine& t, Point p, double radius, double line_width,
+                                     const Color& c) {
   if (radius <= 0) return;
   cairo_save(cr_.get());
   set_matrix(t);
@@ -119,7 +123,7 @@ void CairoScene::stroke_circle(const Affine& t, Point p, double radius, double l
   cairo_restore(cr_.get());
 }
 
-void CairoScene::stroke_line(const Affine& t, Point a, Point b, double line_width, const Color& c) {
+void CairoScene::paint_line(const Affine& t, Point a, Point b, double line_width, const Color& c) {
   cairo_save(cr_.get());
   set_matrix(t);
   cairo_move_to(cr_.get(), a.x, a.y);
@@ -130,7 +134,7 @@ void CairoScene::stroke_line(const Affine& t, Point a, Point b, double line_widt
   cairo_restore(cr_.get());
 }
 
-void CairoScene::fill_shadow(const Affine& t, const Rect& r, double radius, const ShadowStyle& s) {
+void CairoScene::paint_shadow(const Affine& t, const Rect& r, double radius, const ShadowStyle& s) {
   if (r.is_empty()) return;
   // A cheap blur: concentric rounded rectangles whose alphas add up to the shadow colour.
   constexpr int kSteps = 8;
@@ -146,7 +150,7 @@ void CairoScene::fill_shadow(const Affine& t, const Rect& r, double radius, cons
   cairo_restore(cr_.get());
 }
 
-void CairoScene::draw_image(const Affine& t, const Image& image, const Affine& placement) {
+void CairoScene::paint_image(const Affine& t, const Image& image, const Affine& placement) {
   if (image.is_empty() || image.pixels.size() < static_cast<std::size_t>(image.width) *
                                                     static_cast<std::size_t>(image.height))
     return;
@@ -165,7 +169,7 @@ void CairoScene::draw_image(const Affine& t, const Image& image, const Affine& p
   cairo_restore(cr_.get());
 }
 
-void CairoScene::draw_text(const Affine& t, const TextRun& run) {
+void CairoScene::paint_text(const Affine& t, const TextRun& run) {
   const pango_support::ShapedLayouts::Shaped shaped = layouts_.get(run);
   if (shaped.text->empty()) return;
   cairo_save(cr_.get());
@@ -176,14 +180,14 @@ void CairoScene::draw_text(const Affine& t, const TextRun& run) {
   cairo_restore(cr_.get());
 }
 
-void CairoScene::draw_icon(const Affine& t, int icon, const Rect& r, const Color& c) {
+void CairoScene::paint_icon(const Affine& t, int icon, const Rect& r, const Color& c) {
   cairo_save(cr_.get());
   set_matrix(t);
   icons_.paint(cr_.get(), icon, r, c);
   cairo_restore(cr_.get());
 }
 
-void CairoScene::push_layer(const Affine& t, const Rect& clip, double radius, float opacity) {
+void CairoScene::paint_push_layer(const Affine& t, const Rect& clip, double radius, float opacity) {
   cairo_save(cr_.get());
   set_matrix(t);
   rounded_rect_path(cr_.get(), clip, radius);
@@ -194,7 +198,7 @@ void CairoScene::push_layer(const Affine& t, const Rect& clip, double radius, fl
   ++depth_;
 }
 
-void CairoScene::pop_layer() {
+void CairoScene::paint_pop_layer() {
   if (depth_ == 0) base::fatal("scene layer popped without a push");
   --depth_;
   const float opacity = opacities_.back();

@@ -1,6 +1,8 @@
 #pragma once
 // The real painting surface: a Cairo ARGB32 image of the window's physical size. Widgets paint in
-// logical pixels; the surface's device scale maps them to physical pixels.
+// logical pixels; the surface's device scale maps them to physical pixels. Between begin_frame and
+// end_frame the calls are recorded instead, and end_frame paints only the tiles where they differ
+// from the last frame's: the surface keeps its pixels, so the rest would come out the same.
 #include <cairo.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "base/c_handle.hpp"
+#include "ui/damage_grid.hpp"
 #include "ui/icons.hpp"
 #include "ui/pango_support.hpp"
 #include "ui/scene.hpp"
@@ -41,6 +44,11 @@ class CairoScene final : public Scene {
   void push_layer(const Affine& t, const Rect& clip, double radius = 0.0,
                   float opacity = 1.0f) override;
   void pop_layer() override;
+  void begin_frame() override;
+  void end_frame() override;
+
+  // The device pixels the last end_frame painted again.
+  std::size_t repainted_pixels() const { return repainted_pixels_; }
 
   // Starts a new frame: every open layer is closed and the surface is cleared to `c`.
   void clear(const Color& c);
@@ -53,6 +61,59 @@ class CairoScene final : public Scene {
   std::expected<void, std::string> write_png(const std::filesystem::path& path);
 
  private:
+  // One drawing call of the frame being recorded.
+  struct Op {
+    enum class Kind : std::uint8_t {
+      FillRect,
+      FillRoundRect,
+      StrokeRoundRect,
+      FillCircle,
+      StrokeCircle,
+      Line,
+      Shadow,
+      Image,
+      Text,
+      Icon,
+      PushLayer,
+      PopLayer,
+    };
+    Kind kind = Kind::FillRect;
+    Affine t{};
+    Rect r{};  // a line's end points as (x0, y0) and (x1, y1); a circle's centre as (x0, y0)
+    double radius = 0;
+    double line_width = 0;
+    double miter_limit = 0;
+    Color color{};
+    ShadowStyle shadow{};
+    int icon = 0;
+    float opacity = 1.0f;
+    Affine placement{};
+    Image image{};
+    TextRun run{};
+  };
+  // Device pixels a call may touch, in the space of `t`.
+  PixelBox device_box(const Affine& t, const Rect& r, double grow) const;
+  PixelBox op_box(const Op& op);
+  static std::uint64_t op_hash(const Op& op);
+  static bool cut_changes_pixels(const Op& op);
+  void paint_op(const Op& op);
+  void forget_frames() { damage_.forget(); }
+
+  void paint_fill_rect(const Affine& t, const Rect& r, const Color& c);
+  void paint_fill_round_rect(const Affine& t, const Rect& r, double radius, const Color& c);
+  void paint_stroke_round_rect(const Affine& t, const Rect& r, double radius, double line_width,
+                               const Color& c, double miter_limit);
+  void paint_fill_circle(const Affine& t, Point centre, double radius, const Color& c);
+  void paint_stroke_circle(const Affine& t, Point centre, double radius, double line_width,
+                           const Color& c);
+  void paint_line(const Affine& t, Point a, Point b, double line_width, const Color& c);
+  void paint_shadow(const Affine& t, const Rect& r, double radius, const ShadowStyle& s);
+  void paint_image(const Affine& t, const Image& image, const Affine& placement);
+  void paint_text(const Affine& t, const TextRun& run);
+  void paint_icon(const Affine& t, int icon, const Rect& r, const Color& c);
+  void paint_push_layer(const Affine& t, const Rect& clip, double radius, float opacity);
+  void paint_pop_layer();
+
   void set_matrix(const Affine& t);
   void set_colour(const Color& c);
 
@@ -66,6 +127,10 @@ class CairoScene final : public Scene {
   IconSet icons_;
   base::GObjectPtr<PangoContext> text_context_;
   pango_support::ShapedLayouts layouts_{nullptr};  // on text_context_, so after it
+  bool recording_ = false;
+  std::vector<Op> ops_;  // the frame being recorded
+  DamageGrid damage_;
+  std::size_t repainted_pixels_ = 0;
 };
 
 // Encodes premultiplied ARGB32 pixels as a PNG file (written atomically).

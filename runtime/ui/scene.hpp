@@ -34,6 +34,11 @@ class Scene {
   virtual void push_layer(const Affine& t, const Rect& clip, double radius = 0.0,
                           float opacity = 1.0f) = 0;
   virtual void pop_layer() = 0;
+
+  // The frame loop brackets every frame it paints: a surface that keeps its pixels between frames
+  // may then paint again only where the frame differs from the one before.
+  virtual void begin_frame() {}
+  virtual void end_frame() {}
 };
 
 // Pops the layer it pushed when it goes out of scope.

@@ -62,6 +62,7 @@ void FrameLoop::paint(Scene& scene, TextRenderer& text, Instant now) {
   cx_.now = now;
   cx_.frame = frames_;
   text.set_text_scale(theme_.text_scale);
+  scene.begin_frame();
   const Rect window{0, 0, window_.width, window_.height};
   // A root that fills the whole window with the same opaque colour makes clearing it first a
   // wasted pass over every pixel.
@@ -79,6 +80,7 @@ void FrameLoop::paint(Scene& scene, TextRenderer& text, Instant now) {
                      Rect{0, 0, window_.width, window_.height}, cx_.pointer, *tooltip_);
     }
   }
+  scene.end_frame();
   painted_scene_ = &scene;
   pointer_moved_ = false;
   ++paints_;

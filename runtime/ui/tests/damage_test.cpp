@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/cairo_scene.hpp"
+#include "ui/damage_grid.hpp"
+#include "ui/icons.hpp"
+#include "ui/theme.hpp"
+
+namespace zelk_ui {
+namespace {
+
+TEST(DamageGrid, DamagesTheTilesWhosePaintingChanged) {
+  constexpr int T = DamageGrid::kTile;
+  DamageGrid grid;
+  const auto frame = [&](std::uint64_t row_hash, int width) {
+    grid.begin(width, 3 * T + 5);
+    grid.add({0, 0, width, 3 * T + 5}, 1);                 // the background
+    grid.add({T + 3, T + 3, 2 * T + 3, T + 9}, row_hash);  // one row over two columns
+    grid.finish();
+  };
+  frame(7, 4 * T);
+  EXPECT_EQ(grid.damaged_boxes(), (std::vector<PixelBox>{{0, 0, 4 * T, 3 * T + 5}}))
+      << "the first frame is painted whole";
+  frame(7, 4 * T);
+  EXPECT_FALSE(grid.any_damage());
+  EXPECT_TRUE(grid.damaged_boxes().empty());
+  frame(8, 4 * T);
+  EXPECT_EQ(grid.damaged_boxes(), (std::vector<PixelBox>{{T, T, 3 * T, 2 * T}}));
+  EXPECT_TRUE(grid.touches_damage({2 * T + 1, T, 2 * T + 2, T + 1}));
+  EXPECT_FALSE(grid.touches_damage({0, 0, T, T}));
+  frame(8, 4 * T - 1);
+  EXPECT_EQ(grid.damaged_boxes(), (std::vector<PixelBox>{{0, 0, 4 * T - 1, 3 * T + 5}}))
+      << "a new size is painted whole";
+  frame(8, 4 * T - 1);
+  grid.forget();
+  frame(8, 4 * T - 1);
+  EXPECT_EQ(grid.damaged_boxes(), (std::vector<PixelBox>{{0, 0, 4 * T - 1, 3 * T + 5}}))
+      << "pixels changed outside the frames";
+}
+
+TEST(DamageGrid, GrowsRectanglesOverCallsPaintedWholeAndUnitesThoseThatMeet) {
+  struct Case {
+    const char* name;
+    std::vector<PixelBox> rects;
+    std::vector<PixelBox> whole;
+    std::vector<PixelBox> expected;
+  };
+  const Case cases[] = {
+      {"nothing to hold", {{0, 0, 32, 32}}, {{40, 0, 50, 10}}, {{0, 0, 32, 32}}},
+      {"a call across the edge", {{0, 0, 32, 32}}, {{20, 20, 50, 40}}, {{0, 0, 50, 40}}},
+      {"a chain of calls", {{0, 0, 32, 32}}, {{60, 0, 70, 10}, {20, 0, 62, 5}}, {{0, 0, 70, 32}}},
+      {"two rectangles that come to overlap",
+       {{0, 0, 32, 32}, {64, 0, 96, 32}},
+       {{30, 10, 66, 20}},
+       {{0, 0, 96, 32}}},
+      {"apart stay apart",
+       {{0, 0, 32, 32}, {64, 0, 96, 32}},
+       {},
+       {{0, 0, 32, 32}, {64, 0, 96, 32}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PixelBox> rects = c.rects;
+    grow_to_contain(rects, c.whole);
+    EXPECT_EQ(rects, c.expected);
+  }
+}
+
+// Frames over a list-like window: each paints everything, and the kept scene paints again only
+// the tiles that changed. Its pixels must match a scene that painted the same frame fresh.
+TEST(CairoScene, FramesPaintedOnlyWhereTheyChangedLookAsPaintedFresh) {
+  struct Frame {
+    const char* name;
+    int selected = 1;
+    bool starred = false;
+    std::string subject = "Coffee before the 3 o'clock?";
+    double card_y = 60;
+    float layer_opacity = 1.0f;
+    bool drawn_outside = false;  // something is painted straight onto the kept scene before it
+  };
+  const Frame frames[] = {
+      {"first"},
+      {"the same again"},
+      {"another row selected", 2},
+      {"a star", 2, true},
+      {"a new subject", 2, true, "Lunch on Friday?"},
+      {"the card moved", 2, true, "Lunch on Friday?", 75.5},
+      {"a translucent layer", 2, true, "Lunch on Friday?", 75.5, 0.5f},
+      {"painted outside a frame", 2, true, "Lunch on Friday?", 75.5, 0.5f, true},
+      {"back to the first", 1},
+  };
+  const Theme theme = Theme::dark();
+  const auto paint = [&](CairoScene& scene, const Frame& f) {
+    scene.begin_frame();
+    scene.fill_rect(Affine::identity(), {0, 0, 240, 160}, theme.list_background);
+    for (int row = 0; row < 4; ++row) {
+      const Affine t = Affine::translate(0, 8 + row * 24.5);
+      if (row == f.selected) scene.fill_round_rect(t, {4, 0, 150, 22}, 6, theme.accent);
+      TextRun run;
+      run.spans.push_back(TextSpan::plain(row == 3 ? f.subject : "Row " + std::to_string(row)));
+      run.origin = {10, 2};
+      run.size = 13;
+      run.color = Colors::white();
+      scene.draw_text(t, run);
+      scene.draw_icon(t, row == 2 && f.starred ? icon::StarFilled : icon::Star, {128, 3, 144, 19},
+                      theme.icon_secondary);
+    }
+    scene.stroke_line(Affine::identity(), {160, 0}, {160, 160}, 1, theme.accent);
+    scene.stroke_round_rect(Affine::identity(), {4, 120, 150, 150}, 8, 1, theme.border);
+    {
+      // A toast: its shadow reaches past the layer it fades in.
+      SceneLayer toast(scene, Affine::identity(), {20, 118, 120, 158}, 0, f.layer_opacity);
+      scene.fill_shadow(Affine::identity(), {30, 124, 110, 150}, 13, theme.popover_shadow);
+      scene.fill_round_rect(Affine::identity(), {30, 124, 110, 150}, 13, theme.accent);
+    }
+    scene.fill_shadow(Affine::identity(), {170, f.card_y, 230, f.card_y + 40}, 8,
+                      theme.sheet_shadow);
+    {
+      SceneLayer layer(scene, Affine::identity(), {170, f.card_y, 230, f.card_y + 40}, 8,
+                       f.layer_opacity);
+      scene.fill_rect(Affine::identity(), {170, f.card_y, 230, f.card_y + 40}, theme.accent);
+      scene.fill_circle(Affine::identity(), {185, f.card_y + 20}, 9, Colors::white());
+      scene.stroke_circle(Affine::identity(), {215, f.card_y + 20}, 7, 1.5, Colors::black());
+    }
+    Image image;
+    image.width = 4;
+    image.height = 4;
+    image.pixels.assign(16, f.starred ? 0xff20c040u : 0xffc04020u);
+    scene.draw_image(Affine::identity(), image, Affine::translate(200, 130) * Affine::scale(5));
+    scene.end_frame();
+  };
+  const auto pixels = [](CairoScene& scene) {
+    const auto p = scene.pixels();
+    return std::vector<std::uint8_t>(p.begin(), p.end());
+  };
+  for (const double scale : {1.0, 1.5, 2.0}) {
+    CairoScene kept(Size{240, 160}, scale);
+    for (const Frame& f : frames) {
+      SCOPED_TRACE(testing::Message() << f.name << " at scale " << scale);
+      if (f.drawn_outside) kept.fill_rect(Affine::identity(), {0, 0, 240, 160}, Colors::black());
+      paint(kept, f);
+      CairoScene fresh(Size{240, 160}, scale);
+      paint(fresh, f);
+      EXPECT_EQ(pixels(kept), pixels(fresh));
+      if (&f == &frames[1]) {
+        EXPECT_EQ(kept.repainted_pixels(), 0u);
+      }
+      if (&f == &frames[3]) {
+        EXPECT_GT(kept.repainted_pixels(), 0u);
+        EXPECT_LT(kept.repainted_pixels(), static_cast<std::size_t>(kept.pixel_width()) *
+                                               static_cast<std::size_t>(kept.pixel_height()));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelk_ui
