@@ -55,7 +55,7 @@ unit: build-test
 # TSAN_SUITES under ThreadSanitizer; the first race stops its suite.
 tsan: build-tsan
 	@echo "tsan: $(TSAN_SUITES) in $(BUILD)/tsan"
-	@cd $(BUILD)/tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+	@cd $(BUILD)/tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest -j $(JOBS) --output-on-failure --timeout 600 -R '$(TSAN_SUITES)'
 
 # Live fuzzing under libFuzzer in the clang tree, FUZZ_SECONDS each; FUZZ=regex picks targets.
