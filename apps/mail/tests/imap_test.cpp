@@ -213,13 +213,20 @@ TEST(ImapIntegration, RefreshFetchesTheFiftyHighestUidsWithoutMarkingThemSeen) {
     EXPECT_EQ(m.read, n % 2 == 1) << *m.message_id;  // odd ones were seeded \Seen
   }
   for (int n = 71; n <= 120; ++n) EXPECT_TRUE(ids.contains(fmt::format("m{}@a.test", n))) << n;
+  // In the order one fetch of all fifty gives: the server's, oldest first.
+  for (std::size_t i = 0; i < messages->size(); ++i)
+    EXPECT_EQ((*messages)[i].message_id, fmt::format("m{}@a.test", 71 + i)) << i;
 
-  std::string uid_list;
-  for (int uid = 120; uid >= 71; --uid) uid_list += fmt::format("{}{}", uid, uid > 71 ? "," : "");
+  // In turns of ten, oldest first, each parsed while the next is fetched.
   const std::string sent = server.client_log("alice");
-  EXPECT_NE(sent.find("UID FETCH " + uid_list + " (UID FLAGS INTERNALDATE BODY.PEEK[])"),
-            std::string::npos)
-      << sent;
+  std::size_t at = 0;
+  for (int oldest = 71; oldest <= 111; oldest += 10) {
+    std::string uid_list;
+    for (int uid = oldest + 9; uid >= oldest; --uid)
+      uid_list += fmt::format("{}{}", uid, uid > oldest ? "," : "");
+    at = sent.find("UID FETCH " + uid_list + " (UID FLAGS INTERNALDATE BODY.PEEK[])", at);
+    EXPECT_NE(at, std::string::npos) << "turn from " << oldest << " in " << sent;
+  }
   EXPECT_EQ(server_state(server, "INBOX"), before);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <future>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -263,14 +264,18 @@ MailResult<std::vector<std::string>> list_server_folders(const StoredConfig& acc
 
 namespace {
 
-// The newest messages as the server sent them; the items point into `result`.
-struct NewestFetch {
+// Fetched in turns of this many, so that each turn is parsed on a worker while the next one is
+// on the wire: parsing is most of a refresh's own work, and libetpan hands a fetch over only
+// once its last byte has arrived.
+constexpr std::size_t kFetchTurn = 10;
+
+// The newest UIDs of the role's mailbox, newest first, once it is selected.
+struct NewestUids {
   std::string_view mailbox;
-  FetchResult result;
-  std::vector<FetchedItem> items;
+  std::vector<std::uint32_t> uids;
 };
 
-MailResult<NewestFetch> fetch_newest(ImapSession& session, FolderRole role) {
+MailResult<NewestUids> select_newest(ImapSession& session, FolderRole role) {
   const auto [mailbox, key] = imap_mailbox_and_search_key(role);
   if (auto ok = select(session, mailbox); !ok) return std::unexpected(ok.error());
   auto uids = uid_search(session, search_key(key));
@@ -278,23 +283,29 @@ MailResult<NewestFetch> fetch_newest(ImapSession& session, FolderRole role) {
 
   std::sort(uids->begin(), uids->end());
   uids->erase(std::unique(uids->begin(), uids->end()), uids->end());
-  std::vector<std::uint32_t> newest;
-  for (auto it = uids->rbegin(); it != uids->rend() && newest.size() < kSyncLimit; ++it)
-    newest.push_back(*it);
-  NewestFetch out{mailbox, FetchResult(nullptr), {}};
-  if (newest.empty()) return out;
+  NewestUids out{mailbox, {}};
+  for (auto it = uids->rbegin(); it != uids->rend() && out.uids.size() < kSyncLimit; ++it)
+    out.uids.push_back(*it);
+  return out;
+}
 
-  auto fetched = uid_fetch(session, newest, full_message_items(), ResponseSize::Messages);
+// One turn's messages as the server sent them; the items point into `result`.
+struct FetchedTurn {
+  FetchResult result;
+  std::vector<FetchedItem> items;
+};
+
+MailResult<FetchedTurn> fetch_turn(ImapSession& session, const std::vector<std::uint32_t>& uids) {
+  auto fetched = uid_fetch(session, uids, full_message_items(), ResponseSize::Messages);
   if (!fetched) return std::unexpected(fetched.error());
-  out.result = std::move(*fetched);
+  FetchedTurn out{std::move(*fetched), {}};
   for (clistiter* it = clist_begin(out.result.get()); it != nullptr; it = clist_next(it))
     out.items.push_back(read_fetch_item(static_cast<const mailimap_msg_att*>(clist_content(it))));
   return out;
 }
 
-std::vector<MailMessage> parse_newest(const NewestFetch& fetched, FolderRole role,
-                                      std::int64_t fallback_minutes) {
-  const std::string_view mailbox = fetched.mailbox;
+std::vector<MailMessage> parse_turn(const FetchedTurn& fetched, std::string_view mailbox,
+                                    FolderRole role, std::int64_t fallback_minutes) {
   std::vector<MailMessage> messages;
   for (const FetchedItem& item : fetched.items) {
     std::optional<MailMessage> parsed;
@@ -313,13 +324,57 @@ std::vector<MailMessage> parse_newest(const NewestFetch& fetched, FolderRole rol
   return messages;
 }
 
+// Parses a turn on a worker, or here when no thread is to be had. The worker inherits this
+// thread's blocked SIGPIPE.
+std::future<std::vector<MailMessage>> parse_aside(FetchedTurn turn, std::string_view mailbox,
+                                                  FolderRole role, std::int64_t fallback_minutes) {
+  auto fetched = std::make_shared<const FetchedTurn>(std::move(turn));
+  try {
+    return std::async(std::launch::async, [fetched, mailbox, role, fallback_minutes] {
+      base::set_current_thread_name("mail-parse");
+      return parse_turn(*fetched, mailbox, role, fallback_minutes);
+    });
+  } catch (const std::system_error&) {
+    std::promise<std::vector<MailMessage>> done;
+    done.set_value(parse_turn(*fetched, mailbox, role, fallback_minutes));
+    return done.get_future();
+  }
+}
+
+// Selects the role's mailbox and fetches its newest messages oldest turn first, so that they come
+// in the order one fetch of all of them would give. `meanwhile` runs once the last turn is in,
+// while the last parses finish.
+template <class Meanwhile>
+MailResult<std::vector<MailMessage>> fetch_and_parse_newest(ImapSession& session, FolderRole role,
+                                                            std::int64_t fallback_minutes,
+                                                            Meanwhile&& meanwhile) {
+  auto newest = select_newest(session, role);
+  if (!newest) return std::unexpected(newest.error());
+  std::vector<std::future<std::vector<MailMessage>>> parsing;
+  for (std::size_t end = newest->uids.size(); end > 0;) {
+    const std::size_t begin = end > kFetchTurn ? end - kFetchTurn : 0;
+    const std::vector<std::uint32_t> turn_uids(
+        newest->uids.begin() + static_cast<std::ptrdiff_t>(begin),
+        newest->uids.begin() + static_cast<std::ptrdiff_t>(end));
+    auto turn = fetch_turn(session, turn_uids);
+    // The turns already parsing are waited for by their futures' destructors.
+    if (!turn) return std::unexpected(turn.error());
+    parsing.push_back(parse_aside(std::move(*turn), newest->mailbox, role, fallback_minutes));
+    end = begin;
+  }
+  meanwhile();
+  std::vector<MailMessage> messages;
+  for (auto& parsed : parsing) {
+    for (MailMessage& message : parsed.get()) messages.push_back(std::move(message));
+  }
+  return messages;
+}
+
 }  // namespace
 
 MailResult<std::vector<MailMessage>> fetch_newest_messages(ImapSession& session, FolderRole role,
                                                            std::int64_t fallback_minutes) {
-  auto fetched = fetch_newest(session, role);
-  if (!fetched) return std::unexpected(fetched.error());
-  return parse_newest(*fetched, role, fallback_minutes);
+  return fetch_and_parse_newest(session, role, fallback_minutes, [] {});
 }
 
 MailResult<std::vector<MailMessage>> sync_folder(const StoredConfig& account,
@@ -331,23 +386,8 @@ MailResult<std::vector<MailMessage>> sync_folder(const StoredConfig& account,
                                             .count();
   auto session = open_imap_session(account, credential, tls, limits);
   if (!session) return std::unexpected(session.error());
-  auto fetched = fetch_newest(*session, role);
-  if (!fetched) return std::unexpected(fetched.error());
-  // Parsing is most of a refresh's own work: the session logs out on a worker meanwhile, a round
-  // trip to the server that the parse would otherwise wait for. The worker inherits this thread's
-  // blocked SIGPIPE.
-  std::future<void> logged_out;
-  try {
-    logged_out = std::async(std::launch::async, [&session] {
-      base::set_current_thread_name("mail-logout");
-      session->logout();
-    });
-  } catch (const std::system_error&) {
-    session->logout();  // no thread to be had: one after the other
-  }
-  auto messages = parse_newest(*fetched, role, fallback_minutes);
-  if (logged_out.valid()) logged_out.get();
-  return messages;
+  // The logout is a round trip the last parse would otherwise wait for.
+  return fetch_and_parse_newest(*session, role, fallback_minutes, [&] { session->logout(); });
 }
 
 MailResult<std::uint32_t> find_message_uid(ImapSession& session, const MailMessage& message) {
