@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html_reader/html_document.hpp"
 #include "pane/body_lines.hpp"
 #include "pane/list_layout.hpp"
 #include "pane/list_metrics.hpp"
@@ -141,7 +142,7 @@ class Pane final : public zelk_ui::Widget {
 
   // Painting (sidebar_paint.cpp, list_paint.cpp, reader_paint.cpp).
   void paint_sidebar(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                     const zelk_ui::Theme& theme);
+                     const zelk_ui::Theme& theme) const;
   void paint_list(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                   const zelk_ui::Theme& theme, zelk_ui::DrawContext& cx);
   void paint_list_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
@@ -212,7 +213,8 @@ class Pane final : public zelk_ui::Widget {
   std::optional<base::Uuid> shown_message_;
   bool remote_loaded_ = false;
   base::Uuid loaded_key_{};
-  std::uint8_t loaded_remote_ = 2;
+  // The remote-content policy the HTML view last loaded `loaded_key_` with; none loads it again.
+  std::optional<html_reader::RemoteContent> loaded_remote_;
   bool dirty_ = true;
 
   // Scrolling and the view it is measured against.

@@ -268,7 +268,7 @@ void Pane::press_list(zelk_document::Document& doc, const PaneTarget& target, bo
 void Pane::press_reader(zelk_document::Document& doc, zelk_ui::Point p, bool& handled) {
   if (remote_toggle_rect_ && remote_toggle_rect_->contains(p)) {
     remote_loaded_ = !remote_loaded_;
-    loaded_remote_ = 2;
+    loaded_remote_.reset();
     dirty_ = true;
     state_.write([](MailState& s) { s.changed = true; });
     handled = true;

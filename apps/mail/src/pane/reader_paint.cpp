@@ -101,7 +101,7 @@ void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
       body_rect_.reset();
       remote_toggle_rect_.reset();
       shown_message_.reset();
-      loaded_remote_ = 2;
+      loaded_remote_.reset();
       reader_max_scroll_ = 0;
       const zelk_ui::Point c = b.center();
       scene.draw_icon(t, zelk_ui::icon::MailRead, {c.x - 26, c.y - 66, c.x + 26, c.y - 14},
@@ -138,7 +138,7 @@ void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
       show_html_body(scene, t, text, theme, s, newest, *layout.html_area);
     } else {
       shown_message_.reset();
-      loaded_remote_ = 2;
+      loaded_remote_.reset();
       reader_max_scroll_ = std::max(0.0, layout.bottom + 24 - b.y1);
       reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
     }
@@ -342,17 +342,16 @@ void Pane::show_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
     remote_loaded_ = false;
     shown_message_ = newest.id;
   }
-  const std::uint8_t policy = blocked ? 1 : 0;
-  if (loaded_remote_ == 2 || loaded_remote_ != policy || loaded_key_ != newest.id) {
-    const auto remote =
-        blocked ? html_reader::RemoteContent::Blocked : html_reader::RemoteContent::Allowed;
+  const auto remote =
+      blocked ? html_reader::RemoteContent::Blocked : html_reader::RemoteContent::Allowed;
+  if (loaded_remote_ != remote || loaded_key_ != newest.id) {
     zelk_ui::WebView& view = html_view();
     // Rules first, so that the engine never loads the document without them.
     view.send(zelk_ui::web::ContentBlocker{
         std::make_shared<const std::string>(html_reader::content_blocker_rules(remote))});
     view.send(zelk_ui::web::LoadUrl{html_reader::html_data_url(*newest.html_body, remote)});
     loaded_key_ = newest.id;
-    loaded_remote_ = policy;
+    loaded_remote_ = remote;
   }
   if (html_ready_ && html_view_) {
     html_view_->set_viewport(area, 1.0);

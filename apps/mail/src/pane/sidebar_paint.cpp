@@ -26,7 +26,7 @@ std::string account_label(const StoredConfig& config) {
 }  // namespace
 
 void Pane::paint_sidebar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                         zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme) {
+                         zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme) const {
   using zelk_ui::Rect;
   const Rect& b = bounds_;
   const zelk_ui::Color white = zelk_ui::Colors::white();
