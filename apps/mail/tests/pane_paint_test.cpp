@@ -518,4 +518,33 @@ TEST(ReaderPaint, TheLargeTextLayoutShowsEveryBodyAndNoChips) {
   EXPECT_FALSE(has_text(scene, "1 attachment"));
 }
 
+TEST(ReaderPaint, TheFirstFrameAfterTheReaderGrowsPaintsAndHitsAtTheClampedScroll) {
+  // Growing the pane shortens how far the reader scrolls: the very next frame already paints,
+  // and answers clicks, at the new end rather than at the old offset.
+  for (const float text_scale : {1.0f, 1.3f}) {
+    Panes p;
+    p.theme.text_scale = text_scale;
+    Panes::place(p.reader, {660, 0, 1280, 260});
+    p.paint(p.reader);
+    p.reader.scroll_reader_by(1e6);
+    ASSERT_GT(p.reader.reader_scroll(), 0) << text_scale;
+    p.paint(p.reader);
+    Panes::place(p.reader, {660, 0, 1280, 2000});
+    const auto first = p.paint(p.reader);
+    EXPECT_LE(p.reader.reader_scroll(), p.reader.max_reader_scroll()) << text_scale;
+    const auto first_hits = p.reader.attachment_hits();
+    const auto second = p.paint(p.reader);
+    const auto* before = first.find_text("3 messages · Inbox");
+    const auto* after = second.find_text("3 messages · Inbox");
+    ASSERT_NE(before, nullptr) << text_scale;
+    ASSERT_NE(after, nullptr) << text_scale;
+    EXPECT_EQ(before->text.origin.y, after->text.origin.y) << text_scale;
+    const auto& second_hits = p.reader.attachment_hits();
+    ASSERT_EQ(first_hits.size(), second_hits.size()) << text_scale;
+    for (std::size_t k = 0; k < first_hits.size(); ++k) {
+      EXPECT_EQ(first_hits[k].rect, second_hits[k].rect) << text_scale << ", chip " << k;
+    }
+  }
+}
+
 }  // namespace

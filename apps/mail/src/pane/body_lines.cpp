@@ -68,6 +68,12 @@ double BodyLines::total_height() const {
 
 void BodyLines::visit(zelk_ui::TextRenderer& text, std::string_view body, double from, double to,
                       const std::function<void(std::string_view, double)>& paint) {
+  measure(text, body, from, to);
+  each(body, from, to, paint);
+}
+
+void BodyLines::measure(zelk_ui::TextRenderer& text, std::string_view body, double from,
+                        double to) {
   if (!key_ || lines_.empty()) return;
   const BodyLineStyle& st = key_->style;
   // Measure what shows first, so that the positions painted are exact from the top of the range.
@@ -88,6 +94,11 @@ void BodyLines::visit(zelk_ui::TextRenderer& text, std::string_view body, double
     if (changed) prefix_dirty_ = true;
     if (!changed) break;
   }
+}
+
+void BodyLines::each(std::string_view body, double from, double to,
+                     const std::function<void(std::string_view, double)>& paint) const {
+  if (!key_ || lines_.empty()) return;
   rebuild_prefix();
   auto it = std::upper_bound(tops_.begin(), tops_.end() - 1, from);
   std::size_t i = it == tops_.begin() ? 0 : static_cast<std::size_t>(it - tops_.begin()) - 1;

@@ -49,6 +49,12 @@ class BodyLines {
   // that meets [from, to), measuring exactly each one it visits.
   void visit(zelk_ui::TextRenderer& text, std::string_view body, double from, double to,
              const std::function<void(std::string_view, double)>& paint);
+  // The two halves of `visit`, for a layout that measures before painting: measures exactly each
+  // line that meets [from, to) ...
+  void measure(zelk_ui::TextRenderer& text, std::string_view body, double from, double to);
+  // ... and calls `paint` for each non-blank one of them, at the heights measured so far.
+  void each(std::string_view body, double from, double to,
+            const std::function<void(std::string_view, double)>& paint) const;
   std::size_t line_count() const { return lines_.size(); }
 
  private:

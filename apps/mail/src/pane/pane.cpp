@@ -111,7 +111,10 @@ void Pane::draw(zelk_ui::Scene& scene, const zelk_ui::Affine& transform,
       break;
     case PaneKind::MailReader:
       layout_controls();
-      paint_reader(scene, transform, text, theme);
+      state_.read([&](const MailState& s) {
+        lay_out_reader(text, theme, s);
+        paint_reader(scene, transform, text, theme, s, reader_layout_);
+      });
       break;
   }
 }

@@ -62,8 +62,10 @@ class Pane final : public zelk_ui::Widget {
   PaneKind kind() const { return kind_; }
   // The clickable controls as last laid out, in the order they were added.
   const std::vector<PaneHit>& hits() const { return hits_; }
-  const std::vector<AttachmentHit>& attachment_hits() const { return attachment_hits_; }
-  std::optional<zelk_ui::Rect> remote_toggle_rect() const { return remote_toggle_rect_; }
+  const std::vector<AttachmentHit>& attachment_hits() const {
+    return reader_layout_.attachment_hits;
+  }
+  std::optional<zelk_ui::Rect> remote_toggle_rect() const { return reader_layout_.remote_toggle; }
   // The target of the last-added hit containing `point`, or none.
   std::optional<PaneTarget> hit_test(zelk_ui::Point point) const;
   // The message of the last-added row hit containing `point`, or none.
@@ -83,7 +85,7 @@ class Pane final : public zelk_ui::Widget {
   double list_scroll() const { return list_scroll_; }
   double reader_scroll() const { return reader_scroll_; }
   double max_list_scroll() const;
-  double max_reader_scroll() const { return reader_max_scroll_; }
+  double max_reader_scroll() const { return reader_layout_.max_scroll; }
   void scroll_list_by(double dy);
   void scroll_reader_by(double dy);
 
@@ -151,41 +153,49 @@ class Pane final : public zelk_ui::Widget {
   void paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                        const zelk_ui::Theme& theme, const MailState& s,
                        const ListLayout& layout) const;
-  void paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                    const zelk_ui::Theme& theme);
-  void paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                            zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                            const MailState& s, bool compact);
-  // Lays the conversation out at a scroll offset without painting it (reader_layout.cpp).
+  // Lays the reader out into `reader_layout_` and loads the HTML view, before painting
+  // (reader_layout.cpp).
+  void lay_out_reader(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme, const MailState& s);
+  void lay_out_large_text_reader(zelk_ui::TextRenderer& text, const MailState& s,
+                                 ReaderLayout& out);
+  // Decides what the newest message's HTML body area shows and sends the view what it loads.
+  void lay_out_html_body(zelk_ui::TextRenderer& text, const MailState& s, const MailMessage& newest,
+                         const zelk_ui::Rect& area, ReaderLayout& out);
+  // Lays the conversation out at a scroll offset without painting it.
   ConversationLayout lay_out_conversation(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                                           const MailState& s,
                                           const std::vector<const MailMessage*>& conversation,
-                                          double scroll);
+                                          double scroll, double clip_top);
+  void paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                    const zelk_ui::Theme& theme, const MailState& s,
+                    const ReaderLayout& layout) const;
+  void paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                            zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                            const MailState& s, bool compact) const;
   // Where a message header starting at `y` ends.
   static double header_bottom(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme, double y);
   void paint_conversation(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                           zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                           const MailState& s, const std::vector<const MailMessage*>& conversation,
-                          const ConversationLayout& layout);
+                          const ConversationLayout& layout, double clip_top) const;
   void paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                             zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                             const MailState& s, const MailMessage& message, double x, double y,
-                            double width);
+                            double width) const;
   void paint_safe_text_card(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                             zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                             const MailState& s, const MailMessage& newest,
-                            const zelk_ui::Rect& card);
+                            const zelk_ui::Rect& card, double scroll) const;
   // The plain text shown for a message, derived from its HTML when it has none (kept until the
   // message changes).
-  const std::string& shown_text(const MailStore& store, const MailMessage& message);
+  const std::string& shown_text(const MailStore& store, const MailMessage& message) const;
   void paint_large_text_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                                zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                               const MailState& s,
-                               const std::vector<const MailMessage*>& conversation);
-  // Part of the reader: the HTML body area of the newest message.
-  void show_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
-                      const zelk_ui::Theme& theme, const MailState& s, const MailMessage& newest,
-                      const zelk_ui::Rect& area);
+                               const MailState& s, const ReaderLayout& layout) const;
+  // Part of the reader: the HTML body area of the newest message and the banner under it.
+  void paint_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
+                       const zelk_ui::Theme& theme, const MailState& s, const MailMessage& newest,
+                       const zelk_ui::Rect& area, const ReaderLayout& layout) const;
   zelk_ui::WebView& html_view();
 
   // Accessibility (pane_access.cpp).
@@ -204,12 +214,9 @@ class Pane final : public zelk_ui::Widget {
   std::unique_ptr<zelk_ui::TextInput> search_;
   std::shared_ptr<zelk_ui::TestEngine> engine_;
   std::unique_ptr<zelk_ui::WebView> html_view_;
-  std::optional<zelk_ui::Rect> body_rect_;
-  std::optional<zelk_ui::Rect> remote_toggle_rect_;
   std::vector<PaneHit> hits_;
-  std::vector<AttachmentHit> attachment_hits_;
+  ReaderLayout reader_layout_;  // the reader pane's, as last laid out
   bool html_ready_ = false;
-  bool safe_text_shown_ = false;  // the last draw showed the safe text card in place of HTML
   std::optional<base::Uuid> shown_message_;
   bool remote_loaded_ = false;
   base::Uuid loaded_key_{};
@@ -223,16 +230,15 @@ class Pane final : public zelk_ui::Widget {
   std::optional<base::Uuid> followed_selection_;
   std::optional<std::pair<FolderRole, std::string>> list_view_;
   double reader_scroll_ = 0;
-  double reader_max_scroll_ = 0;
   std::optional<base::Uuid> reader_selection_;
   bool reader_jump_to_newest_ = false;
-  double reader_clip_top_ = 0;
   BodyLines body_lines_;
   BodyLines card_lines_;
-  // What the texts derived from a message were made from.
-  MessageVersions versions_;
-  std::optional<std::pair<base::Uuid, std::uint64_t>> shown_text_key_;
-  std::string shown_text_;
+  // What the texts derived from a message were made from. The shown text is a memo kept by the
+  // content it was made from, so painting may read through it.
+  mutable MessageVersions versions_;
+  mutable std::optional<std::pair<base::Uuid, std::uint64_t>> shown_text_key_;
+  mutable std::string shown_text_;
 };
 
 // The pane boxed as a toolkit widget, as the shell holds it.

@@ -246,7 +246,7 @@ AccessNode Pane::reader_access(const MailState& s) const {
         AccessNode(AccessRole::Article, draw::clean_label(fmt::format("From {}", m->from.label())))
             .with_value(draw::clean_text(html_reader::safe_text(*m))));
   }
-  if (safe_text_shown_) {
+  if (reader_layout_.safe_text_shown) {
     doc.push_child(AccessNode(AccessRole::Label, "Safe text version · Rich HTML unavailable"));
   }
   for (std::size_t i = 0; i < message->attachments.size(); ++i) {
@@ -261,7 +261,7 @@ AccessNode Pane::reader_access(const MailState& s) const {
             .with_semantic_id(fmt::format("mail.reader:{}:save-attachment:{}", id, i))
             .with_states(st);
     if (!present) button.set_description("Download this attachment before saving it");
-    for (const AttachmentHit& chip : attachment_hits_) {
+    for (const AttachmentHit& chip : reader_layout_.attachment_hits) {
       if (chip.message == message->id && chip.index == i) button.set_bounds(chip.rect);
     }
     doc.push_child(std::move(button));

@@ -22,7 +22,7 @@ void Pane::scroll_list_by(double dy) {
 }
 
 void Pane::scroll_reader_by(double dy) {
-  const double next = std::clamp(reader_scroll_ + dy, 0.0, reader_max_scroll_);
+  const double next = std::clamp(reader_scroll_ + dy, 0.0, reader_layout_.max_scroll);
   if (next != reader_scroll_) {
     reader_scroll_ = next;
     dirty_ = true;
@@ -51,7 +51,7 @@ void Pane::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& m
   layout_controls();
   const zelk_ui::Point pointer = state_.read([](const MailState& s) { return s.pointer; });
 
-  if (kind_ == PaneKind::MailReader && body_rect_ && html_view_ &&
+  if (kind_ == PaneKind::MailReader && reader_layout_.body_rect && html_view_ &&
       (std::holds_alternative<zelk_ui::PointerMove>(event) ||
        std::holds_alternative<zelk_ui::Scroll>(event))) {
     html_view_->handle_event(event, modifiers, doc, handled, scale);
@@ -128,7 +128,7 @@ bool Pane::handle_key(const zelk_ui::KeyEvent& key, const zelk_ui::Modifiers& mo
     } else if (key.is(zelk_ui::NamedKey::Home)) {
       scroll_reader_by(-reader_scroll_);
     } else if (key.is(zelk_ui::NamedKey::End)) {
-      scroll_reader_by(reader_max_scroll_ - reader_scroll_);
+      scroll_reader_by(reader_layout_.max_scroll - reader_scroll_);
     } else {
       return false;
     }
@@ -266,7 +266,7 @@ void Pane::press_list(zelk_document::Document& doc, const PaneTarget& target, bo
 }
 
 void Pane::press_reader(zelk_document::Document& doc, zelk_ui::Point p, bool& handled) {
-  if (remote_toggle_rect_ && remote_toggle_rect_->contains(p)) {
+  if (reader_layout_.remote_toggle && reader_layout_.remote_toggle->contains(p)) {
     remote_loaded_ = !remote_loaded_;
     loaded_remote_.reset();
     dirty_ = true;
@@ -274,7 +274,7 @@ void Pane::press_reader(zelk_document::Document& doc, zelk_ui::Point p, bool& ha
     handled = true;
     return;
   }
-  for (const AttachmentHit& chip : attachment_hits_) {
+  for (const AttachmentHit& chip : reader_layout_.attachment_hits) {
     if (chip.rect.contains(p)) {
       state_.write([&](MailState& s) {
         s.push_request({AppRequest::SaveAttachment{chip.message, chip.index}});

@@ -71,10 +71,10 @@ std::optional<std::string> Pane::tooltip() const {
   return state_.read([&](const MailState& s) -> std::optional<std::string> {
     const zelk_ui::Point p = s.pointer;
     if (kind_ == PaneKind::MailReader) {
-      if (remote_toggle_rect_ && remote_toggle_rect_->contains(p)) {
+      if (reader_layout_.remote_toggle && reader_layout_.remote_toggle->contains(p)) {
         return "Load or block remote images";
       }
-      for (const AttachmentHit& chip : attachment_hits_) {
+      for (const AttachmentHit& chip : reader_layout_.attachment_hits) {
         if (chip.rect.contains(p)) return "Save attachment";
       }
     }

@@ -1,16 +1,199 @@
-// The reader's conversation laid out at one scroll offset: the same walk down the messages that
-// painting follows, with the heights and cuts painting uses, but nothing drawn. Only the newest
-// message's body and chips are measured; older messages take a header and a preview line each.
+// The reader laid out before it is painted. The conversation is laid out at one scroll offset: the
+// same walk down the messages that painting follows, with the heights and cuts painting uses, but
+// nothing drawn. Only the newest message's body and chips are measured; older messages take a
+// header and a preview line each. The scroll is clamped to the extent found here, so a frame never
+// paints past the end, and the HTML view is sent what it loads before anything is drawn.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
+#include "draw/text_helpers.hpp"
+#include "html_reader/html_document.hpp"
 #include "pane/pane.hpp"
+#include "records/subject.hpp"
 #include "ui/byte_format.hpp"
+#include "ui/icons.hpp"
 #include "ui/text_renderer.hpp"
 #include "ui/theme.hpp"
+#include "ui/widgets/web_view.hpp"
 
 namespace mail::pane {
+
+namespace {
+
+constexpr double kToolbarBottom = 52;
+
+}  // namespace
+
+void Pane::lay_out_reader(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                          const MailState& s) {
+  const zelk_ui::Rect& b = bounds_;
+  ReaderLayout out;
+  // Bulk mode and an HTML view that scrolls itself leave the extent as it was.
+  out.max_scroll = reader_layout_.max_scroll;
+  out.scroll = reader_scroll_;
+  if (s.bulk_mode) {
+    out.view = ReaderLayout::View::Bulk;
+    out.bulk_count = s.bulk_selected_ids().size();
+    reader_layout_ = std::move(out);
+    return;
+  }
+  out.conversation = s.selected_conversation();
+  if (s.selected != reader_selection_) {
+    reader_selection_ = s.selected;
+    reader_scroll_ = 0;
+    reader_jump_to_newest_ = true;
+  }
+  if (theme.text_scale > 1.25f) {
+    out.view = ReaderLayout::View::LargeText;
+    lay_out_large_text_reader(text, s, out);
+    reader_layout_ = std::move(out);
+    return;
+  }
+  if (out.conversation.empty()) {
+    out.view = ReaderLayout::View::Empty;
+    shown_message_.reset();
+    loaded_remote_.reset();
+    out.max_scroll = 0;
+    out.scroll = reader_scroll_;
+    reader_layout_ = std::move(out);
+    return;
+  }
+  out.view = ReaderLayout::View::Conversation;
+  out.compact = s.narrow_layout || b.width() < 480;
+  out.clip_top = b.y0 + kToolbarBottom;
+  const std::vector<const MailMessage*>& conversation = out.conversation;
+  const bool jump = std::exchange(reader_jump_to_newest_, false);
+  if (jump && conversation.size() > 1) {
+    // A single message opens at its subject; a conversation at its newest message's header.
+    const ConversationLayout at_top =
+        lay_out_conversation(text, theme, s, conversation, 0, out.clip_top);
+    const double max_scroll = std::max(0.0, at_top.bottom + 24 - b.y1);
+    reader_scroll_ = std::clamp(at_top.newest_top - out.clip_top, 0.0, max_scroll);
+  }
+  out.conversation_layout =
+      lay_out_conversation(text, theme, s, conversation, reader_scroll_, out.clip_top);
+  const MailMessage& newest = *conversation.back();
+  if (out.conversation_layout.html_area) {
+    lay_out_html_body(text, s, newest, *out.conversation_layout.html_area, out);
+  } else {
+    shown_message_.reset();
+    loaded_remote_.reset();
+    out.max_scroll = std::max(0.0, out.conversation_layout.bottom + 24 - b.y1);
+    if (reader_scroll_ > out.max_scroll) {
+      reader_scroll_ = out.max_scroll;
+      out.conversation_layout =
+          lay_out_conversation(text, theme, s, conversation, reader_scroll_, out.clip_top);
+    }
+  }
+  out.scroll = reader_scroll_;
+  for (const ReaderChip& chip : out.conversation_layout.chips) {
+    if (chip.hit) out.attachment_hits.push_back({*chip.hit, newest.id, chip.index});
+  }
+  reader_layout_ = std::move(out);
+}
+
+void Pane::lay_out_html_body(zelk_ui::TextRenderer& text, const MailState& s,
+                             const MailMessage& newest, const zelk_ui::Rect& area,
+                             ReaderLayout& out) {
+  // Remote content is blocked again whenever another message is shown.
+  bool blocked = true;
+  if (shown_message_ == newest.id) {
+    blocked = !remote_loaded_;
+  } else {
+    remote_loaded_ = false;
+    shown_message_ = newest.id;
+  }
+  const auto remote =
+      blocked ? html_reader::RemoteContent::Blocked : html_reader::RemoteContent::Allowed;
+  if (loaded_remote_ != remote || loaded_key_ != newest.id) {
+    zelk_ui::WebView& view = html_view();
+    // Rules first, so that the engine never loads the document without them.
+    view.send(zelk_ui::web::ContentBlocker{
+        std::make_shared<const std::string>(html_reader::content_blocker_rules(remote))});
+    view.send(zelk_ui::web::LoadUrl{html_reader::html_data_url(*newest.html_body, remote)});
+    loaded_key_ = newest.id;
+    loaded_remote_ = remote;
+  }
+  if (html_ready_ && html_view_) {
+    html_view_->set_viewport(area, 1.0);
+    out.body_rect = area;
+  } else {
+    // The safe text card scrolls its own text.
+    out.safe_text_shown = true;
+    const MailMessage* still = s.store().get(newest.id);
+    static const std::string kNothing;
+    const std::string& body = still != nullptr ? shown_text(s.store(), *still) : kNothing;
+    const double wrap = std::max(area.width() - 36, 80.0);
+    const BodyLineStyle style{13.5f, 0, wrap, 9, 19, 5};
+    card_lines_.prepare(text, body,
+                        {newest.id, versions_.of(s.store(), newest.id), text.text_scale(), style});
+    const double visible = (area.y1 - 24) - (area.y0 + 18);
+    out.max_scroll = std::max(0.0, card_lines_.total_height() - visible);
+    reader_scroll_ = std::min(reader_scroll_, out.max_scroll);
+    card_lines_.measure(text, body, reader_scroll_, reader_scroll_ + visible);
+  }
+
+  const bool html_mode = out.body_rect.has_value();
+  out.banner_label = !html_mode       ? "Safe text version · Rich HTML unavailable"
+                     : remote_loaded_ ? "Remote images loaded"
+                                      : "Remote content blocked · Load images";
+  out.banner_icon = !html_mode       ? zelk_ui::icon::SafeText
+                    : remote_loaded_ ? zelk_ui::icon::Image
+                                     : zelk_ui::icon::Warning;
+  out.banner_warns = html_mode && !remote_loaded_;
+  const double tw = text.measure(out.banner_label, 11.5f).width;
+  out.banner = {area.x0, area.y1 + 8, area.x0 + tw + 44, area.y1 + 36};
+  if (html_mode) out.remote_toggle = out.banner;
+}
+
+void Pane::lay_out_large_text_reader(zelk_ui::TextRenderer& text, const MailState& s,
+                                     ReaderLayout& out) {
+  const zelk_ui::Rect& b = bounds_;
+  if (out.conversation.empty()) {
+    out.max_scroll = 0;
+    out.scroll = reader_scroll_;
+    return;
+  }
+  out.clip_top = b.y0 + kToolbarBottom + 56;
+  const double W = std::max(b.width() - 48, 120.0);
+  const MailMessage& newest = *out.conversation.back();
+  out.title = draw::elide_to_width(text, thread_subject(newest), 20, W, 3);
+  // Laid out again at the end when the scroll was past it.
+  for (int pass = 0; pass < 2; ++pass) {
+    const double off = -reader_scroll_;
+    out.large.clear();
+    out.title_top = b.y0 + 124 + off;
+    out.meta_top = out.title_top + text.measure_weighted(out.title, 20, 3, W).height + 10;
+    double y = out.meta_top + 38;
+    for (const MailMessage* message : out.conversation) {
+      LargeTextEntry entry;
+      entry.message = message;
+      entry.top = y;
+      y += 56;
+      if (message->incomplete) {
+        entry.notice_top = y;
+        y += 28;
+      }
+      const std::string& body = shown_text(s.store(), *message);
+      // Laid out line by line like the normal body, so a long one costs only what shows.
+      entry.lines.prepare(text, body,
+                          {message->id, versions_.of(s.store(), message->id), text.text_scale(),
+                           BodyLineStyle{13.5f, 0, W, 8, 0, 0}});
+      entry.body_top = y;
+      entry.lines.measure(text, body, out.clip_top - y, b.y1 - y);
+      y += entry.lines.total_height() + 24;
+      entry.rule_top = y - 12;
+      out.large.push_back(std::move(entry));
+    }
+    out.max_scroll = std::max(0.0, y - off - b.y1);
+    if (reader_scroll_ <= out.max_scroll) break;
+    reader_scroll_ = out.max_scroll;
+  }
+  out.scroll = reader_scroll_;
+}
 
 double Pane::header_bottom(zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme, double y) {
   const double r = 17 * std::max(static_cast<double>(theme.text_scale), 1.0);
@@ -24,7 +207,7 @@ double Pane::header_bottom(zelk_ui::TextRenderer& text, const zelk_ui::Theme& th
 ConversationLayout Pane::lay_out_conversation(zelk_ui::TextRenderer& text,
                                               const zelk_ui::Theme& theme, const MailState& s,
                                               const std::vector<const MailMessage*>& conversation,
-                                              double scroll) {
+                                              double scroll, double clip_top) {
   const zelk_ui::Rect& b = bounds_;
   const double w = b.width();
   const MailMessage& newest = *conversation.back();
@@ -33,9 +216,7 @@ ConversationLayout Pane::lay_out_conversation(zelk_ui::TextRenderer& text,
   // With an HTML body the card is anchored to the pane's bottom and its text scrolls instead.
   const double off = html ? 0 : -scroll;
   out.off = off;
-  const auto shows = [&](double top, double bottom) {
-    return bottom >= reader_clip_top_ && top <= b.y1;
-  };
+  const auto shows = [&](double top, double bottom) { return bottom >= clip_top && top <= b.y1; };
 
   double y = b.y0 + 120 + off;
   if (s.previewing == newest.id) {
@@ -78,8 +259,7 @@ ConversationLayout Pane::lay_out_conversation(zelk_ui::TextRenderer& text,
           {message->id, versions_.of(s.store(), message->id), text.text_scale(), style});
       out.body_top = y;
       // The lines that show are measured exactly before the height is read.
-      body_lines_.visit(text, body, reader_clip_top_ - y, b.y1 - y,
-                        [](std::string_view, double) {});
+      body_lines_.measure(text, body, clip_top - y, b.y1 - y);
       y += body_lines_.total_height();
       if (!message->attachments.empty()) {
         y += 8;
@@ -101,7 +281,7 @@ ConversationLayout Pane::lay_out_conversation(zelk_ui::TextRenderer& text,
           chip.rect = {x, y, x + cw, y + 30};
           // Only a chip that shows can be clicked.
           if (shows(chip.rect.y0, chip.rect.y1)) {
-            chip.hit = chip.rect.intersect({b.x0, reader_clip_top_, b.x1, b.y1});
+            chip.hit = chip.rect.intersect({b.x0, clip_top, b.x1, b.y1});
           }
           out.chips.push_back(std::move(chip));
           x += cw + theme.row_padding;

@@ -51,11 +51,9 @@ std::string meta_line(std::size_t count, FolderRole folder) {
   return fmt::format("{} message{} · {}", count, plural(count), folder_display_name(folder));
 }
 
-constexpr double kToolbarBottom = 52;
-
 }  // namespace
 
-const std::string& Pane::shown_text(const MailStore& store, const MailMessage& message) {
+const std::string& Pane::shown_text(const MailStore& store, const MailMessage& message) const {
   if (!message.html_body || !base::unicode::trim(message.text_body).empty()) {
     return message.text_body;
   }
@@ -68,41 +66,25 @@ const std::string& Pane::shown_text(const MailStore& store, const MailMessage& m
 }
 
 void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                        zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme) {
+                        zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                        const MailState& s, const ReaderLayout& layout) const {
   const Rect& b = bounds_;
   scene.fill_rect(t, b, theme.panel_background);
-  safe_text_shown_ = false;
-  state_.read([&](const MailState& s) {
-    if (s.bulk_mode) {
-      const std::size_t n = s.bulk_selected_ids().size();
+  switch (layout.view) {
+    case ReaderLayout::View::Bulk: {
+      const std::size_t n = layout.bulk_count;
       text.draw_text_weighted(scene, t, fmt::format("{} message{} selected", n, plural(n)),
                               {b.x0 + 28, b.y0 + 38}, 20, 3, theme.text_primary);
       text.draw_text(scene, t,
                      "Choose a batch action in the message list. Individual message actions are "
                      "paused while selecting.",
                      {b.x0 + 28, b.y0 + 68}, 13, theme.text_tertiary);
-      body_rect_.reset();
-      remote_toggle_rect_.reset();
-      attachment_hits_.clear();
       return;
     }
-    const std::vector<const MailMessage*> conversation = s.selected_conversation();
-    if (s.selected != reader_selection_) {
-      reader_selection_ = s.selected;
-      reader_scroll_ = 0;
-      reader_jump_to_newest_ = true;
-    }
-    if (theme.text_scale > 1.25f) {
-      paint_large_text_reader(scene, t, text, theme, s, conversation);
+    case ReaderLayout::View::LargeText:
+      paint_large_text_reader(scene, t, text, theme, s, layout);
       return;
-    }
-    if (conversation.empty()) {
-      attachment_hits_.clear();
-      body_rect_.reset();
-      remote_toggle_rect_.reset();
-      shown_message_.reset();
-      loaded_remote_.reset();
-      reader_max_scroll_ = 0;
+    case ReaderLayout::View::Empty: {
       const zelk_ui::Point c = b.center();
       scene.draw_icon(t, zelk_ui::icon::MailRead, {c.x - 26, c.y - 66, c.x + 26, c.y - 14},
                       theme.icon_muted);
@@ -111,43 +93,22 @@ void Pane::paint_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
       text.draw_text(scene, t, empty, {c.x - w / 2, c.y}, 14, theme.text_tertiary);
       return;
     }
-    const bool compact = s.narrow_layout || b.width() < 480;
-    paint_reader_toolbar(scene, t, text, theme, s, compact);
-
-    reader_clip_top_ = b.y0 + kToolbarBottom;
-    const bool jump = std::exchange(reader_jump_to_newest_, false);
-    if (jump && conversation.size() > 1) {
-      // A single message opens at its subject; a conversation at its newest message's header.
-      const ConversationLayout at_top = lay_out_conversation(text, theme, s, conversation, 0);
-      const double max_scroll = std::max(0.0, at_top.bottom + 24 - b.y1);
-      reader_scroll_ = std::clamp(at_top.newest_top - reader_clip_top_, 0.0, max_scroll);
-    }
-    const ConversationLayout layout =
-        lay_out_conversation(text, theme, s, conversation, reader_scroll_);
-    const zelk_ui::SceneLayer clip(scene, t, {b.x0, reader_clip_top_, b.x1, b.y1});
-    paint_conversation(scene, t, text, theme, s, conversation, layout);
-
-    const MailMessage& newest = *conversation.back();
-    attachment_hits_.clear();
-    for (const ReaderChip& chip : layout.chips) {
-      if (chip.hit) attachment_hits_.push_back({*chip.hit, newest.id, chip.index});
-    }
-    body_rect_.reset();
-    remote_toggle_rect_.reset();
-    if (layout.html_area) {
-      show_html_body(scene, t, text, theme, s, newest, *layout.html_area);
-    } else {
-      shown_message_.reset();
-      loaded_remote_.reset();
-      reader_max_scroll_ = std::max(0.0, layout.bottom + 24 - b.y1);
-      reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
-    }
-  });
+    case ReaderLayout::View::Conversation:
+      break;
+  }
+  paint_reader_toolbar(scene, t, text, theme, s, layout.compact);
+  const zelk_ui::SceneLayer clip(scene, t, {b.x0, layout.clip_top, b.x1, b.y1});
+  paint_conversation(scene, t, text, theme, s, layout.conversation, layout.conversation_layout,
+                     layout.clip_top);
+  if (layout.conversation_layout.html_area) {
+    paint_html_body(scene, t, text, theme, s, *layout.conversation.back(),
+                    *layout.conversation_layout.html_area, layout);
+  }
 }
 
 void Pane::paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                                 zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                                const MailState& s, bool compact) {
+                                const MailState& s, bool compact) const {
   const MailMessage* selected = s.selected ? s.store().get(*s.selected) : nullptr;
   const bool starred = selected != nullptr && selected->starred;
   for (const PaneHit& hit : hits_) {
@@ -195,7 +156,7 @@ void Pane::paint_reader_toolbar(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
 void Pane::paint_message_header(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                                 zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                                 const MailState& s, const MailMessage& message, double x, double y,
-                                double width) {
+                                double width) const {
   const double r = 17 * std::max(static_cast<double>(theme.text_scale), 1.0);
   const double h1 = text.line_height(13.5f, 2);
   const double h2 = text.line_height(11.5f, 0);
@@ -230,14 +191,12 @@ void Pane::paint_conversation(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                               zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
                               const MailState& s,
                               const std::vector<const MailMessage*>& conversation,
-                              const ConversationLayout& layout) {
+                              const ConversationLayout& layout, double clip_top) const {
   const Rect& b = bounds_;
   const double w = b.width();
   const MailMessage& newest = *conversation.back();
   const double off = layout.off;
-  const auto shows = [&](double top, double bottom) {
-    return bottom >= reader_clip_top_ && top <= b.y1;
-  };
+  const auto shows = [&](double top, double bottom) { return bottom >= clip_top && top <= b.y1; };
 
   text.draw_text_weighted(scene, t, memo_.elide(text, thread_subject(newest), 20, w - 48, 3),
                           {b.x0 + 24, b.y0 + 64 + off}, 20, 3, theme.text_primary);
@@ -287,12 +246,12 @@ void Pane::paint_conversation(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
     }
     const std::string& body = message.text_body;
     const double body_top = layout.body_top;
-    body_lines_.visit(text, body, reader_clip_top_ - body_top, b.y1 - body_top,
-                      [&](std::string_view line, double top) {
-                        const bool quote = !line.empty() && line.front() == '>';
-                        text.draw_text(scene, t, line, {b.x0 + 24, body_top + top}, 13,
-                                       quote ? theme.text_tertiary : theme.text_body, w - 56);
-                      });
+    body_lines_.each(body, clip_top - body_top, b.y1 - body_top,
+                     [&](std::string_view line, double top) {
+                       const bool quote = !line.empty() && line.front() == '>';
+                       text.draw_text(scene, t, line, {b.x0 + 24, body_top + top}, 13,
+                                      quote ? theme.text_tertiary : theme.text_body, w - 56);
+                     });
     if (!layout.attachments_top) continue;
     const std::size_t n = message.attachments.size();
     text.draw_text_weighted(scene, t, fmt::format("{} attachment{}", n, plural(n)),
@@ -331,138 +290,83 @@ zelk_ui::WebView& Pane::html_view() {
   return *html_view_;
 }
 
-void Pane::show_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
-                          zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                          const MailState& s, const MailMessage& newest, const Rect& area) {
-  // Remote content is blocked again whenever another message is shown.
-  bool blocked = true;
-  if (shown_message_ == newest.id) {
-    blocked = !remote_loaded_;
-  } else {
-    remote_loaded_ = false;
-    shown_message_ = newest.id;
-  }
-  const auto remote =
-      blocked ? html_reader::RemoteContent::Blocked : html_reader::RemoteContent::Allowed;
-  if (loaded_remote_ != remote || loaded_key_ != newest.id) {
-    zelk_ui::WebView& view = html_view();
-    // Rules first, so that the engine never loads the document without them.
-    view.send(zelk_ui::web::ContentBlocker{
-        std::make_shared<const std::string>(html_reader::content_blocker_rules(remote))});
-    view.send(zelk_ui::web::LoadUrl{html_reader::html_data_url(*newest.html_body, remote)});
-    loaded_key_ = newest.id;
-    loaded_remote_ = remote;
-  }
-  if (html_ready_ && html_view_) {
-    html_view_->set_viewport(area, 1.0);
+void Pane::paint_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
+                           zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
+                           const MailState& s, const MailMessage& newest, const Rect& area,
+                           const ReaderLayout& layout) const {
+  if (layout.body_rect && html_view_) {
     zelk_ui::DrawContext cx;
     html_view_->draw(scene, t, text, theme, cx);
-    body_rect_ = area;
   } else {
-    paint_safe_text_card(scene, t, text, theme, s, newest, area);
-    safe_text_shown_ = true;
+    paint_safe_text_card(scene, t, text, theme, s, newest, area, layout.scroll);
   }
 
   // The banner below the body area.
-  const bool html_mode = body_rect_.has_value();
-  const std::string_view label = !html_mode       ? "Safe text version · Rich HTML unavailable"
-                                 : remote_loaded_ ? "Remote images loaded"
-                                                  : "Remote content blocked · Load images";
-  const int icon = !html_mode       ? zelk_ui::icon::SafeText
-                   : remote_loaded_ ? zelk_ui::icon::Image
-                                    : zelk_ui::icon::Warning;
-  const zelk_ui::Color icon_colour =
-      html_mode && !remote_loaded_ ? theme.highlight : theme.text_tertiary;
-  const double tw = text.measure(label, 11.5f).width;
-  const Rect banner{area.x0, area.y1 + 8, area.x0 + tw + 44, area.y1 + 36};
+  const zelk_ui::Color icon_colour = layout.banner_warns ? theme.highlight : theme.text_tertiary;
+  const Rect& banner = layout.banner;
   zelk_ui::fill_round(
       scene, t, banner, 8,
       banner.contains(s.pointer) ? theme.hover_fill : Colors::lift(theme.control_fill, 0.35));
-  scene.draw_icon(t, icon, {area.x0 + 8, area.y1 + 14, area.x0 + 24, area.y1 + 30}, icon_colour);
-  text.draw_text(scene, t, label, {area.x0 + 30, area.y1 + 15}, 11.5f, theme.text_primary);
-  remote_toggle_rect_ = html_mode ? std::optional<Rect>(banner) : std::nullopt;
+  scene.draw_icon(t, layout.banner_icon, {area.x0 + 8, area.y1 + 14, area.x0 + 24, area.y1 + 30},
+                  icon_colour);
+  text.draw_text(scene, t, layout.banner_label, {area.x0 + 30, area.y1 + 15}, 11.5f,
+                 theme.text_primary);
 }
 
 void Pane::paint_safe_text_card(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                                 zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                                const MailState& s, const MailMessage& newest, const Rect& card) {
+                                const MailState& s, const MailMessage& newest, const Rect& card,
+                                double scroll) const {
   zelk_ui::fill_round(scene, t, card, 6, theme.list_background);
   const MailMessage* still = s.store().get(newest.id);
   static const std::string kNothing;
   const std::string& body = still != nullptr ? shown_text(s.store(), *still) : kNothing;
   const double wrap = std::max(card.width() - 36, 80.0);
-  const BodyLineStyle style{13.5f, 0, wrap, 9, 19, 5};
-  card_lines_.prepare(text, body,
-                      {newest.id, versions_.of(s.store(), newest.id), text.text_scale(), style});
   const double top = card.y0 + 18;
   const double visible = (card.y1 - 24) - top;
-  reader_max_scroll_ = std::max(0.0, card_lines_.total_height() - visible);
-  reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
   const zelk_ui::SceneLayer clip(scene, t, {card.x0, card.y0 + 6, card.x1, card.y1 - 6});
-  card_lines_.visit(text, body, reader_scroll_, reader_scroll_ + visible,
-                    [&](std::string_view line, double y) {
-                      text.draw_text(scene, t, line, {card.x0 + 18, top + y - reader_scroll_},
-                                     13.5f, theme.text_primary, wrap);
-                    });
+  card_lines_.each(body, scroll, scroll + visible, [&](std::string_view line, double y) {
+    text.draw_text(scene, t, line, {card.x0 + 18, top + y - scroll}, 13.5f, theme.text_primary,
+                   wrap);
+  });
 }
 
 void Pane::paint_large_text_reader(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                                    zelk_ui::TextRenderer& text, const zelk_ui::Theme& theme,
-                                   const MailState& s,
-                                   const std::vector<const MailMessage*>& conversation) {
+                                   const MailState& s, const ReaderLayout& layout) const {
   const Rect& b = bounds_;
-  attachment_hits_.clear();
-  body_rect_.reset();
-  remote_toggle_rect_.reset();
-  if (conversation.empty()) {
+  if (layout.conversation.empty()) {
     const std::string_view empty = "Select a conversation to read";
     const double w = text.measure(empty, 14).width;
     text.draw_text(scene, t, empty, {b.center().x - w / 2, b.center().y}, 14, theme.text_tertiary);
-    reader_max_scroll_ = 0;
     return;
   }
   paint_reader_toolbar(scene, t, text, theme, s, true);
-  reader_clip_top_ = b.y0 + kToolbarBottom + 56;
-  const zelk_ui::SceneLayer clip(scene, t, {b.x0, reader_clip_top_, b.x1, b.y1});
-  const double off = -reader_scroll_;
+  const zelk_ui::SceneLayer clip(scene, t, {b.x0, layout.clip_top, b.x1, b.y1});
   const double W = std::max(b.width() - 48, 120.0);
-  const MailMessage& newest = *conversation.back();
-  const std::string title = draw::elide_to_width(text, thread_subject(newest), 20, W, 3);
-  text.draw_text_weighted(scene, t, title, {b.x0 + 24, b.y0 + 124 + off}, 20, 3, theme.text_primary,
-                          W);
-  const double meta_top = b.y0 + 124 + off + text.measure_weighted(title, 20, 3, W).height + 10;
-  const std::string meta = meta_line(conversation.size(), s.folder);
-  text.draw_text(scene, t, meta, {b.x0 + 24, meta_top}, 12, theme.text_tertiary, W);
-  double y = meta_top + 38;
-  for (const MailMessage* message : conversation) {
-    text.draw_text_weighted(scene, t, message->from.label(), {b.x0 + 24, y}, 14, 2,
+  text.draw_text_weighted(scene, t, layout.title, {b.x0 + 24, layout.title_top}, 20, 3,
+                          theme.text_primary, W);
+  const std::string meta = meta_line(layout.conversation.size(), s.folder);
+  text.draw_text(scene, t, meta, {b.x0 + 24, layout.meta_top}, 12, theme.text_tertiary, W);
+  for (const LargeTextEntry& entry : layout.large) {
+    const MailMessage& message = *entry.message;
+    const double y = entry.top;
+    text.draw_text_weighted(scene, t, message.from.label(), {b.x0 + 24, y}, 14, 2,
                             theme.text_primary);
-    y += 28;
-    text.draw_text(scene, t, draw::format_full_date(message->date), {b.x0 + 24, y}, 11.5f,
+    text.draw_text(scene, t, draw::format_full_date(message.date), {b.x0 + 24, y + 28}, 11.5f,
                    theme.text_tertiary);
-    y += 28;
-    if (message->incomplete) {
-      text.draw_text_weighted(scene, t, kIncompleteNotice, {b.x0 + 24, y}, 13.5f, 1,
+    if (entry.notice_top) {
+      text.draw_text_weighted(scene, t, kIncompleteNotice, {b.x0 + 24, *entry.notice_top}, 13.5f, 1,
                               theme.text_secondary, W);
-      y += 28;
     }
-    const std::string& body = shown_text(s.store(), *message);
-    // Laid out line by line like the normal body, so a long one costs only what shows.
-    BodyLines lines;
-    lines.prepare(text, body,
-                  {message->id, versions_.of(s.store(), message->id), text.text_scale(),
-                   BodyLineStyle{13.5f, 0, W, 8, 0, 0}});
-    const double body_top = y;
-    lines.visit(
-        text, body, reader_clip_top_ - body_top, b.y1 - body_top,
-        [&](std::string_view line, double top) {
+    const std::string& body = shown_text(s.store(), message);
+    const double body_top = entry.body_top;
+    entry.lines.each(
+        body, layout.clip_top - body_top, b.y1 - body_top, [&](std::string_view line, double top) {
           text.draw_text(scene, t, line, {b.x0 + 24, body_top + top}, 13.5f, theme.text_primary, W);
         });
-    y += lines.total_height() + 24;
-    scene.fill_rect(t, {b.x0 + 24, y - 12, b.x1 - 24, y - 11}, theme.border);
+    scene.fill_rect(t, {b.x0 + 24, entry.rule_top, b.x1 - 24, entry.rule_top + 1}, theme.border);
   }
-  reader_max_scroll_ = std::max(0.0, y - off - b.y1);
-  reader_scroll_ = std::min(reader_scroll_, reader_max_scroll_);
 }
 
 }  // namespace mail::pane
