@@ -7,7 +7,9 @@
 //
 // Layout, painting, hit testing, tooltips and accessibility all read the hit list that
 // `layout_controls` rebuilds before every draw, event and layout, so they cannot disagree. The
-// list and the reader scroll; hits and paint use the same offsets.
+// list and the reader scroll; hits and paint use the same offsets. The reader's body, chips,
+// remote-content toggle and scroll extent need measured text, so they are laid out at the start of
+// every draw (`lay_out_reader`) and read from that layout until the next one.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -196,6 +198,7 @@ class Pane final : public zelk_ui::Widget {
   void paint_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t, zelk_ui::TextRenderer& text,
                        const zelk_ui::Theme& theme, const MailState& s, const MailMessage& newest,
                        const zelk_ui::Rect& area, const ReaderLayout& layout) const;
+  // The view HTML bodies are sent to, made on first use.
   zelk_ui::WebView& html_view();
 
   // Accessibility (pane_access.cpp).

@@ -95,6 +95,18 @@ void Pane::lay_out_reader(zelk_ui::TextRenderer& text, const zelk_ui::Theme& the
   reader_layout_ = std::move(out);
 }
 
+zelk_ui::WebView& Pane::html_view() {
+  if (!engine_) {
+    engine_ = std::make_shared<zelk_ui::TestEngine>();
+    html_ready_ = false;
+  }
+  if (!html_view_) {
+    html_view_ = std::make_unique<zelk_ui::WebView>(
+        zelk_ui::WebView(engine_).with_test_id("mail_html_body"));
+  }
+  return *html_view_;
+}
+
 void Pane::lay_out_html_body(zelk_ui::TextRenderer& text, const MailState& s,
                              const MailMessage& newest, const zelk_ui::Rect& area,
                              ReaderLayout& out) {

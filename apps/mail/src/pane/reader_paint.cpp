@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include "base/ascii.hpp"
@@ -13,7 +12,6 @@
 #include "draw/avatar.hpp"
 #include "draw/dates.hpp"
 #include "draw/text_helpers.hpp"
-#include "html_reader/html_document.hpp"
 #include "html_reader/safe_text.hpp"
 #include "pane/pane.hpp"
 #include "records/subject.hpp"
@@ -276,18 +274,6 @@ void Pane::paint_conversation(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                       available ? theme.accent : theme.icon_disabled);
     }
   }
-}
-
-zelk_ui::WebView& Pane::html_view() {
-  if (!engine_) {
-    engine_ = std::make_shared<zelk_ui::TestEngine>();
-    html_ready_ = false;
-  }
-  if (!html_view_) {
-    html_view_ = std::make_unique<zelk_ui::WebView>(
-        zelk_ui::WebView(engine_).with_test_id("mail_html_body"));
-  }
-  return *html_view_;
 }
 
 void Pane::paint_html_body(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
