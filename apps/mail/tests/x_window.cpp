@@ -30,7 +30,11 @@ struct XServer::Connection {
 };
 
 XServer::XServer(const std::string& display) : c_(std::make_unique<Connection>()) {
-  c_->display = XOpenDisplay(display.c_str());
+  // A server busy with other clients can turn a connection away for a moment.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((c_->display = XOpenDisplay(display.c_str())) == nullptr &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   XSetErrorHandler(&let_the_caller_see_the_failure);
 }
 

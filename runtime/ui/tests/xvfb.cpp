@@ -19,8 +19,10 @@ Xvfb::Xvfb(const std::string& screen) {
   if (pid_ == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
+    // Without -noreset the server resets whenever its last client leaves, and a test that
+    // connects in that moment is turned away.
     execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-          "-nolisten", "tcp", "-nocursor", static_cast<char*>(nullptr));
+          "-nolisten", "tcp", "-nocursor", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
