@@ -4,6 +4,16 @@
 
 namespace mail::action_catalog {
 
+std::vector<AttachmentSummary> attachment_summaries(const MailMessage& message) {
+  std::vector<AttachmentSummary> out;
+  out.reserve(message.attachments.size());
+  for (const MailAttachment& attachment : message.attachments) {
+    out.push_back({attachment.filename, attachment.size,
+                   attachment.downloaded && !attachment.content.empty()});
+  }
+  return out;
+}
+
 MessageSummary MessageSummary::from_message(const MailMessage& message) {
   MessageSummary summary;
   summary.id = message.id.to_string();
@@ -11,11 +21,7 @@ MessageSummary MessageSummary::from_message(const MailMessage& message) {
   summary.subject = message.subject;
   summary.thread_subject = mail::thread_subject(message);
   summary.labels = message.labels;
-  summary.attachments.reserve(message.attachments.size());
-  for (const MailAttachment& attachment : message.attachments) {
-    summary.attachments.push_back({attachment.filename, attachment.size,
-                                   attachment.downloaded && !attachment.content.empty()});
-  }
+  summary.attachments = attachment_summaries(message);
   summary.read = message.read;
   summary.starred = message.starred;
   summary.folder = message.folder;

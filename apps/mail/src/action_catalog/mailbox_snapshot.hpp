@@ -21,6 +21,9 @@ struct AttachmentSummary {
   bool operator==(const AttachmentSummary&) const = default;
 };
 
+// A message's attachments as summaries say them, in the message's order.
+std::vector<AttachmentSummary> attachment_summaries(const MailMessage& message);
+
 struct MessageSummary {
   std::string id;         // the message UUID, hyphenated lower case
   std::string thread_id;  // the id, or the conversation key inside a snapshot

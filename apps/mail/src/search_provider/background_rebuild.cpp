@@ -114,16 +114,9 @@ std::optional<std::string> BackgroundRebuild::step(const MailSearchIndex& index,
     if (gather(store, batch_)) hand_to_worker(index);
     return std::nullopt;
   }
-  RebuildPlan plan = plan_rebuild(index, store);
-  switch (plan.kind) {
-    case RebuildPlan::Kind::Current:
-      return std::nullopt;
-    case RebuildPlan::Kind::Changes:
-      return apply_changes(index, store, plan);
-    case RebuildPlan::Kind::Whole:
-      break;
-  }
-  if (store.size() <= in_frame_) return rebuild_search_catalog(index, store);
+  const RebuildPlan plan = plan_rebuild(index, store);
+  if (plan.kind != RebuildPlan::Kind::Whole || store.size() <= in_frame_)
+    return carry_out(index, store, plan);
   start(store);
   if (gather(store, batch_)) hand_to_worker(index);
   return std::nullopt;

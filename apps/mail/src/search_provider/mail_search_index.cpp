@@ -60,11 +60,7 @@ AddressedMessage AddressedMessage::from_message(const MailMessage& message) {
   AddressedMessage out;
   out.subject = message.subject;
   out.labels = message.labels;
-  out.attachments.reserve(message.attachments.size());
-  for (const MailAttachment& attachment : message.attachments) {
-    out.attachments.push_back({attachment.filename, attachment.size,
-                               attachment.downloaded && !attachment.content.empty()});
-  }
+  out.attachments = action_catalog::attachment_summaries(message);
   out.read = message.read;
   out.starred = message.starred;
   out.folder = message.folder;
@@ -235,23 +231,22 @@ RebuildPlan plan_rebuild(const MailSearchIndex& index, const MailStore& store) {
   return {RebuildPlan::Kind::Whole, 0, {}};
 }
 
-std::optional<std::string> apply_changes(const MailSearchIndex& index, const MailStore& store,
-                                         const RebuildPlan& plan) {
-  return rebuild_changed(index, store, plan.indexed, plan.changed);
-}
-
-std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
-                                                  const MailStore& store) {
-  const RebuildPlan plan = plan_rebuild(index, store);
+std::optional<std::string> carry_out(const MailSearchIndex& index, const MailStore& store,
+                                     const RebuildPlan& plan) {
   switch (plan.kind) {
     case RebuildPlan::Kind::Current:
       return std::nullopt;
     case RebuildPlan::Kind::Changes:
-      return apply_changes(index, store, plan);
+      return rebuild_changed(index, store, plan.indexed, plan.changed);
     case RebuildPlan::Kind::Whole:
       break;
   }
   return rebuild_whole(index, store);
+}
+
+std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
+                                                  const MailStore& store) {
+  return carry_out(index, store, plan_rebuild(index, store));
 }
 
 }  // namespace mail::search_provider

@@ -84,9 +84,9 @@ struct RebuildPlan {
   std::vector<base::Uuid> changed;  // for Changes
 };
 RebuildPlan plan_rebuild(const MailSearchIndex& index, const MailStore& store);
-// Carries out a Changes plan; answers as rebuild_search_catalog does.
-std::optional<std::string> apply_changes(const MailSearchIndex& index, const MailStore& store,
-                                         const RebuildPlan& plan);
+// Carries out a plan here and now; answers as rebuild_search_catalog does.
+std::optional<std::string> carry_out(const MailSearchIndex& index, const MailStore& store,
+                                     const RebuildPlan& plan);
 
 // The entries a rebuild hands the catalogue, in order: the seven folders, then the messages
 // outside Trash in the store's map order.
