@@ -207,6 +207,29 @@ TEST_F(MailWindow, TheComposerWalksItsFieldsWithTabAndShiftTab) {
   EXPECT_EQ((*body)["states"]["focused"], false);
 }
 
+// A window manager that goes down, or any other X client, can destroy the window under Mail:
+// Mail then ends as a close ends it, and what was typed is in what it leaves behind.
+TEST_F(MailWindow, AWindowDestroyedByAnotherClientEndsMailAsACloseDoes) {
+  const fs::path left = dir_.path() / "left.json";
+  const XWindow window = open({"--scene", "wide", "--a11y", left.string()});
+  ASSERT_NE(window, 0u);
+  const mail::testing::Image list = x_->settled(window, kPatienceSeconds);
+  ASSERT_FALSE(list.pixels.empty());
+  xdotool({"windowfocus", std::to_string(window)});
+  xdotool({"key", "c"});
+  ASSERT_TRUE(eventually([&] { return x_->capture(window).pixels != list.pixels; }))
+      << "the composer never opened";
+  xdotool({"type", "--delay", "0", "Dana Reyes <dana@example.org>"});
+  x_->destroy(window);
+  ASSERT_EQ(wait_for_exit(pid_), 0) << "Mail did not end with its window";
+
+  const auto after = read_tree(left);
+  ASSERT_TRUE(after);
+  const Value* to = find(*after, "text_field", "To");
+  ASSERT_TRUE(to);
+  EXPECT_EQ((*to)["value"], "Dana Reyes <dana@example.org>");
+}
+
 TEST_F(MailWindow, AtScaleTwoPaintsTheScaleOneWindowDoubled) {
   const XWindow one = open({"--scene", "setup"});
   ASSERT_NE(one, 0u);

@@ -119,6 +119,11 @@ void XServer::close(XWindow window) const {
   XFlush(d);
 }
 
+void XServer::destroy(XWindow window) const {
+  XDestroyWindow(c_->display, window);
+  XSync(c_->display, False);
+}
+
 std::array<int, 4> XServer::placement(XWindow window) const {
   Display* d = c_->display;
   XWindowAttributes a{};

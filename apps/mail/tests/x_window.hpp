@@ -31,6 +31,8 @@ class XServer {
   Image settled(XWindow window, int patience_seconds) const;
   // Asks the window to close, as a window manager does.
   void close(XWindow window) const;
+  // Destroys the window from this connection, as a failing window manager can.
+  void destroy(XWindow window) const;
   // x, y, width and height on the screen.
   std::array<int, 4> placement(XWindow window) const;
   // From now on, counts the top-level windows the server maps.

@@ -15,6 +15,7 @@
 #include "ui/cairo_scene.hpp"
 #include "ui/hosts/sdl_keys.hpp"
 #include "ui/hosts/sdl_pointer.hpp"
+#include "ui/hosts/sdl_window_gone.hpp"
 #include "ui/hosts/sdl_x11_errors.hpp"
 #include "ui/launch/script.hpp"
 #include "ui/pango_text.hpp"
@@ -112,6 +113,7 @@ class SdlHost {
   std::unique_ptr<PangoTextRenderer> text_;
   KeyTranslator keys_;
   PointerWatch pointer_;
+  std::optional<WindowGoneWatch> gone_;
   Instant next_frame_ = Clock::now();  // animation frames come at most once a frame interval
   double pointer_ratio_ = 1.0;         // physical pixels per window coordinate
   bool running_ = true;
@@ -145,6 +147,7 @@ std::expected<void, std::string> SdlHost::open(Size logical) {
   window_.reset(SDL_CreateWindow(session_.app.window_title().c_str(), place.x, place.y, place.w,
                                  place.h, flags));
   if (!window_) return std::unexpected(fmt::format("cannot open a window: {}", SDL_GetError()));
+  gone_.emplace(window_.get());
   SDL_StartTextInput();
   // The surface (shared memory with the X server) is made now, while the first frame is painted.
   (void)SDL_GetWindowSurface(window_.get());
@@ -234,6 +237,13 @@ void SdlHost::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       running_ = false;
+      break;
+    case SDL_SYSWMEVENT:
+      // Nothing is left to show; the rest ends as a close does, so what the user wrote is kept.
+      if (gone_ && gone_->gone(e)) {
+        base::log::info("zelk_ui", "the window was destroyed by another program; closing");
+        running_ = false;
+      }
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_scale();

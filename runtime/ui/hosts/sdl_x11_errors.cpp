@@ -11,9 +11,10 @@ namespace zelk_ui::hosts {
 namespace {
 
 int log_x_error(Display*, XErrorEvent* error) {
-  base::log::warn("zelk_ui", "X request failed; the window carries on",
+  base::log::warn("zelk_ui", "an X request failed and was ignored",
                   {{"error_code", std::to_string(error->error_code)},
-                   {"request_code", std::to_string(error->request_code)}});
+                   {"request_code", std::to_string(error->request_code)},
+                   {"resource", std::to_string(error->resourceid)}});
   return 0;
 }
 

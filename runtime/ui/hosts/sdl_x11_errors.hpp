@@ -1,7 +1,8 @@
 #pragma once
 // Xlib's default error handler ends the process. A request that races the window's own
 // destruction (a wake-up sent to a window being closed) must never turn a clean exit into a
-// failure, nor end a session mid-work: such errors are logged and the window carries on.
+// failure, nor end a session mid-work: such errors are logged and ignored. A window that another
+// client destroyed is noticed by its own event (sdl_window_gone.hpp), not by these errors.
 
 namespace zelk_ui::hosts {
 
