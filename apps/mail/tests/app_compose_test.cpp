@@ -515,8 +515,10 @@ zelk_ui::launch::LaunchSpec offline_spec() {
   zelk_ui::launch::LaunchSpec spec = mail::scenes::mail_launch_spec();
   spec.create_app = [] {
     return mail::app::MailApp::build(
-        state_fixture::state_of({{.n = 1, .subject = "Kickoff"}}, kMe).into_shared(), std::nullopt,
-        std::nullopt);
+        state_fixture::state_of({{.n = 1, .message_id = "kickoff@x.test", .subject = "Kickoff"}},
+                                kMe)
+            .into_shared(),
+        std::nullopt, std::nullopt);
   };
   return spec;
 }
@@ -632,6 +634,7 @@ TEST(ComposerClose, AnUntouchedOrDiscardedCompositionWritesNothing) {
          l.key(zelk_ui::NamedKey::Escape);
        }},
       {"a new message left open at quit", [](Launched& l) { l.type("c"); }},
+      // The reply carries its thread from the start: that is no change made by the user.
       {"a reply closed as it opened",
        [](Launched& l) {
          l.app().state().write([](mail::MailState& s) {
@@ -639,7 +642,17 @@ TEST(ComposerClose, AnUntouchedOrDiscardedCompositionWritesNothing) {
          });
          l.app().apply_queued_operations();
          ASSERT_EQ(l.app().composer().draft().subject, "Re: Kickoff");
+         ASSERT_EQ(l.app().composer().draft().in_reply_to, "kickoff@x.test");
          l.click(l.app().composer().hit_rect(mail::compose::ComposeHit::Close).center());
+       }},
+      {"a reply to all closed by Escape",
+       [](Launched& l) {
+         l.app().state().write([](mail::MailState& s) {
+           s.push_request({mail::AppRequest::ReplyAll{state_fixture::id(1)}});
+         });
+         l.app().apply_queued_operations();
+         ASSERT_TRUE(l.app().composer().is_open());
+         l.key(zelk_ui::NamedKey::Escape);
        }},
       {"only blanks typed",
        [](Launched& l) {

@@ -116,6 +116,8 @@ void ComposeWindow::set_thread(std::optional<std::string> in_reply_to,
                                std::vector<std::string> references) {
   in_reply_to_ = std::move(in_reply_to);
   references_ = std::move(references);
+  // The thread comes with the reply as it opens; only what the user changes keeps it on closing.
+  mark_opened();
 }
 
 void ComposeWindow::open_draft(const DraftData& draft) {

@@ -40,8 +40,8 @@ class ComposeWindow {
   void prefill(std::string_view to, std::string_view subject, std::string_view body);
   void prefill_with_cc(std::string_view to, std::string_view cc, std::string_view subject,
                        std::string_view body);
-  // Makes the composition a reply in the conversation of the message these identify; `reset`
-  // and every prefill forget it.
+  // Makes the composition a reply in the conversation of the message these identify, as it opens
+  // (no change of the user's); `reset` and every prefill forget it.
   void set_thread(std::optional<std::string> in_reply_to, std::vector<std::string> references);
   // Restores the rich body from HTML the editor exported; any other HTML opens as the draft's
   // plain body and is kept in the draft as it was until the body is edited.
