@@ -207,27 +207,44 @@ TEST_F(MailWindow, TheComposerWalksItsFieldsWithTabAndShiftTab) {
   EXPECT_EQ((*body)["states"]["focused"], false);
 }
 
-// A window manager that goes down, or any other X client, can destroy the window under Mail:
-// Mail then ends as a close ends it, and what was typed is in what it leaves behind.
-TEST_F(MailWindow, AWindowDestroyedByAnotherClientEndsMailAsACloseDoes) {
-  const fs::path left = dir_.path() / "left.json";
-  const XWindow window = open({"--scene", "wide", "--a11y", left.string()});
-  ASSERT_NE(window, 0u);
-  const mail::testing::Image list = x_->settled(window, kPatienceSeconds);
-  ASSERT_FALSE(list.pixels.empty());
-  xdotool({"windowfocus", std::to_string(window)});
-  xdotool({"key", "c"});
-  ASSERT_TRUE(eventually([&] { return x_->capture(window).pixels != list.pixels; }))
-      << "the composer never opened";
-  xdotool({"type", "--delay", "0", "Dana Reyes <dana@example.org>"});
-  x_->destroy(window);
-  ASSERT_EQ(wait_for_exit(pid_), 0) << "Mail did not end with its window";
+// A window manager that goes down, or any other X client, can destroy the window under Mail or
+// cut Mail's connection to the display (as `xkill` does): Mail then ends as a close ends it, and
+// what was typed is in what it leaves behind.
+TEST_F(MailWindow, AWindowTakenAwayByAnotherClientEndsMailAsACloseDoes) {
+  struct Case {
+    const char* name;
+    void (mail::testing::XServer::*take_away)(XWindow) const;
+  };
+  for (const Case& c : {Case{"destroyed", &mail::testing::XServer::destroy},
+                        Case{"its client killed", &mail::testing::XServer::kill_client}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path left = dir_.path() / (std::string(c.name) + ".json");
+    const XWindow window = open({"--scene", "wide", "--a11y", left.string()});
+    ASSERT_NE(window, 0u);
+    const mail::testing::Image list = x_->settled(window, kPatienceSeconds);
+    ASSERT_FALSE(list.pixels.empty());
+    xdotool({"windowfocus", std::to_string(window)});
+    xdotool({"key", "c"});
+    mail::testing::Image composer;
+    ASSERT_TRUE(eventually([&] {
+      composer = x_->settled(window, kPatienceSeconds);
+      return !composer.pixels.empty() && composer.pixels != list.pixels;
+    })) << "the composer never opened";
+    xdotool({"type", "--delay", "0", "Dana Reyes <dana@example.org>"});
+    // Keys still on their way die with a killed connection: the window shows them all first.
+    ASSERT_TRUE(eventually([&] {
+      const mail::testing::Image typed = x_->settled(window, kPatienceSeconds);
+      return !typed.pixels.empty() && typed.pixels != composer.pixels;
+    }));
+    ((*x_).*c.take_away)(window);
+    ASSERT_EQ(wait_for_exit(pid_), 0) << "Mail did not end with its window";
 
-  const auto after = read_tree(left);
-  ASSERT_TRUE(after);
-  const Value* to = find(*after, "text_field", "To");
-  ASSERT_TRUE(to);
-  EXPECT_EQ((*to)["value"], "Dana Reyes <dana@example.org>");
+    const auto after = read_tree(left);
+    ASSERT_TRUE(after);
+    const Value* to = find(*after, "text_field", "To");
+    ASSERT_TRUE(to);
+    EXPECT_EQ((*to)["value"], "Dana Reyes <dana@example.org>");
+  }
 }
 
 TEST_F(MailWindow, AtScaleTwoPaintsTheScaleOneWindowDoubled) {

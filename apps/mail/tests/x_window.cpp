@@ -124,6 +124,11 @@ void XServer::destroy(XWindow window) const {
   XSync(c_->display, False);
 }
 
+void XServer::kill_client(XWindow window) const {
+  XKillClient(c_->display, window);
+  XSync(c_->display, False);
+}
+
 std::array<int, 4> XServer::placement(XWindow window) const {
   Display* d = c_->display;
   XWindowAttributes a{};

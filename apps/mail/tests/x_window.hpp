@@ -33,6 +33,8 @@ class XServer {
   void close(XWindow window) const;
   // Destroys the window from this connection, as a failing window manager can.
   void destroy(XWindow window) const;
+  // Closes the connection of the client that owns the window, as `xkill` does.
+  void kill_client(XWindow window) const;
   // x, y, width and height on the screen.
   std::array<int, 4> placement(XWindow window) const;
   // From now on, counts the top-level windows the server maps.

@@ -34,6 +34,8 @@ struct SdlVideo {
   }
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
+  // Leaves the video system to the process's end.
+  void abandon() { ok = false; }
   bool ok = false;
   ~SdlVideo() {
     if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -352,6 +354,7 @@ std::expected<int, std::string> SdlHost::run() {
   while (running_) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    if (gone_ && gone_->connection_lost()) running_ = false;
     if (!running_) break;
     if (next_command < script.size()) run_command(script[next_command++]);
     const Instant now = Clock::now();
@@ -386,6 +389,14 @@ std::expected<int, std::string> SdlHost::run() {
     }
   }
   loop().finish(Clock::now());
+  if (gone_ && gone_->connection_lost()) {
+    // Every X request does nothing now, but SDL's teardown waits for the server's answer to some
+    // (a window's unmapping), which never comes: what SDL holds is left to the process's end.
+    (void)window_.release();
+    for (auto& cursor : cursors_) (void)cursor.release();
+    video.abandon();
+    return status_;
+  }
   SDL_StopTextInput();
   // The window and its cursors go before the video system they belong to.
   for (auto& cursor : cursors_) cursor.reset();

@@ -12,6 +12,13 @@ WindowGoneWatch::WindowGoneWatch(SDL_Window* window) {
     return;
   x_window_ = info.info.x11.window;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // Called on the thread whose request found the connection gone, the UI thread (SDL's requests
+  // on this display are all made there); the request then returns, and so does every later one.
+  XSetIOErrorExitHandler(info.info.x11.display, &note_lost_connection, this);
+}
+
+void WindowGoneWatch::note_lost_connection(Display*, void* watch) {
+  static_cast<WindowGoneWatch*>(watch)->connection_lost_ = true;
 }
 
 bool WindowGoneWatch::gone(const SDL_Event& e) const {

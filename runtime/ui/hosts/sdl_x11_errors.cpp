@@ -18,10 +18,19 @@ int log_x_error(Display*, XErrorEvent* error) {
   return 0;
 }
 
+// Xlib's own handler ends the process; what happens next is left to the connection's exit
+// handler (sdl_window_gone.hpp), which by default ends it all the same.
+int log_lost_connection(Display* display) {
+  base::log::warn("zelk_ui", "the connection to the display was lost",
+                  {{"display", DisplayString(display)}});
+  return 0;
+}
+
 }  // namespace
 
 void log_x_errors_instead_of_exiting() {
   XSetErrorHandler(&log_x_error);
+  XSetIOErrorHandler(&log_lost_connection);
 }
 
 }  // namespace zelk_ui::hosts

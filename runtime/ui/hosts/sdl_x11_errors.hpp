@@ -2,7 +2,8 @@
 // Xlib's default error handler ends the process. A request that races the window's own
 // destruction (a wake-up sent to a window being closed) must never turn a clean exit into a
 // failure, nor end a session mid-work: such errors are logged and ignored. A window that another
-// client destroyed is noticed by its own event (sdl_window_gone.hpp), not by these errors.
+// client destroyed is noticed by its own event (sdl_window_gone.hpp), not by these errors. A lost
+// connection is logged too; whether the process ends then is up to the connection's exit handler.
 
 namespace zelk_ui::hosts {
 
