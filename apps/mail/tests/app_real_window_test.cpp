@@ -112,12 +112,12 @@ class MailWindow : public ::testing::Test {
     ASSERT_EQ(run(args), 0);
   }
 
-  // Clicks the middle of a field (given in logical pixels at scale 1).
-  void click(XWindow window, const Value& bounds) {
+  // Clicks the middle of a field (given in logical pixels at scale 1) with an X button number.
+  void click(XWindow window, const Value& bounds, const std::string& button = "1") {
     const int x = static_cast<int>((bounds[0].get<double>() + bounds[2].get<double>()) / 2);
     const int y = static_cast<int>((bounds[1].get<double>() + bounds[3].get<double>()) / 2);
     xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
-             "click", "1"});
+             "click", button});
   }
 
   static zelk_ui::testing::Xvfb* server_;
@@ -205,6 +205,30 @@ TEST_F(MailWindow, TheComposerWalksItsFieldsWithTabAndShiftTab) {
   EXPECT_EQ((*body)["value"], "See you Monday, Dana!");
   EXPECT_EQ((*subject)["states"]["focused"], true) << "Shift+Tab goes back to the subject";
   EXPECT_EQ((*body)["states"]["focused"], false);
+}
+
+// Only the secondary button asks for a row's context menu: the middle button (a paste on X) and
+// the side buttons (back and forward) do nothing there.
+TEST_F(MailWindow, OnlyTheSecondaryButtonOpensARowsContextMenu) {
+  const fs::path layout = dir_.path() / "layout.json";
+  ASSERT_EQ(run({MAIL_EXECUTABLE, "--headless", "--scene", "wide", "--a11y", layout}), 0);
+  const auto at_start = read_tree(layout);
+  ASSERT_TRUE(at_start);
+  const Value* row = find(*at_start, "list_item", "Build Bot: Build #4821 failed on main");
+  ASSERT_TRUE(row);
+  for (const auto& [button, opens] : {std::pair{"3", true}, std::pair{"2", false},
+                                      std::pair{"8", false}, std::pair{"9", false}}) {
+    SCOPED_TRACE(std::string("X button ") + button);
+    const fs::path left = dir_.path() / (std::string("button") + button + ".json");
+    const XWindow window = open({"--scene", "wide", "--a11y", left.string()});
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(x_->settled(window, kPatienceSeconds).pixels.empty());
+    click(window, (*row)["bounds"], button);
+    ASSERT_EQ(close(window), 0);
+    const auto after = read_tree(left);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(find(*after, "menu", "Message actions") != nullptr, opens);
+  }
 }
 
 // A window manager that goes down, or any other X client, can destroy the window under Mail or

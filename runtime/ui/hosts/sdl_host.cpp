@@ -261,11 +261,12 @@ void SdlHost::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       pointer_.button(e.button);
-      loop().dispatch(PointerButton{e.button.button == SDL_BUTTON_LEFT ? PointerButtonKind::Primary
-                                                                       : PointerButtonKind::Other,
-                                    e.type == SDL_MOUSEBUTTONDOWN ? ButtonState::Pressed
-                                                                  : ButtonState::Released},
-                      modifiers_for(SDL_GetModState()), now);
+      if (auto button = pointer_button_for(e.button.button)) {
+        loop().dispatch(
+            PointerButton{*button, e.type == SDL_MOUSEBUTTONDOWN ? ButtonState::Pressed
+                                                                 : ButtonState::Released},
+            modifiers_for(SDL_GetModState()), now);
+      }
       break;
     case SDL_MOUSEWHEEL: {
       const double dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;

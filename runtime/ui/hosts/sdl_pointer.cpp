@@ -10,6 +10,17 @@ std::uint32_t bit(Uint8 button) {
 
 }  // namespace
 
+std::optional<PointerButtonKind> pointer_button_for(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return PointerButtonKind::Primary;
+    case SDL_BUTTON_RIGHT:
+      return PointerButtonKind::Other;
+    default:
+      return std::nullopt;
+  }
+}
+
 void PointerWatch::button(const SDL_MouseButtonEvent& button) {
   if (button.type == SDL_MOUSEBUTTONDOWN) {
     held_ |= bit(button.button);

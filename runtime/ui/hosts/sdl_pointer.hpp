@@ -1,5 +1,6 @@
 #pragma once
-// SDL's window events to the toolkit's PointerLost. Internal to the SDL host.
+// SDL's mouse buttons and window events to the toolkit's buttons and PointerLost. Internal to
+// the SDL host.
 #include <SDL.h>
 
 #include <cstdint>
@@ -8,6 +9,11 @@
 #include "ui/event.hpp"
 
 namespace zelk_ui::hosts {
+
+// The toolkit's button for an SDL button number: the left one is the primary, the right one the
+// other (the secondary, which asks for context menus). The middle button (a paste on X) and the
+// side buttons (back and forward) have no meaning here and give none.
+std::optional<PointerButtonKind> pointer_button_for(Uint8 button);
 
 // Follows which mouse buttons went down in the window, so that it can tell when a press may never
 // see its release: the window loses the focus, is hidden or minimised, or the pointer leaves it
