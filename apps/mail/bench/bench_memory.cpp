@@ -1,8 +1,10 @@
 // What each loaded message costs: the heap in use after each stage of opening a window over a
 // generated mailbox, per message, and the time to the first frame. Stages: the loaded store, the
-// search index over it alone, the application built over the store, and the same after its
-// first frame (window state, document, search index, views). The first frame's times count from
-// the building of the application. One iteration each; the counters are the figures.
+// search index over it alone (and the share of it that opening a hit reads), the application
+// built over the store, the same after its first frame (window state, document, views), and once
+// the frames after it have built the search catalogue and seeded the document. The first frame's
+// times count from the building of the application. One iteration each; the counters are the
+// figures.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 
 #include "app/mail_app.hpp"
 #include "generated_mailbox.hpp"
@@ -59,8 +63,9 @@ mail::MailState with_account(mail::MailStore store) {
 
 void BM_BytesPerMessage(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  double store_bytes = 0, index_bytes = 0, app_bytes = 0, window_bytes = 0, first_frame_ms = 0,
-         first_frame_cpu_ms = 0, rss_mb = 0;
+  double store_bytes = 0, index_bytes = 0, addresses_bytes = 0, app_bytes = 0, window_bytes = 0,
+         settled_bytes = 0, first_frame_ms = 0, first_frame_cpu_ms = 0, rss_mb = 0,
+         settled_rss_mb = 0;
   for (auto _ : state) {
     const double empty = heap_bytes();
     std::optional<mail::MailStore> store(generated(n));
@@ -69,16 +74,21 @@ void BM_BytesPerMessage(benchmark::State& state) {
       const double before = heap_bytes();
       const mail::search_provider::MailSearchIndex index(*store);
       index_bytes = heap_bytes() - before;
+      const double with_addresses = heap_bytes();
+      std::unordered_map<base::Uuid, mail::search_provider::AddressedMessage>().swap(
+          index.addresses->messages);
+      addresses_bytes = with_addresses - heap_bytes();
     }
     const double before = heap_bytes();
     const auto start = Clock::now();
     auto shared = with_account(std::move(*store)).into_shared();
     store.reset();
     const double cpu_start = thread_ms();
-    zelk_ui::launch::FrameLoop loop(
-        mail::app::MailApp::build(shared, std::nullopt,
-                                  mail::app::SampleDirectory::without_directory()),
-        zelk_ui::launch::DocumentSlot::in_memory(), zelk_ui::Theme::dark(), kWindow, 1.0);
+    auto app = mail::app::MailApp::build(shared, std::nullopt,
+                                         mail::app::SampleDirectory::without_directory());
+    const mail::app::MailApp& built = *app;
+    zelk_ui::launch::FrameLoop loop(std::move(app), zelk_ui::launch::DocumentSlot::in_memory(),
+                                    zelk_ui::Theme::dark(), kWindow, 1.0);
     app_bytes = heap_bytes() - before;
     zelk_ui::CairoScene scene(kWindow, 1.0);
     zelk_ui::PangoTextRenderer text;
@@ -87,15 +97,32 @@ void BM_BytesPerMessage(benchmark::State& state) {
     first_frame_cpu_ms = thread_ms() - cpu_start;
     window_bytes = heap_bytes() - before;
     rss_mb = resident_mb();
+    // The frames after the first build the catalogue on a worker and seed the document.
+    const auto settled = [&] {
+      const auto [revision, seeded] = shared.read([](const mail::MailState& s) {
+        return std::pair{s.store().revision(), s.flags_seeded};
+      });
+      return seeded && built.search_index().indexed_revision() == revision;
+    };
+    for (int i = 1; !settled(); ++i) {
+      loop.frame(scene, text,
+                 zelk_ui::Instant{std::chrono::hours(1) + std::chrono::milliseconds(16 * i)});
+      if (!settled()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    settled_bytes = heap_bytes() - before;
+    settled_rss_mb = resident_mb();
   }
   const double count = static_cast<double>(n);
   state.counters["store_B_per_msg"] = store_bytes / count;
   state.counters["index_B_per_msg"] = index_bytes / count;
+  state.counters["index_addresses_B_per_msg"] = addresses_bytes / count;
   state.counters["app_B_per_msg"] = app_bytes / count;
   state.counters["window_B_per_msg"] = window_bytes / count;
+  state.counters["catalogued_B_per_msg"] = settled_bytes / count;
   state.counters["first_frame_ms"] = first_frame_ms;
   state.counters["first_frame_cpu_ms"] = first_frame_cpu_ms;
   state.counters["rss_mb"] = rss_mb;
+  state.counters["catalogued_rss_mb"] = settled_rss_mb;
 }
 BENCHMARK(BM_BytesPerMessage)
     ->Arg(10'000)

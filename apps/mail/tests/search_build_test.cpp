@@ -213,6 +213,44 @@ TEST(BackgroundRebuild, AFailedBuildIsReportedKeepsThePreviousCatalogueAndIsRetr
   EXPECT_EQ(seen(index, store.order()), seen(MailSearchIndex(store), store.order()));
 }
 
+TEST(BackgroundRebuild, ChangesTooManyToKeepBesideTheWordIndexAreIndexedOffTheFrame) {
+  // Enough messages that a change set can pass what the catalogue keeps beside its word index
+  // while staying under a quarter of the store.
+  constexpr std::size_t kLarge = 3'000;
+  struct Case {
+    std::size_t changed;
+    bool in_frame;
+  };
+  for (const Case c : {Case{10, true}, Case{700, false}}) {
+    SCOPED_TRACE(c.changed);
+    MailStore store(mail::StoredConfig{});
+    for (std::size_t i = 0; i < kLarge; ++i) {
+      store.upsert(message(fmt::format("Lunch plan {}", i), i % 2 ? "agenda" : "minutes"));
+    }
+    const MailSearchIndex index(store);
+    const std::vector<base::Uuid> ids = store.order();
+    for (std::size_t i = 0; i < c.changed; ++i) {
+      MailMessage m = *store.get(ids[i * 3]);
+      m.subject = fmt::format("Moved budget {}", i);
+      store.upsert(std::move(m));
+    }
+    const std::uint64_t before = *index.indexed_revision();
+    BackgroundRebuild rebuild(kBatch * 100, 0);
+    ASSERT_EQ(rebuild.step(index, store), std::nullopt);
+    if (c.in_frame) {
+      EXPECT_FALSE(rebuild.busy());
+      EXPECT_EQ(index.indexed_revision(), store.revision());
+      EXPECT_EQ(index.catalog->stats().unindexed, 2 * c.changed) << "left and kept beside";
+    } else {
+      EXPECT_TRUE(rebuild.busy());
+      EXPECT_EQ(index.indexed_revision(), before) << "the whole previous catalogue answers";
+      run_to_current(rebuild, index, store);
+      EXPECT_EQ(index.catalog->stats().unindexed, 0u);
+    }
+    EXPECT_EQ(seen(index, ids), seen(MailSearchIndex(store), ids));
+  }
+}
+
 TEST(BackgroundRebuild, ALargeBuildLeftRunningEndsWithItsOwner) {
   MailStore store(mail::StoredConfig{});
   for (int i = 0; i < 20'000; ++i) store.upsert(message(fmt::format("Subject {}", i)));

@@ -31,10 +31,6 @@ constexpr std::uint32_t kTextInside = 5;
 constexpr PlaceScores kPlaceScores = {0, kTextInside,  kTextWordStart,  kTextWordStart,
                                       0, kTitleInside, kTitleWordStart, kTitleWord};
 
-// Entries kept beside the word index before everything is indexed again: a query reads each of
-// them whole, so they stay few next to what the index saves.
-constexpr std::size_t kUnindexedEntries = 1'024;
-
 // The best place the word has in a padded normalised text. The word holds no blank, so each
 // occurrence lies inside one word: it starts that word when a blank comes before it, and is the
 // whole word when a blank comes after it too. Looking for the word itself, rather than for its
@@ -251,24 +247,62 @@ std::shared_ptr<const SearchCatalog::Generation> SearchCatalog::current() const 
   return current_;
 }
 
-bool SearchCatalog::same_search(const Indexed& a, const Indexed& b) {
-  return a.entry == b.entry && a.title == b.title && a.words == b.words && a.bytes == b.bytes &&
-         a.word_count == b.word_count;
+// One shared copy of each distinct shown part: a mailbox's entries differ in key and title, while
+// their group, action and icon are one and their detail lines (senders) repeat.
+class SearchCatalog::ShownTable {
+ public:
+  std::shared_ptr<const Shown> share(Shown shown) {
+    if (const auto at = table_.find(shown); at != table_.end()) return *at;
+    return *table_.insert(std::make_shared<const Shown>(std::move(shown))).first;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(const Shown& s) const {
+      const std::hash<std::string_view> text;
+      std::size_t h = text(s.group);
+      for (const std::string_view part : {std::string_view(s.detail), std::string_view(s.action)}) {
+        h = h * 31 + text(part);
+      }
+      return h * 31 + static_cast<std::size_t>(s.icon);
+    }
+    std::size_t operator()(const std::shared_ptr<const Shown>& s) const { return (*this)(*s); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    static const Shown& of(const Shown& s) { return s; }
+    static const Shown& of(const std::shared_ptr<const Shown>& s) { return *s; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return of(a) == of(b);
+    }
+  };
+  std::unordered_set<std::shared_ptr<const Shown>, Hash, Equal> table_;
+};
+
+bool SearchCatalog::same_search(const Item& a, const Item& b) {
+  return a.key == b.key && a.title == b.title && *a.shown == *b.shown &&
+         a.words_hash == b.words_hash && a.bytes == b.bytes && a.word_count == b.word_count;
 }
 
-std::shared_ptr<const SearchCatalog::Indexed> SearchCatalog::index(SearchEntry entry) {
-  auto item = std::make_shared<Indexed>();
-  item->title = padded_normalized(entry.title);
+SearchCatalog::Indexed SearchCatalog::index(SearchEntry entry, ShownTable* shown) {
+  Indexed out;
+  Item& item = out.item;
+  Forms& forms = out.forms;
+  forms.title = padded_normalized(entry.title);
   // The eight bytes after the leading blank, big-endian, shorter titles filled with zero bytes:
   // ordered as the titles are, since a title that ends sorts before any longer one.
   for (std::size_t i = 1; i < 9; ++i) {
-    const auto byte = i < item->title.size() ? static_cast<unsigned char>(item->title[i]) : 0u;
-    item->title_order = (item->title_order << 8) | byte;
+    const auto byte = i < forms.title.size() ? static_cast<unsigned char>(forms.title[i]) : 0u;
+    item.title_order = (item.title_order << 8) | byte;
   }
   const std::string text = normalize_search_text(entry.text);
-  item->word_count = word_count(unpadded(item->title)) + word_count(text);
-  item->bytes = entry.title.size() + entry.text.size();
-  std::string& words = item->words;
+  // Both fit: the callers refuse more than kMaxIndexedBytes of text.
+  item.word_count =
+      static_cast<std::uint32_t>(word_count(unpadded(forms.title)) + word_count(text));
+  item.bytes = static_cast<std::uint32_t>(entry.title.size() + entry.text.size());
+  std::string& words = forms.words;
   words.reserve(text.size() + 2);
   words += ' ';
   std::unordered_set<std::string_view> seen;
@@ -284,10 +318,16 @@ std::shared_ptr<const SearchCatalog::Indexed> SearchCatalog::index(SearchEntry e
   }
   if (words.size() == 1) words += ' ';
   words.shrink_to_fit();
-  // The text lives on only in the forms above; the entry keeps what results show.
-  entry.text = std::string();
-  item->entry = std::move(entry);
-  return item;
+  // A change of the text is told by its words alone: only the word index keeps them.
+  item.words_hash = std::hash<std::string_view>{}(words);
+  Shown parts{std::move(entry.group), std::move(entry.detail), entry.icon,
+              std::move(entry.action.action)};
+  item.shown = shown != nullptr ? shown->share(std::move(parts))
+                                : std::make_shared<const Shown>(std::move(parts));
+  // The action's resource is the key itself, as `check` requires.
+  item.key = std::move(entry.key);
+  item.title = std::move(entry.title);
+  return out;
 }
 
 std::expected<void, SearchCatalogError> SearchCatalog::check(
@@ -312,41 +352,37 @@ std::expected<void, SearchCatalogError> SearchCatalog::check(
   return {};
 }
 
-void SearchCatalog::rebase(Generation& next, Positions& positions) {
-  auto base = std::make_shared<Base>();
-  base->items = next.entries;
-  std::vector<SearchTokenIndex::Source> sources;
-  sources.reserve(base->items.size());
-  for (const auto& item : base->items) sources.push_back({item->title, item->words});
-  base->index = SearchTokenIndex(sources);
-  const std::size_t n = base->items.size();
-  base->by_rank.resize(n);
-  for (std::size_t i = 0; i < n; ++i) base->by_rank[i] = static_cast<std::uint32_t>(i);
-  std::ranges::sort(base->by_rank, [&](std::uint32_t a, std::uint32_t b) {
-    const Indexed* x = base->items[a].get();
-    const Indexed* y = base->items[b].get();
-    return better({0, x->title_order, x}, {0, y->title_order, y});
-  });
-  base->rank.resize(n);
-  for (std::size_t r = 0; r < n; ++r) base->rank[base->by_rank[r]] = static_cast<std::uint32_t>(r);
-  positions.clear();
-  positions.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) positions.emplace(base->items[i]->entry.key, Position{i, i});
-  next.live.assign(base->items.size(), true);
-  next.extras.clear();
-  next.gone = 0;
-  next.base = std::move(base);
+SearchCatalog::Position SearchCatalog::locate(const Generation& generation,
+                                              std::string_view key) const {
+  if (const auto at = extra_at_.find(key); at != extra_at_.end()) return {kNoSlot, at->second};
+  if (const Base* base = generation.base.get()) {
+    const auto at = std::ranges::lower_bound(
+        base->by_key, key, {},
+        [&](std::uint32_t i) -> std::string_view { return base->items[i].key; });
+    if (at != base->by_key.end() && base->items[*at].key == key && generation.live[*at]) {
+      return {*at, kNoSlot};
+    }
+  }
+  return {};
+}
+
+const SearchCatalog::Item& SearchCatalog::item_at(const Generation& generation,
+                                                  const Position& position) {
+  if (position.slot != kNoSlot) return generation.base->items[position.slot];
+  return generation.extras[position.extra]->item;
 }
 
 void SearchCatalog::publish(std::shared_ptr<Generation> next) {
-  next->stats.entry_count = next->entries.size();
+  const std::size_t base = next->base ? next->base->items.size() : 0;
+  next->stats.entry_count = base - next->gone + next->extras.size();
+  next->stats.unindexed = next->gone + next->extras.size();
   std::shared_ptr<const Generation> previous;
   {
     std::lock_guard lock(mutex_);
     next->stats.generation = current_->stats.generation + 1;
     previous = std::exchange(current_, std::move(next));
   }
-  // Freeing the previous entries is left until after the lock, so that no query waits on it.
+  // Freeing the previous generation is left until after the lock, so that no query waits on it.
 }
 
 SearchCatalog::Prepared::Prepared() = default;
@@ -355,7 +391,7 @@ SearchCatalog::Prepared& SearchCatalog::Prepared::operator=(Prepared&&) noexcept
 SearchCatalog::Prepared::~Prepared() = default;
 
 std::size_t SearchCatalog::Prepared::entry_count() const {
-  return generation_ ? generation_->entries.size() : 0;
+  return generation_ ? generation_->stats.entry_count : 0;
 }
 
 std::expected<SearchCatalog::Prepared, SearchCatalogError> SearchCatalog::build(
@@ -374,23 +410,52 @@ std::expected<SearchCatalog::Prepared, SearchCatalogError> SearchCatalog::build(
   }
   if (auto ok = check(entries); !ok) return std::unexpected(ok.error());
   const auto stopped = [] { return std::unexpected(SearchCatalogError{Kind::Refused, "stopped"}); };
-  auto next = std::make_shared<Generation>();
-  next->entries.reserve(entries.size());
+  const std::size_t n = entries.size();
+  std::vector<Indexed> indexed;
+  indexed.reserve(n);
+  ShownTable shown;
   std::size_t words = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     // Looked at now and then: a build asked to stop ends within a few hundred entries.
     if (i % 256 == 0 && stop.stop_requested()) return stopped();
-    auto item = index(std::move(entries[i]));
-    words += item->word_count;
-    next->entries.push_back(std::move(item));
+    indexed.push_back(index(std::move(entries[i]), &shown));
+    words += indexed.back().item.word_count;
   }
+  entries = {};
   if (stop.stop_requested()) return stopped();
+
+  // The items are kept in ranking order among equal scores, so that a match's place ranks it.
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
+    const Indexed& x = indexed[a];
+    const Indexed& y = indexed[b];
+    return better({0, x.item.title_order, &x.item, &x.forms.title},
+                  {0, y.item.title_order, &y.item, &y.forms.title});
+  });
+  auto base = std::make_shared<Base>();
+  std::vector<SearchTokenIndex::Source> sources;
+  sources.reserve(n);
+  for (const std::uint32_t i : order)
+    sources.push_back({indexed[i].forms.title, indexed[i].forms.words});
+  base->index = SearchTokenIndex(sources);
+  sources = {};
+  base->items.reserve(n);
+  for (const std::uint32_t i : order) base->items.push_back(std::move(indexed[i].item));
+  indexed = {};
+  base->by_key = std::move(order);
+  for (std::size_t i = 0; i < n; ++i) base->by_key[i] = static_cast<std::uint32_t>(i);
+  std::ranges::sort(base->by_key, [&](std::uint32_t a, std::uint32_t b) {
+    return base->items[a].key < base->items[b].key;
+  });
+
+  auto next = std::make_shared<Generation>();
+  next->live.assign(n, true);
+  next->base = std::move(base);
   next->stats.indexed_bytes = bytes;
   next->stats.word_count = words;
+  next->stats.entry_count = n;
   Prepared prepared;
-  prepared.positions_ = std::make_unique<Positions>();
-  rebase(*next, *prepared.positions_);
-  next->stats.entry_count = next->entries.size();
   prepared.generation_ = std::move(next);
   return prepared;
 }
@@ -401,18 +466,18 @@ std::expected<SearchCatalog::Prepared, SearchCatalogError> SearchCatalog::prepar
 }
 
 void SearchCatalog::install(Prepared& prepared) {
-  if (!prepared.generation_ || !prepared.positions_) return;
+  if (!prepared.generation_) return;
   // The generation is shared with nothing yet, so its number can still be given.
   auto next = std::const_pointer_cast<Generation>(std::move(prepared.generation_));
   const std::lock_guard writing(write_mutex_);
-  positions_.swap(*prepared.positions_);
+  // A prepared generation keeps nothing beside its word index.
+  extra_at_.clear();
   std::shared_ptr<const Generation> previous;
   {
     std::lock_guard lock(mutex_);
     next->stats.generation = current_->stats.generation + 1;
     previous = std::exchange(current_, std::move(next));
   }
-  // The previous positions name keys of the previous generation, so both leave together.
   prepared.generation_ = std::move(previous);
 }
 
@@ -428,6 +493,14 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   using Kind = SearchCatalogError::Kind;
   const std::lock_guard writing(write_mutex_);
   if (auto ok = check(entries); !ok) return std::unexpected(ok.error());
+  // The catalogue would hold at least the given text.
+  std::size_t given = 0;
+  for (const auto& e : entries) {
+    given += e.title.size() + e.text.size();
+    if (given > kMaxIndexedBytes) {
+      return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
+    }
+  }
   const auto current = this->current();
   const std::unordered_set<std::string_view> removing(removed.begin(), removed.end());
 
@@ -435,25 +508,33 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   // changes nothing.
   std::vector<std::shared_ptr<const Indexed>> fresh;
   for (auto& e : entries) {
-    if (!removing.contains(e.key)) fresh.push_back(index(std::move(e)));
+    if (!removing.contains(e.key)) {
+      fresh.push_back(std::make_shared<const Indexed>(index(std::move(e), nullptr)));
+    }
   }
 
   // The size after the update, decided before anything changes.
-  std::size_t count = current->entries.size();
+  std::size_t count = current->stats.entry_count;
   std::size_t bytes = current->stats.indexed_bytes;
   for (const std::string_view key : removing) {
-    if (const auto at = positions_.find(key); at != positions_.end()) {
+    if (const Position at = locate(*current, key)) {
       --count;
-      bytes -= current->entries[at->second.entry]->bytes;
+      bytes -= item_at(*current, at).bytes;
     }
   }
-  for (const auto& item : fresh) {
-    if (const auto at = positions_.find(item->entry.key); at != positions_.end()) {
-      bytes -= current->entries[at->second.entry]->bytes;
+  std::vector<std::shared_ptr<const Indexed>> changed;
+  for (auto& e : fresh) {
+    const Position at = locate(*current, e->item.key);
+    if (at) {
+      const Item& before = item_at(*current, at);
+      bytes -= before.bytes;
+      // Most updates of a mailbox change a flag, which no entry shows: nothing is copied for them.
+      if (!same_search(before, e->item)) changed.push_back(e);
     } else {
       ++count;
+      changed.push_back(e);
     }
-    bytes += item->bytes;
+    bytes += e->item.bytes;
   }
   if (count > kMaxEntries) {
     return std::unexpected(SearchCatalogError{Kind::TooLarge, fmt::format("{} entries", count)});
@@ -461,63 +542,44 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   if (bytes > kMaxIndexedBytes) {
     return std::unexpected(SearchCatalogError{Kind::TooLarge, "more than 1 GiB of text"});
   }
+  const bool removes_something = std::ranges::any_of(
+      removing, [&](std::string_view key) { return static_cast<bool>(locate(*current, key)); });
+  if (!removes_something && changed.empty()) return {};
 
-  const auto unchanged = [&](const Indexed& item) {
-    const auto at = positions_.find(item.entry.key);
-    return at != positions_.end() && same_search(*current->entries[at->second.entry], item);
-  };
-  // Most updates of a mailbox change a flag, which no entry shows: nothing is copied for them.
-  const bool changes_something =
-      std::ranges::any_of(removing,
-                          [&](std::string_view key) { return positions_.contains(key); }) ||
-      std::ranges::any_of(fresh, [&](const auto& item) { return !unchanged(*item); });
-  if (!changes_something) return {};
-
+  // The word index is shared; only which of its items live and the entries beside it are copied.
   auto next = std::make_shared<Generation>(*current);
-  auto& list = next->entries;
+  auto& extras = next->extras;
   // The entry at `position` leaves the word index's live items, or the entries beside it.
   const auto retire = [&](const Position& position) {
     if (position.slot != kNoSlot) {
       next->live[position.slot] = false;
       ++next->gone;
-    } else {
-      std::erase(next->extras, list[position.entry].get());
+      return;
     }
+    extra_at_.erase(extras[position.extra]->item.key);
+    // The order of entries is not seen: ranking breaks every tie by title and then key.
+    if (position.extra + 1 != extras.size()) {
+      extras[position.extra] = std::move(extras.back());
+      extra_at_[extras[position.extra]->item.key] = position.extra;
+    }
+    extras.pop_back();
   };
   std::size_t words = current->stats.word_count;
   for (const std::string_view key : removing) {
-    const auto at = positions_.find(key);
-    if (at == positions_.end()) continue;
-    const std::size_t position = at->second.entry;
-    words -= list[position]->word_count;
-    retire(at->second);
-    // The order of entries is not seen: ranking breaks every tie by title and then key.
-    if (position + 1 != list.size()) {
-      list[position] = std::move(list.back());
-      positions_[list[position]->entry.key].entry = position;
-    }
-    list.pop_back();
-    positions_.erase(at);
+    const Position at = locate(*next, key);
+    if (!at) continue;
+    words -= item_at(*next, at).word_count;
+    retire(at);
   }
-  for (auto& item : fresh) {
-    if (unchanged(*item)) continue;
-    words += item->word_count;
-    next->extras.push_back(item.get());
-    if (const auto at = positions_.find(item->entry.key); at != positions_.end()) {
-      // The key is kept as the new entry's own, since the one it replaces goes.
-      const std::size_t position = at->second.entry;
-      words -= list[position]->word_count;
-      retire(at->second);
-      positions_.erase(at);
-      positions_.emplace(item->entry.key, Position{position, kNoSlot});
-      list[position] = std::move(item);
-    } else {
-      positions_.emplace(item->entry.key, Position{list.size(), kNoSlot});
-      list.push_back(std::move(item));
+  for (auto& e : changed) {
+    words += e->item.word_count;
+    if (const Position at = locate(*next, e->item.key)) {
+      words -= item_at(*next, at).word_count;
+      retire(at);
     }
-  }
-  if (next->extras.size() + next->gone > kUnindexedEntries + list.size() / 32) {
-    rebase(*next, positions_);
+    // The key is kept as the new entry's own.
+    extra_at_.emplace(e->item.key, extras.size());
+    extras.push_back(std::move(e));
   }
   next->stats.indexed_bytes = bytes;
   next->stats.word_count = words;
@@ -528,8 +590,13 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
 bool SearchCatalog::better(const Hit& a, const Hit& b) {
   if (a.score != b.score) return a.score > b.score;
   if (a.title_order != b.title_order) return a.title_order < b.title_order;
-  if (a.entry->title != b.entry->title) return a.entry->title < b.entry->title;
-  return a.entry->entry.key < b.entry->entry.key;
+  // Titles that begin alike are compared whole; one whose forms are not kept is normalised again.
+  std::string made_a;
+  std::string made_b;
+  const std::string& title_a = a.title ? *a.title : (made_a = padded_normalized(a.item->title));
+  const std::string& title_b = b.title ? *b.title : (made_b = padded_normalized(b.item->title));
+  if (title_a != title_b) return title_a < title_b;
+  return a.item->key < b.item->key;
 }
 
 SearchCatalog::Matches SearchCatalog::matches(const Generation& generation,
@@ -551,24 +618,26 @@ SearchCatalog::Matches SearchCatalog::matches(const Generation& generation,
     }
     for (std::size_t i = 0; i < n; ++i) {
       if (total[i] != 0 && generation.live[i]) {
-        hits.indexed.push_back((std::uint64_t{~total[i]} << 32) | base->rank[i]);
+        hits.indexed.push_back((std::uint64_t{~total[i]} << 32) | i);
       }
     }
   }
   // The longest words are tried first, as they are the likeliest to rule an entry out.
   std::vector<QueryWord> forms(words.begin(), words.end());
   std::ranges::stable_sort(forms, std::ranges::greater{}, &QueryWord::size);
-  for (const Indexed* entry : generation.extras) {
+  for (const auto& extra : generation.extras) {
     std::uint32_t score = 0;
     for (const QueryWord& word : forms) {
-      const std::uint32_t s = word_score(entry->title, entry->words, word);
+      const std::uint32_t s = word_score(extra->forms.title, extra->forms.words, word);
       if (s == 0) {
         score = 0;
         break;
       }
       score += s;
     }
-    if (score > 0) hits.others.push_back({score, entry->title_order, entry});
+    if (score > 0) {
+      hits.others.push_back({score, extra->item.title_order, &extra->item, &extra->forms.title});
+    }
   }
   return hits;
 }
@@ -601,8 +670,8 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
   std::ranges::sort(hits.others, better);
   const Base* base = generation->base.get();
   const auto indexed_hit = [&](std::uint64_t key) {
-    const Indexed* entry = base->items[base->by_rank[static_cast<std::uint32_t>(key)]].get();
-    return Hit{~static_cast<std::uint32_t>(key >> 32), entry->title_order, entry};
+    const Item& item = base->items[static_cast<std::uint32_t>(key)];
+    return Hit{~static_cast<std::uint32_t>(key >> 32), item.title_order, &item, nullptr};
   };
   std::size_t i = 0;
   std::size_t j = 0;
@@ -615,9 +684,10 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
       hit = hits.others[j++];
     }
     if (at < offset) continue;
-    const SearchEntry& e = hit.entry->entry;
-    page.results.push_back(
-        SearchResult{e.key, e.title, e.group, e.detail, e.icon, e.action, hit.score});
+    const Item& item = *hit.item;
+    const Shown& shown = *item.shown;
+    page.results.push_back(SearchResult{item.key, item.title, shown.group, shown.detail, shown.icon,
+                                        ActionAddress{item.key, shown.action}, hit.score});
   }
   if (end < total) page.next = SearchCursor{generation->stats.generation, hash, end};
   return page;

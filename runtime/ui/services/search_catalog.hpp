@@ -5,8 +5,9 @@
 // a title word rank first. Thread-safe: a replacement builds a new generation and swaps it in under
 // a short lock; a query takes a reference to the current generation and searches it unlocked, so
 // a search on another thread always sees one whole generation and never holds up a replacement.
-// Generations share the entries they have in common, so updating a few entries costs little more
-// than copying one pointer per entry.
+// What an entry matches is kept only in the word index (its text is not kept); what its results
+// show is kept once for all entries that show alike. An update keeps its entries beside the word
+// index and shares the index with the generation before it, so it costs what its entries cost.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -74,6 +75,9 @@ struct SearchCatalogStats {
   std::size_t indexed_bytes = 0;
   std::size_t word_count = 0;
   std::size_t entry_count = 0;
+  // Entries kept beside the word index since it was built, and those it holds that are gone: what
+  // a query reads entry by entry, or skips.
+  std::size_t unindexed = 0;
 };
 
 struct SearchCatalogError {
@@ -100,10 +104,14 @@ class SearchCatalog {
 
   explicit SearchCatalog(std::string name);
 
+  // How many entries beside the word index, and gone from it, a catalogue of `entries` keeps
+  // before it is worth indexing everything again: a query reads each of them whole. Updates never
+  // index everything; their owner replaces the catalogue (prepare and install, or replace) when
+  // `stats().unindexed` passes this.
+  static constexpr std::size_t unindexed_limit(std::size_t entries) { return 1'024 + entries / 32; }
+
  private:
   struct Generation;
-  struct Position;
-  using Positions = std::unordered_map<std::string_view, Position>;
 
  public:
   // A whole catalogue indexed apart from any catalogue, to be installed in one step. What
@@ -119,7 +127,6 @@ class SearchCatalog {
    private:
     friend class SearchCatalog;
     std::shared_ptr<const Generation> generation_;
-    std::unique_ptr<Positions> positions_;
   };
 
   const std::string& name() const { return name_; }
@@ -151,62 +158,83 @@ class SearchCatalog {
   bool cursor_is_current(const SearchCursor& cursor) const;
 
  private:
-  struct Indexed {
-    SearchEntry entry;              // without its text, which only the forms below keep
-    std::string title;              // normalised, with a blank at each end
-    std::uint64_t title_order = 0;  // the title's first bytes, for ranking ties
+  // What results show besides the key and the title, kept once for the entries that show alike.
+  struct Shown {
+    std::string group;
+    std::string detail;
+    int icon = -1;
+    std::string action;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  // One entry as kept: what its results show and what ranks it. What it matches lies in the word
+  // index, or for an entry beside it, in its forms.
+  struct Item {
+    std::string key;
+    std::string title;
+    std::shared_ptr<const Shown> shown;
+    std::uint64_t title_order = 0;  // the normalised title's first bytes, for ranking ties
+    std::uint64_t words_hash = 0;   // of the distinct words of the text, to tell a change
+    std::uint32_t bytes = 0;        // of title and text as given
+    std::uint32_t word_count = 0;   // of title and text, repeats included
+  };
+  // The normalised forms an entry is matched and ranked by.
+  struct Forms {
+    std::string title;  // normalised, with a blank at each end
     // The distinct words of the normalised text, in order of first appearance, with a blank
     // between and at each end: a query word matches exactly where it would in the whole text.
     std::string words;
-    std::size_t bytes = 0;       // of title and text as given
-    std::size_t word_count = 0;  // of title and text, repeats included
   };
+  // An entry with its forms: kept so for the entries of updates, beside the word index.
+  struct Indexed {
+    Item item;
+    Forms forms;
+  };
+  class ShownTable;
 
-  // The word index over the entries of one replacement. Updates leave it as it is: they mark the
-  // items they replace or remove as gone and keep their new entries beside it, until there are
-  // enough of those to index everything again.
+  // The entries of one replacement, in ranking order among equal scores (by title, then key), with
+  // their word index: ties among the index's matches are settled by their place alone.
   struct Base {
-    std::vector<std::shared_ptr<const Indexed>> items;
+    std::vector<Item> items;
     SearchTokenIndex index;
-    // The items in ranking order among equal scores (by title, then key), and each item's place
-    // in it: ties among the index's matches are settled without reading their titles.
-    std::vector<std::uint32_t> by_rank;
-    std::vector<std::uint32_t> rank;
+    std::vector<std::uint32_t> by_key;  // the items ordered by key, for writers to find a key
   };
   static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
   struct Generation {
-    std::vector<std::shared_ptr<const Indexed>> entries;
     std::shared_ptr<const Base> base;
     std::vector<bool> live;  // per base item: still an entry of this generation
-    // The entries the base does not hold; owned through `entries`.
-    std::vector<const Indexed*> extras;
+    // The entries the base does not hold, in no order.
+    std::vector<std::shared_ptr<const Indexed>> extras;
     std::size_t gone = 0;  // base items no longer live
     SearchCatalogStats stats;
   };
-  // Where a key of the current generation sits: in `entries`, and in the base (or kNoSlot).
+  // Where a key of a generation sits: in the base, or among the entries beside it.
   struct Position {
-    std::size_t entry = 0;
     std::size_t slot = kNoSlot;
+    std::size_t extra = kNoSlot;
+    explicit operator bool() const { return slot != kNoSlot || extra != kNoSlot; }
   };
   std::shared_ptr<const Generation> current() const;
-  static std::shared_ptr<const Indexed> index(SearchEntry entry);
+  // The entry's forms and what it keeps, its shown fields shared through `shown` when given.
+  static Indexed index(SearchEntry entry, ShownTable* shown);
   // Whether the two search and show alike.
-  static bool same_search(const Indexed& a, const Indexed& b);
+  static bool same_search(const Item& a, const Item& b);
   std::expected<void, SearchCatalogError> check(std::span<const SearchEntry> entries) const;
-  // Indexes every entry of `next` anew, setting each key's position in `positions`.
-  static void rebase(Generation& next, Positions& positions);
   // The checked entries indexed as one generation, without publishing it.
   std::expected<Prepared, SearchCatalogError> build(std::vector<SearchEntry> entries,
                                                     const std::stop_token& stop) const;
+  // Where `key` sits in `generation`, which is the current one or its successor being made.
+  Position locate(const Generation& generation, std::string_view key) const;
+  static const Item& item_at(const Generation& generation, const Position& position);
   void publish(std::shared_ptr<Generation> next);
   struct Hit {
     std::uint32_t score;
     std::uint64_t title_order;
-    const Indexed* entry;
+    const Item* item;
+    const std::string* title;  // the normalised title when kept; else made when a tie needs it
   };
   // The matches of the query words in one generation, unsorted: those of the word index as their
-  // score's complement above their rank, so that ascending order is ranking order; and those of
+  // score's complement above their slot, so that ascending order is ranking order; and those of
   // the entries beside it.
   struct Matches {
     std::vector<std::uint64_t> indexed;
@@ -220,10 +248,10 @@ class SearchCatalog {
   mutable std::mutex mutex_;
   std::shared_ptr<const Generation> current_;
   ReplaceCheck check_;
-  // Writers only, one at a time: where each key of the current generation sits.
+  // Writers only, one at a time: where each key beside the current generation's word index sits
+  // among its extras. Each key is the entry's own, held by the current generation.
   std::mutex write_mutex_;
-  // Each key is the entry's own, held by the current generation.
-  Positions positions_;
+  std::unordered_map<std::string_view, std::size_t> extra_at_;
 };
 
 }  // namespace zelk_ui::search::provider

@@ -82,14 +82,34 @@ SearchTokenIndex::SearchTokenIndex(std::span<const Source> items) : items_(items
   starts_.push_back(static_cast<std::uint32_t>(dictionary_.size()));
 
   // Grouped by word keeping the item order: a counting sort.
-  first_.assign(words.size() + 1, 0);
-  for (const std::uint64_t pair : pairs) ++first_[(pair >> 32) + 1];
-  for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
-  std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
-  postings_.resize(pairs.size());
+  std::vector<std::uint32_t> first(words.size() + 1, 0);
+  for (const std::uint64_t pair : pairs) ++first[(pair >> 32) + 1];
+  for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+  std::vector<std::uint32_t> postings(pairs.size());
   for (const std::uint64_t pair : pairs) {
-    postings_[next[pair >> 32]++] = static_cast<std::uint32_t>(pair);
+    postings[next[pair >> 32]++] = static_cast<std::uint32_t>(pair);
   }
+  pairs = {};
+  next = {};
+
+  first_.reserve(first.size());
+  postings_.reserve(postings.size() + postings.size() / 4);
+  for (std::size_t id = 0; id + 1 < first.size(); ++id) {
+    first_.push_back(static_cast<std::uint32_t>(postings_.size()));
+    std::uint32_t previous = 0;
+    for (std::uint32_t p = first[id]; p < first[id + 1]; ++p) {
+      std::uint32_t delta = postings[p] - previous;
+      previous = postings[p];
+      while (delta >= 0x80) {
+        postings_.push_back(static_cast<std::uint8_t>(delta | 0x80));
+        delta >>= 7;
+      }
+      postings_.push_back(static_cast<std::uint8_t>(delta));
+    }
+  }
+  first_.push_back(static_cast<std::uint32_t>(postings_.size()));
+  postings_.shrink_to_fit();
 }
 
 void SearchTokenIndex::raise_scores(std::string_view word, const PlaceScores& scores,
@@ -107,8 +127,15 @@ void SearchTokenIndex::raise_scores(std::string_view word, const PlaceScores& sc
     }
     const std::uint8_t in_text = scores[static_cast<std::size_t>(place)];
     const std::uint8_t in_title = scores[4 + static_cast<std::size_t>(place)];
-    for (std::uint32_t p = first_[id]; p < first_[id + 1]; ++p) {
-      const std::uint32_t posting = postings_[p];
+    const std::uint8_t* p = postings_.data() + first_[id];
+    const std::uint8_t* const end = postings_.data() + first_[id + 1];
+    std::uint32_t posting = 0;
+    while (p < end) {
+      std::uint32_t delta = *p & 0x7f;
+      for (int shift = 7; (*p++ & 0x80) != 0; shift += 7) {
+        delta |= static_cast<std::uint32_t>(*p & 0x7f) << shift;
+      }
+      posting += delta;
       std::uint8_t& slot = best[posting >> 1];
       slot = std::max(slot, (posting & 1) != 0 ? in_title : in_text);
     }

@@ -33,7 +33,6 @@ class SearchTokenIndex {
   explicit SearchTokenIndex(std::span<const Source> items);
 
   std::size_t size() const { return items_; }
-  std::size_t postings() const { return postings_.size(); }
 
   // Raises best[i] to the score of `word`'s best place in item i: the title's place when the word
   // is in the title, else the text's. Items without the word keep their value.
@@ -46,10 +45,13 @@ class SearchTokenIndex {
   // starts_[i], and starts_ ends with the dictionary's size.
   std::string dictionary_;
   std::vector<std::uint32_t> starts_;
-  // Word i's items lie in postings_[first_[i], first_[i + 1]), ascending: the item times two, plus
-  // one when the word is in the item's title.
+  // Word i's items lie in the bytes postings_[first_[i], first_[i + 1]), ascending, each the item
+  // times two, plus one when the word is in the item's title. Each is written as its difference
+  // from the one before (the first from zero), seven bits a byte, low bits first, the top bit set
+  // on every byte but the last: most words occur in items close together, so most take one byte.
+  // The offsets fit: an item takes at most three bytes, and the catalogue holds under 2^29 words.
   std::vector<std::uint32_t> first_;
-  std::vector<std::uint32_t> postings_;
+  std::vector<std::uint8_t> postings_;
 };
 
 // The first occurrence of `word` in `text` at or after `from`, or npos. Searches by the word's

@@ -224,8 +224,14 @@ RebuildPlan plan_rebuild(const MailSearchIndex& index, const MailStore& store) {
   }
   // Another store's revision, or one older than the store's log reaches, gives no changes.
   auto changed = indexed ? store.changed_since(*indexed) : std::nullopt;
-  // Past a quarter of the store, building everything is cheaper than entry by entry.
-  if (changed && changed->size() <= store.size() / 4 + 16) {
+  // Past a quarter of the store, building everything is cheaper than entry by entry. Changes that
+  // could leave the catalogue more entries beside its word index than it keeps are indexed with
+  // everything too, which a background rebuild does off the frame: each changed message may
+  // leave the index and come back beside it.
+  const auto catalog = index.catalog->stats();
+  if (changed && changed->size() <= store.size() / 4 + 16 &&
+      catalog.unindexed + 2 * changed->size() <=
+          sp::SearchCatalog::unindexed_limit(catalog.entry_count)) {
     return {RebuildPlan::Kind::Changes, *indexed, std::move(*changed)};
   }
   return {RebuildPlan::Kind::Whole, 0, {}};

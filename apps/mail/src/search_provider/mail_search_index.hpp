@@ -76,7 +76,8 @@ std::optional<std::string> rebuild_search_catalog(const MailSearchIndex& index,
                                                   const MailStore& store);
 
 // What bringing the index up to the store takes: nothing, the changes since the revision last
-// indexed, or indexing everything (after a failure, for another store, or past a quarter of it).
+// indexed, or indexing everything (after a failure, for another store, past a quarter of it, or
+// when the catalogue would keep too many entries beside its word index).
 struct RebuildPlan {
   enum class Kind : std::uint8_t { Current, Changes, Whole };
   Kind kind = Kind::Whole;

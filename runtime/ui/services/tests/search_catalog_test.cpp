@@ -196,25 +196,31 @@ TEST(SearchCatalog, AnUpdateLeavesWhatAReplacementWithTheSameEntriesWould) {
     std::vector<SearchEntry> put;
     std::vector<std::string> removed;
     std::vector<SearchEntry> expected;  // the whole catalogue afterwards
+    // Entries beside the word index and entries gone from it, until the next replacement.
+    std::size_t unindexed;
   };
   const Case cases[] = {
       {"a changed title",
        {entry("b", "Budget notes", "plan")},
        {},
-       {start[0], entry("b", "Budget notes", "plan"), start[2], start[3]}},
+       {start[0], entry("b", "Budget notes", "plan"), start[2], start[3]},
+       2},
       {"a new entry",
        {entry("e", "Plan B", "")},
        {},
-       {start[0], start[1], start[2], start[3], entry("e", "Plan B", "")}},
+       {start[0], start[1], start[2], start[3], entry("e", "Plan B", "")},
+       1},
       {"a middle entry removed, a missing key ignored",
        {},
        {"b", "zzz"},
-       {start[0], start[2], start[3]}},
+       {start[0], start[2], start[3]},
+       1},
       {"put and removed is removed",
        {entry("a", "Plan", "x")},
        {"a"},
-       {start[1], start[2], start[3]}},
-      {"everything removed", {}, {"a", "b", "c", "d"}, {}},
+       {start[1], start[2], start[3]},
+       1},
+      {"everything removed", {}, {"a", "b", "c", "d"}, {}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,6 +234,13 @@ TEST(SearchCatalog, AnUpdateLeavesWhatAReplacementWithTheSameEntriesWould) {
     EXPECT_EQ(updated.stats().indexed_bytes, replaced.stats().indexed_bytes);
     EXPECT_EQ(updated.stats().word_count, replaced.stats().word_count);
     EXPECT_EQ(updated.stats().generation, 2u);
+    EXPECT_EQ(updated.stats().unindexed, c.unindexed);
+    // Updated again on top of the entries beside the index, and then replaced.
+    ASSERT_TRUE(updated.update(c.put, c.removed));
+    EXPECT_EQ(answers(updated), answers(replaced));
+    ASSERT_TRUE(updated.replace(c.expected));
+    EXPECT_EQ(updated.stats().unindexed, 0u);
+    EXPECT_EQ(answers(updated), answers(replaced));
   }
 }
 
