@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "search_provider/background_rebuild.hpp"
@@ -249,6 +251,32 @@ TEST(BackgroundRebuild, ChangesTooManyToKeepBesideTheWordIndexAreIndexedOffTheFr
     }
     EXPECT_EQ(seen(index, ids), seen(MailSearchIndex(store), ids));
   }
+}
+
+TEST(BackgroundRebuild, WhatTheSwapLeavesBehindIsFreedOffTheCallingThread) {
+  std::mutex lock;
+  std::vector<std::pair<std::thread::id, std::size_t>> freed;
+  MailStore store = mailbox();
+  const MailSearchIndex index;
+  std::size_t first_entries = 0;
+  {
+    BackgroundRebuild rebuild(kBatch, 0, [&](std::size_t entries) {
+      const std::lock_guard guard(lock);
+      freed.emplace_back(std::this_thread::get_id(), entries);
+    });
+    run_to_current(rebuild, index, store);
+    first_entries = index.catalog->stats().entry_count;
+    // Another account's store is indexed whole, and replaces the first catalogue.
+    store = MailStore(mail::StoredConfig{});
+    store.upsert(message("Moved budget"));
+    run_to_current(rebuild, index, store);
+    EXPECT_EQ(seen(index, store.order()), seen(MailSearchIndex(store), store.order()));
+  }
+  // The owner's end waits for the freeing thread.
+  const std::lock_guard guard(lock);
+  ASSERT_EQ(freed.size(), 2u);
+  EXPECT_EQ(freed[1].second, first_entries);
+  for (const auto& [thread, entries] : freed) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST(BackgroundRebuild, ALargeBuildLeftRunningEndsWithItsOwner) {

@@ -13,15 +13,35 @@ namespace {
 namespace sp = zelk_ui::search::provider;
 
 constexpr std::string_view kWorkerName = "mail-search";
+constexpr std::string_view kReleaserName = "mail-search-free";
 
 }  // namespace
 
-BackgroundRebuild::BackgroundRebuild(std::size_t batch, std::size_t in_frame)
-    : batch_(batch == 0 ? 1 : batch), in_frame_(in_frame) {}
+BackgroundRebuild::BackgroundRebuild(std::size_t batch, std::size_t in_frame, Released released)
+    : batch_(batch == 0 ? 1 : batch), in_frame_(in_frame), released_(std::move(released)) {}
 
 BackgroundRebuild::~BackgroundRebuild() {
   stop_.request_stop();
   if (worker_.joinable()) worker_.join();
+  // The freeing thread ends once it has freed what it was given.
+  leftovers_.reset();
+  if (releaser_.joinable()) releaser_.join();
+}
+
+void BackgroundRebuild::release(std::size_t entries, std::shared_ptr<void> held) {
+  if (!leftovers_) {
+    auto [sender, receiver] = base::Channel<Leftover>::make();
+    leftovers_.emplace(std::move(sender));
+    auto from = std::make_shared<base::Receiver<Leftover>>(std::move(receiver));
+    releaser_ = base::spawn_joinable(std::string(kReleaserName), [from, released = released_] {
+      while (std::optional<Leftover> leftover = from->recv()) {
+        const std::size_t count = leftover->entries;
+        leftover.reset();
+        if (released) released(count);
+      }
+    });
+  }
+  (void)leftovers_->send(Leftover{entries, std::move(held)});
 }
 
 void BackgroundRebuild::start(const MailStore& store) {
@@ -76,6 +96,13 @@ void BackgroundRebuild::hand_to_worker(const MailSearchIndex& index) {
 }
 
 std::optional<std::string> BackgroundRebuild::install(const MailSearchIndex& index, Built built) {
+  auto failure = swap_in(index, built);
+  const std::size_t entries = built.catalog ? built.catalog->entry_count() : 0;
+  release(entries, std::make_shared<Built>(std::move(built)));
+  return failure;
+}
+
+std::optional<std::string> BackgroundRebuild::swap_in(const MailSearchIndex& index, Built& built) {
   const std::lock_guard guard(index.status->lock);
   // An index already as new as this one, or newer, stays.
   if (index.status->revision && *index.status->revision >= built.revision) return std::nullopt;
@@ -126,7 +153,11 @@ std::optional<std::string> BackgroundRebuild::finish(const MailSearchIndex& inde
                                                      const MailStore& store) {
   // Copies not yet indexed are worth nothing over indexing the store here; a catalogue the worker
   // is building is worth waiting for, since what it has left is less than a whole rebuild.
-  gathering_.reset();
+  if (gathering_) {
+    const std::size_t entries = gathering_->entries.size();
+    release(entries, std::make_shared<Gathering>(std::move(*gathering_)));
+    gathering_.reset();
+  }
   if (result_) {
     std::optional<Built> built = result_->recv();
     worker_.join();

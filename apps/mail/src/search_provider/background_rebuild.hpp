@@ -2,11 +2,14 @@
 // Whole rebuilds of the search catalogue without any frame paying for the whole mailbox. The
 // messages are copied into plain values a batch per frame, a worker thread indexes the copies,
 // and the frame that receives the finished catalogue installs it in one swap and then applies
-// what the store changed since the copying began. Only the UI thread calls it; the worker sees
-// nothing but its copies and the catalogue's const operations.
+// what the store changed since the copying began. What the swap leaves behind (the previous
+// catalogue and its opening details) is freed on a thread of its own. Only the UI thread calls
+// it; the worker sees nothing but its copies and the catalogue's const operations.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -27,8 +30,14 @@ class BackgroundRebuild {
   // waiting for a worker.
   static constexpr std::size_t kInFrame = 512;
 
-  explicit BackgroundRebuild(std::size_t batch = kBatch, std::size_t in_frame = kInFrame);
-  // Asks the worker to stop and waits for it: it looks every few hundred entries.
+  // Told on the freeing thread, once it has freed something a rebuild left behind, how many
+  // catalogue entries that held; for tests.
+  using Released = std::function<void(std::size_t entries)>;
+
+  explicit BackgroundRebuild(std::size_t batch = kBatch, std::size_t in_frame = kInFrame,
+                             Released released = {});
+  // Asks the worker to stop and waits for it (it looks every few hundred entries), and for the
+  // freeing thread to free what it holds.
   ~BackgroundRebuild();
   BackgroundRebuild(const BackgroundRebuild&) = delete;
   BackgroundRebuild& operator=(const BackgroundRebuild&) = delete;
@@ -63,8 +72,14 @@ class BackgroundRebuild {
   // Copies the next batch; true once every message is copied.
   bool gather(const MailStore& store, std::size_t count);
   void hand_to_worker(const MailSearchIndex& index);
-  // Installs what the worker built, unless the index is already newer.
+  // Installs what the worker built, unless the index is already newer, and releases what is left.
   std::optional<std::string> install(const MailSearchIndex& index, Built built);
+  // The install itself; what is left in `built` afterwards is the catalogue and details it
+  // replaced, or its own unused ones.
+  std::optional<std::string> swap_in(const MailSearchIndex& index, Built& built);
+  // Hands something no longer needed to the freeing thread, started on first use, so that no
+  // frame pays for freeing a whole mailbox's worth.
+  void release(std::size_t entries, std::shared_ptr<void> held);
 
   std::size_t batch_;
   std::size_t in_frame_;
@@ -72,6 +87,13 @@ class BackgroundRebuild {
   std::optional<base::Receiver<Built>> result_;
   std::stop_source stop_;
   std::jthread worker_;
+  struct Leftover {
+    std::size_t entries = 0;
+    std::shared_ptr<void> held;
+  };
+  Released released_;
+  std::optional<base::Sender<Leftover>> leftovers_;
+  std::jthread releaser_;
 };
 
 }  // namespace mail::search_provider
