@@ -10,3 +10,7 @@ mail_test(imap_hostile_test
   DEPS mail_imap fmt::fmt
   LABELS integration
   TIMEOUT 300)
+# The workers that parse a refresh's messages while they arrive.
+mail_test(imap_parse_pool_test
+  SOURCES imap_parse_pool_test.cpp
+  DEPS mail_imap fmt::fmt)

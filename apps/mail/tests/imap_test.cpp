@@ -217,16 +217,16 @@ TEST(ImapIntegration, RefreshFetchesTheFiftyHighestUidsWithoutMarkingThemSeen) {
   for (std::size_t i = 0; i < messages->size(); ++i)
     EXPECT_EQ((*messages)[i].message_id, fmt::format("m{}@a.test", 71 + i)) << i;
 
-  // In turns of ten, oldest first, each parsed while the next is fetched.
+  // One fetch of all fifty, as a plain client sends it; each message is parsed as it arrives.
   const std::string sent = server.client_log("alice");
-  std::size_t at = 0;
-  for (int oldest = 71; oldest <= 111; oldest += 10) {
-    std::string uid_list;
-    for (int uid = oldest + 9; uid >= oldest; --uid)
-      uid_list += fmt::format("{}{}", uid, uid > oldest ? "," : "");
-    at = sent.find("UID FETCH " + uid_list + " (UID FLAGS INTERNALDATE BODY.PEEK[])", at);
-    EXPECT_NE(at, std::string::npos) << "turn from " << oldest << " in " << sent;
-  }
+  std::string uid_list;
+  for (int uid = 120; uid >= 71; --uid) uid_list += fmt::format("{}{}", uid, uid > 71 ? "," : "");
+  const std::size_t fetch = sent.find("UID FETCH ", sent.find("UID SEARCH ALL"));
+  ASSERT_NE(fetch, std::string::npos) << sent;
+  EXPECT_EQ(sent.find("UID FETCH " + uid_list + " (UID FLAGS INTERNALDATE BODY.PEEK[])", fetch),
+            fetch)
+      << sent;
+  EXPECT_EQ(sent.find("UID FETCH ", fetch + 1), std::string::npos) << sent;
   EXPECT_EQ(server_state(server, "INBOX"), before);
 }
 

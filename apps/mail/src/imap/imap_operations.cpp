@@ -1,26 +1,20 @@
 #include "imap/imap_operations.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <future>
-#include <memory>
 #include <optional>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/c_handle.hpp"
 #include "base/fatal.hpp"
-#include "base/thread.hpp"
 #include "imap/mailbox_addressing.hpp"
 #include "imap/message_id_match.hpp"
+#include "imap/parse_pool.hpp"
 #include "ingest/identifiers.hpp"
-#include "ingest/parse_message.hpp"
 
 namespace mail::imap {
 namespace {
@@ -264,11 +258,6 @@ MailResult<std::vector<std::string>> list_server_folders(const StoredConfig& acc
 
 namespace {
 
-// Fetched in turns of this many, so that each turn is parsed on a worker while the next one is
-// on the wire: parsing is most of a refresh's own work, and libetpan hands a fetch over only
-// once its last byte has arrived.
-constexpr std::size_t kFetchTurn = 10;
-
 // The newest UIDs of the role's mailbox, newest first, once it is selected.
 struct NewestUids {
   std::string_view mailbox;
@@ -289,85 +278,60 @@ MailResult<NewestUids> select_newest(ImapSession& session, FolderRole role) {
   return out;
 }
 
-// One turn's messages as the server sent them; the items point into `result`.
-struct FetchedTurn {
-  FetchResult result;
-  std::vector<FetchedItem> items;
+// Called from libetpan's C code, which no exception may cross.
+void hand_to_pool(mailimap_msg_att* att, void* pool) noexcept {
+  const FetchedItem item = read_fetch_item(att);
+  try {
+    FetchedMessage message{item.uid, item.seen, item.flagged, item.internal_minutes, std::nullopt};
+    // libetpan frees the response once this returns.
+    if (item.body) message.body.emplace(*item.body);
+    static_cast<ParsePool*>(pool)->add(std::move(message));
+  } catch (const std::bad_alloc&) {
+    base::fatal("out of memory keeping a fetched message");
+  }
+}
+
+void no_progress(std::size_t, std::size_t, void*) {}
+
+// While it lives, each FETCH response goes to the pool as soon as it has been read, instead of
+// all of them once the command ends. libetpan calls the handler only while a progress callback
+// is set.
+class StreamToPool {
+ public:
+  StreamToPool(mailimap* session, ParsePool& pool) : session_(session) {
+    mailimap_set_progress_callback(session_, nullptr, no_progress, nullptr);
+    mailimap_set_msg_att_handler(session_, hand_to_pool, &pool);
+  }
+  StreamToPool(const StreamToPool&) = delete;
+  StreamToPool& operator=(const StreamToPool&) = delete;
+  ~StreamToPool() {
+    mailimap_set_msg_att_handler(session_, nullptr, nullptr);
+    mailimap_set_progress_callback(session_, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  mailimap* session_;
 };
 
-MailResult<FetchedTurn> fetch_turn(ImapSession& session, const std::vector<std::uint32_t>& uids) {
-  auto fetched = uid_fetch(session, uids, full_message_items(), ResponseSize::Messages);
-  if (!fetched) return std::unexpected(fetched.error());
-  FetchedTurn out{std::move(*fetched), {}};
-  for (clistiter* it = clist_begin(out.result.get()); it != nullptr; it = clist_next(it))
-    out.items.push_back(read_fetch_item(static_cast<const mailimap_msg_att*>(clist_content(it))));
-  return out;
-}
-
-std::vector<MailMessage> parse_turn(const FetchedTurn& fetched, std::string_view mailbox,
-                                    FolderRole role, std::int64_t fallback_minutes) {
-  std::vector<MailMessage> messages;
-  for (const FetchedItem& item : fetched.items) {
-    std::optional<MailMessage> parsed;
-    if (item.body) {
-      parsed = ingest::parse_fetched_message(*item.body, role, item.seen, item.flagged,
-                                             item.internal_minutes, fallback_minutes);
-    }
-    if (!parsed && item.uid) {
-      // Its UID tells it from other such messages: they all have the same (no) bytes.
-      parsed = ingest::unreadable_message(fmt::format("{}/{}", mailbox, *item.uid), role, item.seen,
-                                          item.flagged,
-                                          item.internal_minutes.value_or(fallback_minutes));
-    }
-    if (parsed) messages.push_back(std::move(*parsed));
-  }
-  return messages;
-}
-
-// Parses a turn on a worker, or here when no thread is to be had. The worker inherits this
-// thread's blocked SIGPIPE.
-std::future<std::vector<MailMessage>> parse_aside(FetchedTurn turn, std::string_view mailbox,
-                                                  FolderRole role, std::int64_t fallback_minutes) {
-  auto fetched = std::make_shared<const FetchedTurn>(std::move(turn));
-  try {
-    return std::async(std::launch::async, [fetched, mailbox, role, fallback_minutes] {
-      base::set_current_thread_name("mail-parse");
-      return parse_turn(*fetched, mailbox, role, fallback_minutes);
-    });
-  } catch (const std::system_error&) {
-    std::promise<std::vector<MailMessage>> done;
-    done.set_value(parse_turn(*fetched, mailbox, role, fallback_minutes));
-    return done.get_future();
-  }
-}
-
-// Selects the role's mailbox and fetches its newest messages oldest turn first, so that they come
-// in the order one fetch of all of them would give. `meanwhile` runs once the last turn is in,
-// while the last parses finish.
+// Selects the role's mailbox and fetches its newest messages in one command, each parsed on a
+// worker while the next is on the wire; they come in the server's order. `meanwhile` runs once
+// the last message is in, while the last parses finish.
 template <class Meanwhile>
 MailResult<std::vector<MailMessage>> fetch_and_parse_newest(ImapSession& session, FolderRole role,
                                                             std::int64_t fallback_minutes,
                                                             Meanwhile&& meanwhile) {
   auto newest = select_newest(session, role);
   if (!newest) return std::unexpected(newest.error());
-  std::vector<std::future<std::vector<MailMessage>>> parsing;
-  for (std::size_t end = newest->uids.size(); end > 0;) {
-    const std::size_t begin = end > kFetchTurn ? end - kFetchTurn : 0;
-    const std::vector<std::uint32_t> turn_uids(
-        newest->uids.begin() + static_cast<std::ptrdiff_t>(begin),
-        newest->uids.begin() + static_cast<std::ptrdiff_t>(end));
-    auto turn = fetch_turn(session, turn_uids);
-    // The turns already parsing are waited for by their futures' destructors.
-    if (!turn) return std::unexpected(turn.error());
-    parsing.push_back(parse_aside(std::move(*turn), newest->mailbox, role, fallback_minutes));
-    end = begin;
+  ParsePool pool(std::string(newest->mailbox), role, fallback_minutes);
+  if (!newest->uids.empty()) {
+    const StreamToPool streamed(session.raw(), pool);
+    if (auto fetched =
+            uid_fetch(session, newest->uids, full_message_items(), ResponseSize::Messages);
+        !fetched)
+      return std::unexpected(fetched.error());
   }
   meanwhile();
-  std::vector<MailMessage> messages;
-  for (auto& parsed : parsing) {
-    for (MailMessage& message : parsed.get()) messages.push_back(std::move(message));
-  }
-  return messages;
+  return pool.finish();
 }
 
 }  // namespace
