@@ -187,25 +187,42 @@ void CairoScene::paint_icon(const Affine& t, int icon, const Rect& r, const Colo
   cairo_restore(cr_.get());
 }
 
+// A layer that is opaque, square and on whole device pixels composites its group back unchanged
+// over exactly the pixels a plain clip lets through, so it is painted straight through that clip
+// instead: no group to clear and blend back, and icons in it keep their rendered masks.
+bool CairoScene::clips_plainly(const Affine& t, const Rect& clip, double radius,
+                               float opacity) const {
+  if (opacity < 1.0f || radius > 0 || t.xy != 0 || t.yx != 0) return false;
+  const Rect b = t.apply(clip);
+  const auto whole = [&](double v) {
+    const double px = v * scale_;
+    return std::abs(px - std::round(px)) < 1e-9;
+  };
+  return whole(b.x0) && whole(b.y0) && whole(b.x1) && whole(b.y1);
+}
+
 void CairoScene::paint_push_layer(const Affine& t, const Rect& clip, double radius, float opacity) {
   cairo_save(cr_.get());
   set_matrix(t);
   rounded_rect_path(cr_.get(), clip, radius);
   if (clip.is_empty()) cairo_rectangle(cr_.get(), 0, 0, 0, 0);
   cairo_clip(cr_.get());
-  cairo_push_group(cr_.get());
-  opacities_.push_back(opacity);
+  const bool grouped = !clips_plainly(t, clip, radius, opacity);
+  if (grouped) cairo_push_group(cr_.get());
+  layers_.push_back({opacity, grouped});
   ++depth_;
 }
 
 void CairoScene::paint_pop_layer() {
   if (depth_ == 0) base::fatal("scene layer popped without a push");
   --depth_;
-  const float opacity = opacities_.back();
-  opacities_.pop_back();
-  cairo_pop_group_to_source(cr_.get());
-  cairo_identity_matrix(cr_.get());
-  cairo_paint_with_alpha(cr_.get(), opacity);
+  const OpenLayer layer = layers_.back();
+  layers_.pop_back();
+  if (layer.grouped) {
+    cairo_pop_group_to_source(cr_.get());
+    cairo_identity_matrix(cr_.get());
+    cairo_paint_with_alpha(cr_.get(), layer.opacity);
+  }
   cairo_restore(cr_.get());
 }
 

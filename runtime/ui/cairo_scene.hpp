@@ -113,6 +113,7 @@ class CairoScene final : public Scene {
   void paint_icon(const Affine& t, int icon, const Rect& r, const Color& c);
   void paint_push_layer(const Affine& t, const Rect& clip, double radius, float opacity);
   void paint_pop_layer();
+  bool clips_plainly(const Affine& t, const Rect& clip, double radius, float opacity) const;
 
   void set_matrix(const Affine& t);
   void set_colour(const Color& c);
@@ -123,7 +124,11 @@ class CairoScene final : public Scene {
   base::CHandle<cairo_surface_t, cairo_surface_destroy> surface_;
   base::CHandle<cairo_t, cairo_destroy> cr_;  // after the surface, so that it goes first
   int depth_ = 0;
-  std::vector<float> opacities_;  // of the open layers
+  struct OpenLayer {
+    float opacity = 1.0f;
+    bool grouped = true;  // painted into a group, composited at the pop
+  };
+  std::vector<OpenLayer> layers_;
   IconSet icons_;
   base::GObjectPtr<PangoContext> text_context_;
   pango_support::ShapedLayouts layouts_{nullptr};  // on text_context_, so after it

@@ -94,17 +94,29 @@ TEST(CairoScene, FramesPaintedOnlyWhereTheyChangedLookAsPaintedFresh) {
   const auto paint = [&](CairoScene& scene, const Frame& f) {
     scene.begin_frame();
     scene.fill_rect(Affine::identity(), {0, 0, 240, 160}, theme.list_background);
-    for (int row = 0; row < 4; ++row) {
-      const Affine t = Affine::translate(0, 8 + row * 24.5);
-      if (row == f.selected) scene.fill_round_rect(t, {4, 0, 150, 22}, 6, theme.accent);
-      TextRun run;
-      run.spans.push_back(TextSpan::plain(row == 3 ? f.subject : "Row " + std::to_string(row)));
-      run.origin = {10, 2};
-      run.size = 13;
-      run.color = Colors::white();
-      scene.draw_text(t, run);
-      scene.draw_icon(t, row == 2 && f.starred ? icon::StarFilled : icon::Star, {128, 3, 144, 19},
-                      theme.icon_secondary);
+    {
+      // The rows scroll under a plain clip on whole pixels, with a translucent hover under the
+      // text, a round badge in its own layer, and icons a fraction of a pixel off the grid.
+      SceneLayer list(scene, Affine::identity(), {0, 0, 160, 112});
+      for (int row = 0; row < 4; ++row) {
+        const Affine t = Affine::translate(0, 8 + row * 24.5);
+        if (row == f.selected) scene.fill_round_rect(t, {4, 0, 150, 22}, 6, theme.accent);
+        if (row == f.selected + 1)
+          scene.fill_rect(t, {4, 0, 150, 22}, theme.accent.multiply_alpha(0.3f));
+        TextRun run;
+        run.spans.push_back(TextSpan::plain(row == 3 ? f.subject : "Row " + std::to_string(row)));
+        run.origin = {10, 2};
+        run.size = 13;
+        run.color = Colors::white();
+        scene.draw_text(t, run);
+        if (row == f.selected) {
+          SceneLayer badge(scene, t, {100, 2, 118, 20}, 9);
+          scene.fill_rect(t, {100, 2, 118, 20}, theme.highlight);
+          scene.fill_circle(t, {109, 11}, 4, Colors::white());
+        }
+        scene.draw_icon(t, row == 2 && f.starred ? icon::StarFilled : icon::Star, {128, 3, 144, 19},
+                        theme.icon_secondary);
+      }
     }
     scene.stroke_line(Affine::identity(), {160, 0}, {160, 160}, 1, theme.accent);
     scene.stroke_round_rect(Affine::identity(), {4, 120, 150, 150}, 8, 1, theme.border);
