@@ -29,28 +29,39 @@ void append_bytes(std::string& out, const T& value) {
   out.append(bytes, sizeof(T));
 }
 
-// The key of a shape drawn with the clip already set; false when the clip is not a list of
-// rectangles (a rounded layer), which is never kept.
-bool mask_key(cairo_t* cr, int number, const Rect& r, std::string& out) {
+// The key of a shape drawn into `r` under the clip already set; false when the clip is not a list
+// of whole-pixel rectangles (a rounded layer), which is never kept. With `within_r`, `r` is not in
+// the clip yet: only the clip's parts within a device pixel of `r` count, so that the same icon
+// under a clip that differs only away from it has the same key.
+bool mask_key(cairo_t* cr, int number, const Rect& r, bool within_r, std::string& out) {
   const base::CHandle<cairo_rectangle_list_t, cairo_rectangle_list_destroy> clip(
       cairo_copy_clip_rectangle_list(cr));
   if (!clip || clip->status != CAIRO_STATUS_SUCCESS) return false;
-  out.clear();
-  append_bytes(out, number);
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  for (const double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, r.x0, r.y0, r.x1, r.y1}) {
-    append_bytes(out, v);
-  }
   // Where the surface painted on lies in the window (a layer's group starts at its clip).
   cairo_surface_t* target = cairo_get_group_target(cr);
   double ox = 0, oy = 0, sx = 1, sy = 1;
   cairo_surface_get_device_offset(target, &ox, &oy);
   cairo_surface_get_device_scale(target, &sx, &sy);
+  Rect reach{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  if (within_r) {
+    const double pixels_per_unit = std::min(std::abs(m.xx * sx), std::abs(m.yy * sy));
+    if (m.xy != 0 || m.yx != 0 || !(pixels_per_unit > 0)) return false;
+    reach = r.inset(-1.5 / pixels_per_unit);
+  }
+  out.clear();
+  append_bytes(out, number);
+  append_bytes(out, within_r);
+  for (const double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, r.x0, r.y0, r.x1, r.y1}) {
+    append_bytes(out, v);
+  }
   for (const double v : {ox, oy, sx, sy}) append_bytes(out, v);
   for (int i = 0; i < clip->num_rectangles; ++i) {
     const cairo_rectangle_t& c = clip->rectangles[i];
-    for (const double v : {c.x, c.y, c.width, c.height}) append_bytes(out, v);
+    const Rect part = Rect{c.x, c.y, c.x + c.width, c.y + c.height}.intersect(reach);
+    if (part.is_empty()) continue;
+    for (const double v : {part.x0, part.y0, part.x1, part.y1}) append_bytes(out, v);
   }
   return true;
 }
@@ -92,10 +103,17 @@ void IconSet::paint(cairo_t* cr, int number, const Rect& r, const Color& c) {
   }
   // Symbolic icons are one-colour shapes: render them as a mask and fill the mask with the tint.
   cairo_save(cr);
+  // An icon on a row at a fraction of a pixel has a clip Cairo cannot list: it is known then by
+  // the clip around it, before its own rectangle is added.
+  const bool known_around = mask_key(cr, number, r, true, around_);
   // The group is as large as the clip: without this clip it would span the whole surface.
   cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
   cairo_clip(cr);
-  const bool keep = mask_key(cr, number, r, key_);
+  bool keep = mask_key(cr, number, r, false, key_);
+  if (!keep && known_around) {
+    std::swap(key_, around_);
+    keep = true;
+  }
   if (keep) {
     if (const auto found = masks_.find(key_); found != masks_.end()) {
       set_colour(cr, c);

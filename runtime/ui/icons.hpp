@@ -47,7 +47,7 @@ class IconSet {
   // the rectangle and the clip. Rendering the SVG is what an icon costs; the same shape at the same
   // place under the same clip is the same pixels, so it is masked again instead.
   std::unordered_map<std::string, Pattern> masks_;
-  std::string key_;  // reused between calls
+  std::string key_, around_;  // reused between calls
 };
 
 // The plain shape used when no icon file is available.

@@ -207,7 +207,16 @@ TEST(CairoScene, IconsPaintedAgainLookAsPaintedFresh) {
     double radius = 0;
   };
   const Affine shifted{1, 0, 0, 1, 0.5, 0.25};
+  const Rect off_grid{4.5, 4.25, 20.5, 20.25};
   const Case cases[] = {
+      // Off the pixel grid, under a plain clip: kept by the clip around it. First, so that a
+      // shape rendered under a clip that cuts it would be found by one that cuts less.
+      {icon::Star, off_grid, Colors::white(), Affine::identity(), Rect{0, 10, 40, 40}},
+      {icon::Star, off_grid, Colors::white(), Affine::identity(), Rect{0, 11, 40, 40}},
+      {icon::Star, off_grid, Colors::white(), Affine::identity(), Rect{0, 0, 20, 40}},
+      {icon::Star, off_grid, Colors::white(), Affine::identity(), Rect{0, 0, 40, 40}},
+      {icon::Star, off_grid, Colors::white(), Affine::identity(), Rect{0, 0, 40, 30}},
+      {icon::Star, off_grid, Colors::white(), shifted, Rect{0, 10, 40, 40}},
       {icon::Star, {4, 4, 20, 20}, Colors::white(), Affine::identity(), std::nullopt},
       {icon::Star, {4.5, 4.25, 20.5, 20.25}, Colors::white(), Affine::identity(), std::nullopt},
       {icon::Star, {4, 4, 20, 20}, Color{1, 0.5, 0, 1}, Affine::identity(), std::nullopt},
