@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -239,6 +240,45 @@ TEST(MailSearchProvider, OpenedMessagesShowTheStateOfTheLastRebuild) {
   EXPECT_EQ(title_of_read(), "Mark read");
   ASSERT_EQ(rebuild_search_catalog(index, store), std::nullopt);
   EXPECT_EQ(title_of_read(), "Mark unread");
+}
+
+TEST(MailSearchProvider, AnOpenedMessageShowsItsLabelsAndAttachments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> labels;
+    std::vector<mail::MailAttachment> attachments;
+  };
+  const Case cases[] = {
+      {"neither", {}, {}},
+      {"labels", {"travel", "2026 plans"}, {}},
+      {"an attachment", {}, {mail::MailAttachment::declared("plan.pdf", "application/pdf", 900)}},
+      {"both",
+       {"work"},
+       {mail::MailAttachment::declared("a.txt", "text/plain", 3),
+        mail::MailAttachment::declared("b.png", "image/png", 40)}},
+  };
+  MailStore store(mail::StoredConfig{});
+  std::vector<MailMessage> messages;
+  for (const Case& c : cases) {
+    MailMessage m = message(c.name);
+    m.labels = c.labels;
+    m.attachments = c.attachments;
+    m.starred = true;
+    store.upsert(m);
+    messages.push_back(std::move(m));
+  }
+  const MailSearchIndex index(store);
+  for (const MailMessage& m : messages) {
+    SCOPED_TRACE(m.subject);
+    const std::shared_lock read(index.addresses->lock);
+    const auto opened = index.addresses->summary(m.id.to_string());
+    ASSERT_TRUE(opened);
+    const auto expected = mail::action_catalog::MessageSummary::from_message(m);
+    EXPECT_EQ(opened->subject, expected.subject);
+    EXPECT_EQ(opened->labels, expected.labels);
+    EXPECT_EQ(opened->attachments, expected.attachments);
+    EXPECT_EQ(opened->starred, expected.starred);
+  }
 }
 
 TEST(MailSearchRebuild, SkipsAnUnchangedStoreAndRetriesAFailedReplace) {

@@ -282,7 +282,7 @@ class SearchCatalog::ShownTable {
 };
 
 bool SearchCatalog::same_search(const Item& a, const Item& b) {
-  return a.key == b.key && a.title == b.title && *a.shown == *b.shown &&
+  return a.text == b.text && a.key_size == b.key_size && *a.shown == *b.shown &&
          a.words_hash == b.words_hash && a.bytes == b.bytes && a.word_count == b.word_count;
 }
 
@@ -325,8 +325,10 @@ SearchCatalog::Indexed SearchCatalog::index(SearchEntry entry, ShownTable* shown
   item.shown = shown != nullptr ? shown->share(std::move(parts))
                                 : std::make_shared<const Shown>(std::move(parts));
   // The action's resource is the key itself, as `check` requires.
-  item.key = std::move(entry.key);
-  item.title = std::move(entry.title);
+  item.text.reserve(entry.key.size() + entry.title.size());
+  item.text += entry.key;
+  item.text += entry.title;
+  item.key_size = entry.key.size();
   return out;
 }
 
@@ -358,8 +360,8 @@ SearchCatalog::Position SearchCatalog::locate(const Generation& generation,
   if (const Base* base = generation.base.get()) {
     const auto at = std::ranges::lower_bound(
         base->by_key, key, {},
-        [&](std::uint32_t i) -> std::string_view { return base->items[i].key; });
-    if (at != base->by_key.end() && base->items[*at].key == key && generation.live[*at]) {
+        [&](std::uint32_t i) -> std::string_view { return base->items[i].key(); });
+    if (at != base->by_key.end() && base->items[*at].key() == key && generation.live[*at]) {
       return {*at, kNoSlot};
     }
   }
@@ -446,7 +448,7 @@ std::expected<SearchCatalog::Prepared, SearchCatalogError> SearchCatalog::build(
   base->by_key = std::move(order);
   for (std::size_t i = 0; i < n; ++i) base->by_key[i] = static_cast<std::uint32_t>(i);
   std::ranges::sort(base->by_key, [&](std::uint32_t a, std::uint32_t b) {
-    return base->items[a].key < base->items[b].key;
+    return base->items[a].key() < base->items[b].key();
   });
 
   auto next = std::make_shared<Generation>();
@@ -524,7 +526,7 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   }
   std::vector<std::shared_ptr<const Indexed>> changed;
   for (auto& e : fresh) {
-    const Position at = locate(*current, e->item.key);
+    const Position at = locate(*current, e->item.key());
     if (at) {
       const Item& before = item_at(*current, at);
       bytes -= before.bytes;
@@ -556,11 +558,11 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
       ++next->gone;
       return;
     }
-    extra_at_.erase(extras[position.extra]->item.key);
+    extra_at_.erase(extras[position.extra]->item.key());
     // The order of entries is not seen: ranking breaks every tie by title and then key.
     if (position.extra + 1 != extras.size()) {
       extras[position.extra] = std::move(extras.back());
-      extra_at_[extras[position.extra]->item.key] = position.extra;
+      extra_at_[extras[position.extra]->item.key()] = position.extra;
     }
     extras.pop_back();
   };
@@ -573,12 +575,12 @@ std::expected<void, SearchCatalogError> SearchCatalog::update(
   }
   for (auto& e : changed) {
     words += e->item.word_count;
-    if (const Position at = locate(*next, e->item.key)) {
+    if (const Position at = locate(*next, e->item.key())) {
       words -= item_at(*next, at).word_count;
       retire(at);
     }
     // The key is kept as the new entry's own.
-    extra_at_.emplace(e->item.key, extras.size());
+    extra_at_.emplace(e->item.key(), extras.size());
     extras.push_back(std::move(e));
   }
   next->stats.indexed_bytes = bytes;
@@ -593,10 +595,10 @@ bool SearchCatalog::better(const Hit& a, const Hit& b) {
   // Titles that begin alike are compared whole; one whose forms are not kept is normalised again.
   std::string made_a;
   std::string made_b;
-  const std::string& title_a = a.title ? *a.title : (made_a = padded_normalized(a.item->title));
-  const std::string& title_b = b.title ? *b.title : (made_b = padded_normalized(b.item->title));
+  const std::string& title_a = a.title ? *a.title : (made_a = padded_normalized(a.item->title()));
+  const std::string& title_b = b.title ? *b.title : (made_b = padded_normalized(b.item->title()));
   if (title_a != title_b) return title_a < title_b;
-  return a.item->key < b.item->key;
+  return a.item->key() < b.item->key();
 }
 
 SearchCatalog::Matches SearchCatalog::matches(const Generation& generation,
@@ -686,8 +688,9 @@ SearchPage SearchCatalog::query_page(std::string_view text, std::optional<Search
     if (at < offset) continue;
     const Item& item = *hit.item;
     const Shown& shown = *item.shown;
-    page.results.push_back(SearchResult{item.key, item.title, shown.group, shown.detail, shown.icon,
-                                        ActionAddress{item.key, shown.action}, hit.score});
+    page.results.push_back(
+        SearchResult{std::string(item.key()), std::string(item.title()), shown.group, shown.detail,
+                     shown.icon, ActionAddress{std::string(item.key()), shown.action}, hit.score});
   }
   if (end < total) page.next = SearchCursor{generation->stats.generation, hash, end};
   return page;

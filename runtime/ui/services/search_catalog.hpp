@@ -169,13 +169,15 @@ class SearchCatalog {
   // One entry as kept: what its results show and what ranks it. What it matches lies in the word
   // index, or for an entry beside it, in its forms.
   struct Item {
-    std::string key;
-    std::string title;
+    std::string text;  // the key, then the title: one allocation for both
+    std::size_t key_size = 0;
     std::shared_ptr<const Shown> shown;
     std::uint64_t title_order = 0;  // the normalised title's first bytes, for ranking ties
     std::uint64_t words_hash = 0;   // of the distinct words of the text, to tell a change
     std::uint32_t bytes = 0;        // of title and text as given
     std::uint32_t word_count = 0;   // of title and text, repeats included
+    std::string_view key() const { return std::string_view(text).substr(0, key_size); }
+    std::string_view title() const { return std::string_view(text).substr(key_size); }
   };
   // The normalised forms an entry is matched and ranked by.
   struct Forms {

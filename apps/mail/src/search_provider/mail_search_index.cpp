@@ -59,8 +59,10 @@ sp::SearchEntry message_entry(const MailMessage& message, const std::string& id)
 AddressedMessage AddressedMessage::from_message(const MailMessage& message) {
   AddressedMessage out;
   out.subject = message.subject;
-  out.labels = message.labels;
-  out.attachments = action_catalog::attachment_summaries(message);
+  auto attachments = action_catalog::attachment_summaries(message);
+  if (!message.labels.empty() || !attachments.empty()) {
+    out.parts = std::make_unique<const Parts>(Parts{message.labels, std::move(attachments)});
+  }
   out.read = message.read;
   out.starred = message.starred;
   out.folder = message.folder;
@@ -79,8 +81,10 @@ std::optional<action_catalog::MessageSummary> AddressIndex::summary(std::string_
   out.thread_id = out.id;
   out.subject = m.subject;
   out.thread_subject = strip_subject_prefixes(m.subject);
-  out.labels = m.labels;
-  out.attachments = m.attachments;
+  if (m.parts) {
+    out.labels = m.parts->labels;
+    out.attachments = m.parts->attachments;
+  }
   out.read = m.read;
   out.starred = m.starred;
   out.folder = m.folder;

@@ -29,9 +29,14 @@ inline constexpr std::size_t kMaxSearchResults = 256;
 // What opening a message shows of it, as of the last successful rebuild: its summary less what
 // the id and the subject give. Kept for every indexed message, so it holds nothing twice.
 struct AddressedMessage {
+  // Labels and attachments, which most messages have neither of.
+  struct Parts {
+    std::vector<std::string> labels;
+    std::vector<action_catalog::AttachmentSummary> attachments;
+  };
+
   std::string subject;
-  std::vector<std::string> labels;
-  std::vector<action_catalog::AttachmentSummary> attachments;
+  std::unique_ptr<const Parts> parts;  // none when both are empty
   bool read = false;
   bool starred = false;
   FolderRole folder = FolderRole::Inbox;
