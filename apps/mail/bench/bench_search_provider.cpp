@@ -1,10 +1,12 @@
 // The mail search index over a mailbox of n messages: a full rebuild, the rebuild the frame pump
-// makes when nothing changed, a capped query, the catalogue tree over a full folder, and one
-// frame's share of a whole rebuild made off the UI thread.
+// makes when nothing changed, a capped query, the catalogue tree over a full folder, one frame's
+// share of a whole rebuild made off the UI thread, and the frame that meets a large sync.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "action_catalog/resource_tree.hpp"
 #include "search_provider/background_rebuild.hpp"
@@ -96,6 +98,30 @@ void BM_WholeRebuildFrameShare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeRebuildFrameShare)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The frame that first meets a large sync: 4,000 messages whose entries changed at once, more
+// than the catalogue keeps beside its word index.
+void BM_FrameAfterALargeChangeSet(benchmark::State& state) {
+  mail::MailStore store = mailbox(state.range(0));
+  const std::vector<base::Uuid> ids = store.order();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<mail::search_provider::MailSearchIndex> index(std::in_place, store);
+    for (std::size_t i = 0; i < 4'000; ++i) {
+      mail::MailMessage m = *store.get(ids[i * (ids.size() / 4'000)]);
+      m.subject += " moved";
+      store.upsert(std::move(m));
+    }
+    std::optional<mail::search_provider::BackgroundRebuild> rebuild(std::in_place);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(rebuild->step(*index, store));
+    state.PauseTiming();
+    rebuild.reset();
+    index.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FrameAfterALargeChangeSet)->Arg(100'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
