@@ -8,7 +8,7 @@ ARGS        ?=
 
 # The suites that run threads (the engine's worker, the refresh's parsers, the shared state,
 # search, the window) and so run again under ThreadSanitizer.
-TSAN_SUITES := ^(engine|state|mail_state|mail_search_provider|app|pane|setup_sheet|imap_parse_pool)
+TSAN_SUITES := ^(engine|state|mail_state|mail_search_(provider|build)|app|pane|setup_sheet|imap_parse_pool)
 
 .PHONY: all deps run test unit fuzz bench tsan build-release build-test build-fuzz build-bench \
         build-tsan format clean
