@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,6 +196,17 @@ double elapsed_ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
+// Processor time of every thread of this process so far (user and system), in milliseconds:
+// the engine parses on workers, which the benchmark's own CPU column does not see.
+double process_cpu_ms() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 bool engine_refresh(const Target& target, const zelk_net::TlsConfig& tls) {
   mail::StoredConfig account;
   account.email = "alice@example.test";
@@ -323,25 +335,31 @@ bool bare_refresh(const Target& target, gnutls_x509_trust_list_t trust) {
 
 // The engine's refresh and the bare client run in turns within one run, the order swapped each
 // turn, so that drift in the machine or the server falls on both alike. The iteration time is
-// the engine's; the counters hold both means and their ratio.
+// the engine's; the counters hold both means and their ratio, and each client's processor time
+// (all threads), which becomes wall time on a busy machine.
 void BM_RefreshAgainstBareClient(benchmark::State& state) {
   const Target target = served();
   const zelk_net::TlsConfig tls = shipped_trust(target);
   const TrustList bare_trust = load_bare_trust(tls);
   double engine_total = 0;
   double bare_total = 0;
+  double engine_cpu = 0;
+  double bare_cpu = 0;
   bool engine_first = true;
   for (auto _ : state) {
     double engine = 0;
     double bare = 0;
     for (int turn = 0; turn < 2; ++turn) {
+      const double cpu_start = process_cpu_ms();
       const auto start = Clock::now();
       if (turn == 0 ? engine_first : !engine_first) {
         if (!engine_refresh(target, tls)) state.SkipWithError("engine refresh failed");
         engine = elapsed_ms(start);
+        engine_cpu += process_cpu_ms() - cpu_start;
       } else {
         if (!bare_refresh(target, bare_trust.get())) state.SkipWithError("bare refresh failed");
         bare = elapsed_ms(start);
+        bare_cpu += process_cpu_ms() - cpu_start;
       }
     }
     engine_first = !engine_first;
@@ -354,6 +372,8 @@ void BM_RefreshAgainstBareClient(benchmark::State& state) {
   state.counters["engine_ms"] = engine_total / n;
   state.counters["bare_ms"] = bare_total / n;
   state.counters["ratio"] = engine_total / bare_total;
+  state.counters["engine_cpu_ms"] = engine_cpu / n;
+  state.counters["bare_cpu_ms"] = bare_cpu / n;
 }
 BENCHMARK(BM_RefreshAgainstBareClient)
     ->Unit(benchmark::kMillisecond)
