@@ -98,6 +98,12 @@ TEST(MailStore, ReplacingKeepsThePlaceAndRemovingDropsIt) {
   store.remove(id(2));
   EXPECT_EQ(store.order(), (std::vector<base::Uuid>{id(1), id(3)}));
   EXPECT_EQ(store.size(), 2u);
+  // An id read from the store itself names the same message after the removal starts.
+  const auto before = store.revision();
+  store.remove(store.order().front());
+  EXPECT_EQ(store.order(), (std::vector<base::Uuid>{id(3)}));
+  EXPECT_EQ(store.get(id(3))->id, id(3));
+  EXPECT_EQ(store.changed_since(before), std::vector<base::Uuid>{id(1)});
 }
 
 TEST(MailStore, ReinsertPutsAMessageBackAtItsPlace) {

@@ -91,7 +91,10 @@ void MailStore::upsert(MailMessage message) {
   bump(id);
 }
 
-void MailStore::remove(const base::Uuid& id) {
+void MailStore::remove(const base::Uuid& given) {
+  // A copy: `given` may be one of the store's own ids (an element of order()), which the erase
+  // below moves.
+  const base::Uuid id = given;
   const auto it = messages_.find(id);
   if (it == messages_.end()) return;
   count(it->second, -1);
