@@ -61,6 +61,9 @@ struct DrawContext {
 struct SyncContext {
   Instant now{};
   std::uint64_t frame = 0;
+  // Input (an event, a semantic action, a new size) came since the last frame: this frame answers
+  // it, and work that can wait should leave it room.
+  bool after_input = false;
 };
 
 // What a widget may show about other people's presence; the permissive context shows everything.

@@ -82,7 +82,7 @@ void BM_SeedWholeMailbox(benchmark::State& state) {
   }
 }
 
-// What one frame pays for seeding a fresh document now: its batch of the backlog, then the
+// What the first frame pays for seeding a fresh document now: its batch of the backlog, then the
 // overlay of what that batch wrote.
 void BM_SeedOneFrame(benchmark::State& state) {
   mail::MailStore store = mailbox(state.range(0));
@@ -98,7 +98,7 @@ void BM_SeedOneFrame(benchmark::State& state) {
       backlog.start(store);
       state.ResumeTiming();
     }
-    backlog.step(document, store);
+    backlog.step(document, store, base::TimeBudget::spent(), mail::doc::SeedBacklog::kFirstFrame);
     document.commit();
     mail::doc::apply_local_flags(document, store);
   }

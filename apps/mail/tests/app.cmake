@@ -2,6 +2,7 @@
 mail_test(app_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_engine_events_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app_pump_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app_backlog_pacing_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app_window_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app_construction_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app_status_test.cpp

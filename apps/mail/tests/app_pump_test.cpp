@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "app_fixture.hpp"
 #include "base/log.hpp"
@@ -51,11 +52,22 @@ TEST(Pump, WithoutAnEngineTheFirstFrameOnlySeedsTheDocument) {
   EXPECT_FALSE(a->needs_idle_sync());
 }
 
-// A mailbox larger than one frame's batch is seeded over the following frames; a message the
-// batches have not reached yet is seeded before an action changes it, so deleting one that
-// waits in Trash purges it as it would once seeded.
-TEST(Pump, ALargeMailboxIsSeededABatchPerFrame) {
-  constexpr std::size_t kBatch = mail::doc::SeedBacklog::kPerFrame;
+// A clock the test moves: each reading adds `step` to it.
+struct TestClock {
+  std::shared_ptr<base::TimeBudget::Clock::time_point> at =
+      std::make_shared<base::TimeBudget::Clock::time_point>();
+  std::shared_ptr<base::TimeBudget::Clock::duration> step =
+      std::make_shared<base::TimeBudget::Clock::duration>();
+  base::TimeBudget::Now now() const {
+    return [at = at, step = step] { return *at += *step; };
+  }
+};
+
+// A mailbox larger than the first frame's batch is seeded over the following frames, each as far
+// as its share allows; a message the batches have not reached yet is seeded before an action
+// changes it, so deleting one that waits in Trash purges it as it would once seeded.
+TEST(Pump, ALargeMailboxIsSeededOverTheFramesAsTheirShareAllows) {
+  constexpr std::size_t kBatch = mail::doc::SeedBacklog::kFirstFrame;
   mail::AccountList accounts = state_fixture::accounts_for(kMe);
   mail::MailStore store{mail::current_account_config(accounts)};
   std::vector<mail::MailMessage> loaded;
@@ -70,10 +82,17 @@ TEST(Pump, ALargeMailboxIsSeededABatchPerFrame) {
     store.upsert(std::move(m));
   }
   auto a = make_app(mail::MailState(std::move(accounts), std::move(store), nullptr), false);
+  // Every reading of this clock finds the share spent: each frame seeds only what it must.
+  TestClock clock;
+  *clock.step = std::chrono::seconds(1);
+  a->set_backlog_clock(clock.now());
   a.frame();
   EXPECT_TRUE(mail::doc::is_message_present(a.doc, loaded[kBatch - 1].id.to_string()));
   EXPECT_FALSE(mail::doc::is_message_present(a.doc, loaded[kBatch].id.to_string()));
   EXPECT_TRUE(a->needs_idle_sync());
+  a.frame();
+  EXPECT_TRUE(mail::doc::is_message_present(a.doc, loaded[kBatch].id.to_string()));
+  EXPECT_FALSE(mail::doc::is_message_present(a.doc, loaded[kBatch + 1].id.to_string()));
 
   const base::Uuid trashed = loaded.back().id;
   a.write([&](mail::MailState& s) {
@@ -83,7 +102,8 @@ TEST(Pump, ALargeMailboxIsSeededABatchPerFrame) {
             nullptr);
   EXPECT_FALSE(mail::doc::is_message_present(a.doc, trashed.to_string()));
 
-  a.frame();
+  // A clock that stands still never spends an idle frame's share: the rest is seeded at once.
+  *clock.step = {};
   a.frame();
   EXPECT_FALSE(a->needs_idle_sync());
   for (const mail::MailMessage& m : loaded) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include "doc/local_store.hpp"
 #include "doc/seed_backlog.hpp"
@@ -292,12 +294,12 @@ TEST(LocalStoreBridges, ASeedBacklogEndsAsSeedingEverythingAtOnce) {
     Document d;
     doc::SeedBacklog backlog;
     backlog.start(store);
-    EXPECT_TRUE(backlog.step(d, store, 2));
+    EXPECT_TRUE(backlog.step(d, store, base::TimeBudget::spent(), 2));
     EXPECT_TRUE(doc::message_folder(d, ids[1]).has_value());
     EXPECT_FALSE(doc::message_folder(d, ids[2]).has_value());
     c.meanwhile(d, store, backlog);
     std::size_t steps = 0;
-    while (backlog.step(d, store, 2)) ASSERT_LT(++steps, 10u);
+    while (backlog.step(d, store, base::TimeBudget::spent(), 2)) ASSERT_LT(++steps, 10u);
     EXPECT_FALSE(backlog.waiting());
     for (std::size_t i = 0; i < std::size(ids); ++i) {
       const mail::MailMessage m = loaded(i);
@@ -310,6 +312,57 @@ TEST(LocalStoreBridges, ASeedBacklogEndsAsSeedingEverythingAtOnce) {
     const auto heads = d.get_heads();
     backlog.seed_now(d, store, uuid(1));
     EXPECT_EQ(d.get_heads(), heads);
+  }
+}
+
+// A budget whose clock moves one tick each time it is read, spent at the `asks`-th reading.
+base::TimeBudget spent_after(std::int64_t asks) {
+  using Clock = base::TimeBudget::Clock;
+  auto ticks = std::make_shared<std::int64_t>(0);
+  return base::TimeBudget([ticks] { return Clock::time_point(Clock::duration(++*ticks)); },
+                          Clock::time_point(Clock::duration(asks)));
+}
+
+// Each step seeds what its budget allows and the next goes on where it stopped: after every step
+// the seeded messages are exactly the first ones in the store's order, and the backlog ends.
+TEST(LocalStoreBridges, ASeedBacklogStepStopsWhenItsBudgetIsSpent) {
+  constexpr std::size_t kMessages = 7;
+  struct Case {
+    const char* name;
+    std::function<base::TimeBudget()> budget;
+    std::size_t at_least;
+    std::size_t per_step;
+  };
+  const Case cases[] = {
+      {"spent from the start", [] { return base::TimeBudget::spent(); }, 1, 1},
+      {"spent at once, a larger least", [] { return base::TimeBudget::spent(); }, 3, 3},
+      {"spent at the third look", [] { return spent_after(3); }, 1, 3},
+      {"never spent", [] { return base::TimeBudget::unlimited(); }, 1, kMessages},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mail::MailStore store(mail::StoredConfig{});
+    for (std::size_t i = 0; i < kMessages; ++i) {
+      store.upsert(
+          message_with(base::Uuid::new_v4().to_string(), i % 2 == 0, false, FolderRole::Inbox));
+    }
+    Document d;
+    doc::SeedBacklog backlog;
+    backlog.start(store);
+    std::size_t steps = 0;
+    bool waiting = true;
+    while (waiting) {
+      waiting = backlog.step(d, store, c.budget(), c.at_least);
+      ++steps;
+      const std::size_t seeded = std::min(kMessages, steps * c.per_step);
+      for (std::size_t i = 0; i < kMessages; ++i) {
+        EXPECT_EQ(doc::is_message_present(d, store.order()[i].to_string()), i < seeded)
+            << "message " << i << " after step " << steps;
+      }
+      ASSERT_LE(steps, kMessages);
+    }
+    EXPECT_EQ(steps, (kMessages + c.per_step - 1) / c.per_step);
+    EXPECT_FALSE(backlog.waiting());
   }
 }
 

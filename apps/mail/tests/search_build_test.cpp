@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -153,6 +154,54 @@ TEST(BackgroundRebuild, AfterTheSwapAnswersAsAFullBuildWithTheChangesMadeMeanwhi
       const auto ids = all_ids(before, store);
       EXPECT_EQ(seen(index, ids), seen(MailSearchIndex(store), ids));
     }
+  }
+}
+
+// Each frame copies its batch and then one message more each time its budget is not spent; it
+// stops when it is, and the next frame goes on where it stopped, so the swap answers as a full
+// build whatever the budgets were.
+TEST(BackgroundRebuild, EachStepCopiesWhatItsBudgetAllowsAndTheNextGoesOn) {
+  using Clock = base::TimeBudget::Clock;
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> asks;  // the reading of the clock that finds it spent
+    bool unlimited = false;
+  };
+  const Case cases[] = {
+      {"spent from the start", 0},
+      {"spent at the fifth look", 5},
+      {"never spent", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reads = std::make_shared<std::int64_t>(0);
+    // A clock that moves one tick each time it is read, from zero again each frame.
+    const auto budget = [&] {
+      if (c.unlimited) return base::TimeBudget::unlimited();
+      *reads = 0;
+      return base::TimeBudget([reads] { return Clock::time_point(Clock::duration(++*reads)); },
+                              Clock::time_point(Clock::duration(*c.asks)));
+    };
+    MailStore store = mailbox();
+    const MailStore before = store;
+    const MailSearchIndex index;
+    BackgroundRebuild rebuild(kBatch, 0);
+    ASSERT_EQ(rebuild.step(index, store, budget()), std::nullopt);
+    ASSERT_TRUE(rebuild.busy());
+    if (c.asks) {
+      EXPECT_EQ(*reads, std::max<std::int64_t>(*c.asks, 1)) << "it stops when spent";
+    }
+    store.upsert(message("Moved lunch"));
+    store.remove(store.order().front());
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (rebuild.busy() || index.indexed_revision() != store.revision()) {
+      ASSERT_EQ(rebuild.step(index, store, budget()), std::nullopt);
+      ASSERT_LE(*reads, std::max<std::int64_t>(c.asks.value_or(0), 1));
+      ASSERT_LT(Clock::now(), deadline) << "the rebuild never finished";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto ids = all_ids(before, store);
+    EXPECT_EQ(seen(index, ids), seen(MailSearchIndex(store), ids));
   }
 }
 

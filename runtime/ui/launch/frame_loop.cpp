@@ -21,6 +21,7 @@ void FrameLoop::resize(Size window, double scale) {
   window_ = window;
   scale_ = scale;
   needs_layout_ = true;
+  input_since_frame_ = true;
 }
 
 void FrameLoop::layout() {
@@ -38,7 +39,8 @@ void FrameLoop::frame(Scene& scene, TextRenderer& text, Instant now) {
   // Asked before the sync, which may move it: a wake-up that came due is a frame to paint.
   const std::optional<Instant> wake = root_->next_wakeup();
   const bool wake_due = wake && now >= *wake;
-  root_->sync(document_.document(), SyncContext{now, frames_});
+  root_->sync(document_.document(), SyncContext{now, frames_, input_since_frame_});
+  input_since_frame_ = false;
   document_.commit();
   bool laid_out = false;
   if (needs_layout_ || root_->is_dirty()) {
@@ -96,6 +98,7 @@ bool FrameLoop::dispatch(const Event& event, const Modifiers& modifiers, Instant
     // Any other input hides the tooltip until the pointer rests again.
     pointer_rest_since_.reset();
   }
+  input_since_frame_ = true;
   const bool had_tooltip = tooltip_.has_value();
   bool handled = false;
   root_->handle_event(event, modifiers, document_.document(), handled, scale_);
@@ -106,6 +109,7 @@ bool FrameLoop::dispatch(const Event& event, const Modifiers& modifiers, Instant
 }
 
 bool FrameLoop::perform_semantic_action(const SemanticAction& action, Instant now) {
+  input_since_frame_ = true;
   const bool done = perform_semantic_action_in_tree(*root_, action, document_.document());
   document_.commit();
   document_.maybe_save(now);

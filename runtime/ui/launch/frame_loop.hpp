@@ -72,6 +72,7 @@ class FrameLoop {
   std::uint64_t paints_ = 0;
   const Scene* painted_scene_ = nullptr;  // identity only: the surface that holds the last frame
   bool pointer_moved_ = false;
+  bool input_since_frame_ = false;
 };
 
 }  // namespace zelk_ui::launch

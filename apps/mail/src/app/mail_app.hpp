@@ -22,6 +22,7 @@
 #include "action_catalog/mailbox_snapshot.hpp"
 #include "app/attachments/attachment_attach.hpp"
 #include "app/attachments/attachment_save.hpp"
+#include "app/backlog_pacing.hpp"
 #include "app/context_menu/context_menu.hpp"
 #include "app/draft_mirror.hpp"
 #include "app/engine_event_apply.hpp"
@@ -202,6 +203,8 @@ class MailApp final : public zelk_ui::Widget {
   void set_last_auto_sync(std::int64_t minute) { last_auto_sync_ = minute; }
   std::size_t document_applies() const { return document_applies_; }
   void mark_for_relayout() { needs_relayout_ = true; }
+  // The clock the launch backlogs are paced by (tests drive their own).
+  void set_backlog_clock(base::TimeBudget::Now now) { pacing_ = BacklogPacing(std::move(now)); }
 
   // The account setup sheet: `edit` names the account index to edit; none adds an account.
   void open_setup(std::optional<std::size_t> edit);
@@ -310,6 +313,7 @@ class MailApp final : public zelk_ui::Widget {
   std::int64_t last_auto_sync_ = 0;
 
   zelk_ui::Instant frame_now_{};
+  BacklogPacing pacing_{nullptr};
   mutable std::optional<zelk_ui::Instant> wake_tick_;
 
   std::optional<std::string> active_account_id_;

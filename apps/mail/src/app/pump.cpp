@@ -13,6 +13,7 @@ namespace mail::app {
 
 void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx) {
   frame_now_ = cx.now;
+  pacing_.frame_begins(cx.after_input);
   wake_tick_.reset();
   take_welcome_activation();
   drain_engine_events(doc);
@@ -40,16 +41,20 @@ void MailApp::expire_status(zelk_ui::Instant now) {
 
 void MailApp::sync_document(zelk_document::Document& doc) {
   const bool seeded = state_.read([](const MailState& s) { return s.flags_seeded; });
-  // The loaded messages are seeded a batch per frame, so no frame pays for the whole mailbox.
-  state_.write([&](MailState& s) {
+  // The loaded messages are seeded over the frames, as far as each frame's share allows, so no
+  // frame pays for the whole mailbox. Laying the document over the messages seeded costs about as
+  // much again, so the seeding takes half of what is left.
+  const auto start = pacing_.now();
+  const bool seeding = state_.write([&](MailState& s) {
     if (!seeded) s.seed_backlog.start(s.store());
-    s.seed_backlog.step(doc, s.store());
+    if (!s.seed_backlog.waiting()) return false;
+    s.seed_backlog.step(doc, s.store(), pacing_.budget(0.5),
+                        seeded ? 1 : doc::SeedBacklog::kFirstFrame);
+    return true;
   });
-  if (seeded) {
-    apply_document_state(doc);
-    return;
-  }
   apply_document_state(doc);
+  if (seeding) pacing_.spend(start);
+  if (seeded) return;
   const auto [has_account, config] = state_.read([](const MailState& s) {
     return std::pair{!s.accounts().entries.empty(), s.current_account()};
   });
@@ -156,8 +161,12 @@ void MailApp::finish_file_writes() {
 }
 
 void MailApp::rebuild_search() {
-  const auto error =
-      state_.read([&](const MailState& s) { return search_build_.step(search_, s.store()); });
+  const auto start = pacing_.now();
+  const bool was_busy = search_build_.busy();
+  const auto error = state_.read([&](const MailState& s) {
+    return search_build_.step(search_, s.store(), pacing_.budget(1));
+  });
+  if (was_busy || search_build_.busy()) pacing_.spend(start);
   if (error) state_.write([&](MailState& s) { s.status = StatusLine::failure(*error); });
 }
 

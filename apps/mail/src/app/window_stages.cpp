@@ -21,6 +21,7 @@ void MailApp::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers
                            zelk_document::Document& doc, bool& handled, double scale) {
   // A host that reports no usable scale must not turn positions into infinities or zeros.
   scale = zelk_ui::usable_scale(scale);
+  pacing_.input();
   if (const auto* move = std::get_if<zelk_ui::PointerMove>(&event)) {
     const zelk_ui::Point p = move->logical(scale);
     state_.write([&](MailState& s) { s.pointer = p; });
@@ -132,6 +133,8 @@ bool MailApp::is_dirty() const {
 }
 
 void MailApp::clear_dirty() {
+  // The frame loop clears the flags once the frame is painted: that frame's cost is known now.
+  pacing_.frame_ends();
   needs_relayout_ = false;
   state_.write([&](MailState& s) {
     s.changed = false;

@@ -12,7 +12,8 @@ void SeedBacklog::start(const MailStore& store) {
   revision_ = store.revision();
 }
 
-bool SeedBacklog::step(Document& doc, const MailStore& store, std::size_t budget) {
+bool SeedBacklog::step(Document& doc, const MailStore& store, const base::TimeBudget& budget,
+                       std::size_t at_least) {
   if (!waiting_) return false;
   if (store.revision() != revision_) {
     // A removal ahead of the position moves the messages after it one place back: stepping back
@@ -22,9 +23,10 @@ bool SeedBacklog::step(Document& doc, const MailStore& store, std::size_t budget
     next_ = changed ? next_ - std::min(next_, changed->size()) : 0;
   }
   const std::vector<base::Uuid>& order = store.order();
-  const std::size_t end = std::min(order.size(), next_ + budget);
-  for (; next_ < end; ++next_) {
+  const std::size_t least = std::min(order.size(), next_ + at_least);
+  while (next_ < order.size() && (next_ < least || !budget.is_spent())) {
     if (const MailMessage* message = store.get(order[next_])) seed_message_flags(doc, *message);
+    ++next_;
   }
   revision_ = store.revision();
   waiting_ = next_ < order.size();

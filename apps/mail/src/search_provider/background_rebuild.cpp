@@ -56,10 +56,10 @@ void BackgroundRebuild::start(const MailStore& store) {
   gathering_ = std::move(next);
 }
 
-bool BackgroundRebuild::gather(const MailStore& store, std::size_t count) {
+bool BackgroundRebuild::gather(const MailStore& store, const base::TimeBudget& budget) {
   Gathering& g = *gathering_;
-  const std::size_t end = std::min(g.ids.size(), g.next + count);
-  for (; g.next < end; ++g.next) {
+  const std::size_t least = std::min(g.ids.size(), g.next + batch_);
+  for (; g.next < g.ids.size() && (g.next < least || !budget.is_spent()); ++g.next) {
     const base::Uuid& id = g.ids[g.next];
     // A message removed or moved meanwhile is among the changes applied after the install.
     const MailMessage* message = store.get(id);
@@ -121,7 +121,8 @@ std::optional<std::string> BackgroundRebuild::swap_in(const MailSearchIndex& ind
 }
 
 std::optional<std::string> BackgroundRebuild::step(const MailSearchIndex& index,
-                                                   const MailStore& store) {
+                                                   const MailStore& store,
+                                                   const base::TimeBudget& budget) {
   if (result_) {
     std::optional<Built> built;
     const base::TryRecv got = result_->try_recv(built);
@@ -138,14 +139,14 @@ std::optional<std::string> BackgroundRebuild::step(const MailSearchIndex& index,
     if (auto failure = install(index, std::move(*built))) return failure;
   }
   if (gathering_) {
-    if (gather(store, batch_)) hand_to_worker(index);
+    if (gather(store, budget)) hand_to_worker(index);
     return std::nullopt;
   }
   const RebuildPlan plan = plan_rebuild(index, store);
   if (plan.kind != RebuildPlan::Kind::Whole || store.size() <= in_frame_)
     return carry_out(index, store, plan);
   start(store);
-  if (gather(store, batch_)) hand_to_worker(index);
+  if (gather(store, budget)) hand_to_worker(index);
   return std::nullopt;
 }
 

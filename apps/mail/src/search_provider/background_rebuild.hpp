@@ -1,10 +1,10 @@
 #pragma once
 // Whole rebuilds of the search catalogue without any frame paying for the whole mailbox. The
-// messages are copied into plain values a batch per frame, a worker thread indexes the copies,
-// and the frame that receives the finished catalogue installs it in one swap and then applies
-// what the store changed since the copying began. What the swap leaves behind (the previous
-// catalogue and its opening details) is freed on a thread of its own. Only the UI thread calls
-// it; the worker sees nothing but its copies and the catalogue's const operations.
+// messages are copied into plain values as far as each frame's budget allows, a worker thread
+// indexes the copies, and the frame that receives the finished catalogue installs it in one swap
+// and then applies what the store changed since the copying began. What the swap leaves behind (the
+// previous catalogue and its opening details) is freed on a thread of its own. Only the UI thread
+// calls it; the worker sees nothing but its copies and the catalogue's const operations.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -18,14 +18,16 @@
 #include <vector>
 
 #include "base/channel.hpp"
+#include "base/time_budget.hpp"
 #include "search_provider/mail_search_index.hpp"
 
 namespace mail::search_provider {
 
 class BackgroundRebuild {
  public:
-  // Messages copied per frame: a few milliseconds' work.
-  static constexpr std::size_t kBatch = 2'048;
+  // Messages a frame copies whatever its budget: a fraction of a millisecond, so that a rebuild
+  // moves on under continuous input too.
+  static constexpr std::size_t kBatch = 64;
   // A store this small is indexed whole within the frame: a bounded cost, and no frames spent
   // waiting for a worker.
   static constexpr std::size_t kInFrame = 512;
@@ -43,9 +45,11 @@ class BackgroundRebuild {
   BackgroundRebuild& operator=(const BackgroundRebuild&) = delete;
 
   // One frame's share of bringing the index up to the store: nothing when it is current, the
-  // changes since the last rebuild when they are few, else the next step of a whole rebuild.
+  // changes since the last rebuild when they are few, else the next step of a whole rebuild,
+  // which copies a batch and then one message more each time `budget` is not spent yet.
   // Answers a failure text as rebuild_search_catalog does.
-  std::optional<std::string> step(const MailSearchIndex& index, const MailStore& store);
+  std::optional<std::string> step(const MailSearchIndex& index, const MailStore& store,
+                                  const base::TimeBudget& budget = base::TimeBudget::spent());
   // Brings the index up to the store now, for a search that must answer from all of it: the
   // copying is finished here and the worker's catalogue waited for, rather than built again.
   std::optional<std::string> finish(const MailSearchIndex& index, const MailStore& store);
@@ -69,8 +73,9 @@ class BackgroundRebuild {
   };
 
   void start(const MailStore& store);
-  // Copies the next batch; true once every message is copied.
-  bool gather(const MailStore& store, std::size_t count);
+  // Copies the next batch and what the budget allows after it; true once every message is
+  // copied.
+  bool gather(const MailStore& store, const base::TimeBudget& budget);
   void hand_to_worker(const MailSearchIndex& index);
   // Installs what the worker built, unless the index is already newer, and releases what is left.
   std::optional<std::string> install(const MailSearchIndex& index, Built built);
