@@ -120,6 +120,26 @@ class MailWindow : public ::testing::Test {
              "click", button});
   }
 
+  // Opens the composer and types its recipient, Dana; returns once the window shows all of it.
+  void address_a_draft(XWindow window) {
+    const mail::testing::Image list = x_->settled(window, kPatienceSeconds);
+    ASSERT_FALSE(list.pixels.empty());
+    xdotool({"windowfocus", std::to_string(window)});
+    xdotool({"key", "c"});
+    mail::testing::Image composer;
+    ASSERT_TRUE(eventually([&] {
+      composer = x_->settled(window, kPatienceSeconds);
+      return !composer.pixels.empty() && composer.pixels != list.pixels;
+    })) << "the composer never opened";
+    xdotool({"type", "--delay", "0", kRecipient});
+    // Keys still on their way when Mail is ended are lost with it: the window shows them first.
+    ASSERT_TRUE(eventually([&] {
+      const mail::testing::Image typed = x_->settled(window, kPatienceSeconds);
+      return !typed.pixels.empty() && typed.pixels != composer.pixels;
+    }));
+  }
+
+  static constexpr const char* kRecipient = "Dana Reyes <dana@example.org>";
   static zelk_ui::testing::Xvfb* server_;
   std::optional<mail::testing::XServer> x_;
   pid_t pid_ = -1;
@@ -245,21 +265,7 @@ TEST_F(MailWindow, AWindowTakenAwayByAnotherClientEndsMailAsACloseDoes) {
     const fs::path left = dir_.path() / (std::string(c.name) + ".json");
     const XWindow window = open({"--scene", "wide", "--a11y", left.string()});
     ASSERT_NE(window, 0u);
-    const mail::testing::Image list = x_->settled(window, kPatienceSeconds);
-    ASSERT_FALSE(list.pixels.empty());
-    xdotool({"windowfocus", std::to_string(window)});
-    xdotool({"key", "c"});
-    mail::testing::Image composer;
-    ASSERT_TRUE(eventually([&] {
-      composer = x_->settled(window, kPatienceSeconds);
-      return !composer.pixels.empty() && composer.pixels != list.pixels;
-    })) << "the composer never opened";
-    xdotool({"type", "--delay", "0", "Dana Reyes <dana@example.org>"});
-    // Keys still on their way die with a killed connection: the window shows them all first.
-    ASSERT_TRUE(eventually([&] {
-      const mail::testing::Image typed = x_->settled(window, kPatienceSeconds);
-      return !typed.pixels.empty() && typed.pixels != composer.pixels;
-    }));
+    ASSERT_NO_FATAL_FAILURE(address_a_draft(window));
     ((*x_).*c.take_away)(window);
     ASSERT_EQ(wait_for_exit(pid_), 0) << "Mail did not end with its window";
 
@@ -267,7 +273,28 @@ TEST_F(MailWindow, AWindowTakenAwayByAnotherClientEndsMailAsACloseDoes) {
     ASSERT_TRUE(after);
     const Value* to = find(*after, "text_field", "To");
     ASSERT_TRUE(to);
-    EXPECT_EQ((*to)["value"], "Dana Reyes <dana@example.org>");
+    EXPECT_EQ((*to)["value"], kRecipient);
+  }
+}
+
+// Closing the terminal Mail was started from hangs it up; a session's end or Ctrl+C there
+// terminates or interrupts it. Each ends Mail as a close does, and what was typed is kept.
+TEST_F(MailWindow, AHangupATerminationOrAnInterruptEndsMailAsACloseDoes) {
+  for (const auto& [name, signal] : {std::pair{"hangup", SIGHUP}, std::pair{"termination", SIGTERM},
+                                     std::pair{"interrupt", SIGINT}}) {
+    SCOPED_TRACE(name);
+    const fs::path left = dir_.path() / (std::string(name) + ".json");
+    const XWindow window = open({"--scene", "wide", "--a11y", left.string()});
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(address_a_draft(window));
+    ASSERT_EQ(kill(pid_, signal), 0);
+    ASSERT_EQ(wait_for_exit(pid_), 0) << "Mail did not end as a close ends it";
+
+    const auto after = read_tree(left);
+    ASSERT_TRUE(after);
+    const Value* to = find(*after, "text_field", "To");
+    ASSERT_TRUE(to);
+    EXPECT_EQ((*to)["value"], kRecipient);
   }
 }
 

@@ -87,8 +87,9 @@ WindowPlace place_window(int w, int h) {
 
 class SdlHost {
  public:
-  SdlHost(launch::Session& session, const launch::LaunchOptions& options)
-      : session_(session), options_(options) {}
+  SdlHost(launch::Session& session, const launch::LaunchOptions& options,
+          const HangupBlock& hangups)
+      : session_(session), options_(options), hangups_(hangups) {}
 
   std::expected<int, std::string> run();
 
@@ -108,6 +109,7 @@ class SdlHost {
 
   launch::Session& session_;
   const launch::LaunchOptions& options_;
+  const HangupBlock& hangups_;
   base::CHandle<SDL_Window, SDL_DestroyWindow> window_;
   std::unique_ptr<CairoScene> scene_;
   base::CHandle<SDL_Cursor, SDL_FreeCursor> cursors_[SDL_NUM_SYSTEM_CURSORS];
@@ -334,6 +336,8 @@ std::expected<int, std::string> SdlHost::run() {
   SdlVideo video;
   if (!video.ok)
     return std::unexpected(fmt::format("cannot start the video system: {}", SDL_GetError()));
+  // A hangup that came before is still pending and is taken now.
+  HangupWatch hangup(hangups_);
   if (auto opened = open(logical); !opened) return std::unexpected(opened.error());
   first_frame.join();
   if (!text_) text_ = std::make_unique<PangoTextRenderer>();  // the worker failed; draw() paints
@@ -382,6 +386,7 @@ std::expected<int, std::string> SdlHost::run() {
       if (SDL_WaitEventTimeout(&e, static_cast<int>(wait.count())) == 1) handle(e);
     }
   }
+  hangup.stop();  // its thread ends while the outputs are written
   // A window closed by its user leaves the tree (and the picture) it showed last, where asked for.
   if (!written) {
     if (auto w = write_outputs(true); !w) {
@@ -408,8 +413,9 @@ std::expected<int, std::string> SdlHost::run() {
 }  // namespace
 
 std::expected<int, std::string> run_sdl(launch::Session& session,
-                                        const launch::LaunchOptions& options) {
-  SdlHost host(session, options);
+                                        const launch::LaunchOptions& options,
+                                        const HangupBlock& hangups) {
+  SdlHost host(session, options, hangups);
   return host.run();
 }
 

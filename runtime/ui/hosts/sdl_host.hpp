@@ -5,13 +5,16 @@
 #include <expected>
 #include <string>
 
+#include "ui/hosts/sdl_hangup.hpp"
 #include "ui/launch/options.hpp"
 #include "ui/launch/session.hpp"
 
 namespace zelk_ui::hosts {
 
-// The exit status, or an error when no window could be opened.
+// The exit status, or an error when no window could be opened. A hangup that `hangups` keeps
+// pending closes the window.
 std::expected<int, std::string> run_sdl(launch::Session& session,
-                                        const launch::LaunchOptions& options);
+                                        const launch::LaunchOptions& options,
+                                        const HangupBlock& hangups);
 
 }  // namespace zelk_ui::hosts

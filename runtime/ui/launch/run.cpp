@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "base/log.hpp"
 #include "ui/hosts/headless_host.hpp"
@@ -85,8 +86,13 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args,
                "without one as: --headless --png FILE\n");
     return 1;
   }
-  // Before any thread starts, like the configuration root below.
-  if (!options->headless) refuse_session_bus_autolaunch();
+  // Before any thread starts, like the configuration root below. A headless run ends on its own
+  // and keeps a hangup's default action.
+  std::optional<hosts::HangupBlock> hangups;
+  if (!options->headless) {
+    refuse_session_bus_autolaunch();
+    hangups.emplace();
+  }
   if (options->config_root) {
     // The one root for everything the application stores (accounts, secrets, preferences, sync
     // status, attachments, the document): every part reads it from the same place. Set before any
@@ -106,7 +112,7 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args,
   if (options->headless) {
     status = hosts::run_headless(**session, *options);
   } else {
-    auto shown = hosts::run_sdl(**session, *options);
+    auto shown = hosts::run_sdl(**session, *options, *hangups);
     if (!shown) {
       fmt::print(stderr, "{}; run without a window as: --headless --png FILE\n", shown.error());
       status = 1;
