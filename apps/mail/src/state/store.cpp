@@ -19,6 +19,48 @@ std::uint64_t next_revision() {
 // a frame's worth of changes (a bulk action over the whole store) is still answered from it.
 constexpr std::size_t kMinLoggedChanges = 4'096;
 
+// A message stays in the store for the whole session, and its parts were mostly built by appending
+// (a decoded body, a list of addresses), which leaves up to as much spare capacity again. A copy
+// is exact already, so only what is moved in needs fitting.
+void fit(std::string& text) {
+  text.shrink_to_fit();
+}
+
+void fit(std::optional<std::string>& text) {
+  if (text) fit(*text);
+}
+
+void fit(Contact& contact) {
+  fit(contact.name);
+  fit(contact.address);
+}
+
+void fit(MailAttachment& attachment) {
+  fit(attachment.filename);
+  fit(attachment.mime);
+  fit(attachment.content);
+}
+
+template <typename T>
+void fit(std::vector<T>& items) {
+  items.shrink_to_fit();
+  for (T& item : items) fit(item);
+}
+
+void fit(MailMessage& message) {
+  fit(message.message_id);
+  fit(message.in_reply_to);
+  fit(message.from);
+  fit(message.to);
+  fit(message.cc);
+  fit(message.subject);
+  fit(message.text_body);
+  fit(message.html_body);
+  fit(message.attachments);
+  fit(message.labels);
+  fit(message.references);
+}
+
 }  // namespace
 
 bool SearchFolder::admits(const MailMessage& message) const {
@@ -86,6 +128,7 @@ void MailStore::upsert(MailMessage message) {
   const base::Uuid id = message.id;
   if (const MailMessage* old = get(id)) count(*old, -1);
   count(message, +1);
+  fit(message);
   auto [it, inserted] = messages_.insert_or_assign(id, std::move(message));
   if (inserted) order_.push_back(id);
   bump(id);
@@ -107,6 +150,7 @@ void MailStore::reinsert(MailMessage message, std::size_t position) {
   const base::Uuid id = message.id;
   if (const MailMessage* old = get(id)) count(*old, -1);
   count(message, +1);
+  fit(message);
   auto [it, inserted] = messages_.insert_or_assign(id, std::move(message));
   if (inserted) {
     const auto at = order_.begin() + static_cast<std::ptrdiff_t>(std::min(position, order_.size()));
