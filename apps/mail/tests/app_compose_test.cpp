@@ -685,6 +685,56 @@ TEST(ComposerClose, AnUntouchedOrDiscardedCompositionWritesNothing) {
   }
 }
 
+// The composer sees pointer moves only while it is open. Opened again with the pointer elsewhere,
+// a press acts where the pointer is now, never on the Send button it last closed over.
+TEST(ComposerPointer, APressRightAfterOpeningActsWhereThePointerIsNow) {
+  using mail::compose::ComposeField;
+  using mail::compose::ComposeHit;
+  struct Case {
+    const char* name;
+    zelk_ui::Point (*where)(const mail::compose::ComposeWindow&);
+    ComposeField focus;
+  };
+  const Case cases[] = {
+      {"outside the composer",
+       [](const mail::compose::ComposeWindow& c) {
+         return zelk_ui::Point{c.hit_rect(ComposeHit::Send).center().x, c.frame().y0 - 20};
+       },
+       ComposeField::To},
+      {"on the subject field",
+       [](const mail::compose::ComposeWindow& c) {
+         return c.hit_rect(ComposeHit::SubjectField).center();
+       },
+       ComposeField::Subject},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir root;
+    test_support::ScopedEnv env{"ZELK_CONFIG_ROOT", root.path().c_str()};
+    Launched l(root.path());
+    const auto status = [&] {
+      return l.app().state().read([](const mail::MailState& s) { return s.status; });
+    };
+    l.type("c");
+    ASSERT_TRUE(l.app().composer().is_open());
+    l.send(zelk_ui::PointerMove{l.app().composer().hit_rect(ComposeHit::Send).center()});
+    l.key(zelk_ui::NamedKey::Escape);
+    ASSERT_FALSE(l.app().composer().is_open());
+    const zelk_ui::Point target = c.where(l.app().composer());
+    l.send(zelk_ui::PointerMove{target});
+    l.type("c");
+    ASSERT_TRUE(l.app().composer().is_open());
+    const auto before = status();
+    // A second click of a double click: no move between the press and the opening.
+    l.send(zelk_ui::PointerButton{});
+    l.send(zelk_ui::PointerButton{zelk_ui::PointerButtonKind::Primary,
+                                  zelk_ui::ButtonState::Released});
+    EXPECT_TRUE(l.app().composer().is_open());
+    EXPECT_EQ(status(), before) << "nothing was sent";
+    EXPECT_EQ(l.app().composer().focus(), c.focus);
+  }
+}
+
 // --- The scenes ---
 
 TEST(ComposeScenes, TheSampleDraftOpensInItsFrameAndDescribesItself) {
