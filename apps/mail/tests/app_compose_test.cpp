@@ -3,6 +3,7 @@
 // in Drafts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -247,6 +248,15 @@ TEST_F(ComposeAppTest, AFailedSendKeepsTheMessageAndAllowsAnother) {
   EXPECT_TRUE(a->composer().is_open());
   EXPECT_EQ(a->composer().draft().subject, "Plan");
   EXPECT_TRUE(in(FolderRole::Sent).empty());
+  // The open composer stands for the window in the accessibility tree: it says the failure too.
+  const auto tree = a->accessibility();
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->role(), zelk_ui::AccessRole::Dialog);
+  const auto said = std::ranges::find_if(tree->children(), [](const zelk_ui::AccessNode& n) {
+    return n.role() == zelk_ui::AccessRole::Status;
+  });
+  ASSERT_NE(said, tree->children().end());
+  EXPECT_EQ(said->label(), "smtp: server said no");
   send();
 }
 

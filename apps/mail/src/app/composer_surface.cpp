@@ -2,6 +2,7 @@
 // window itself hit tests, paints and describes from one list of rectangles.
 #include "app/mail_app.hpp"
 #include "app/window_surfaces.hpp"
+#include "draw/text_helpers.hpp"
 
 namespace mail::app {
 
@@ -81,7 +82,17 @@ void ComposerSurface::paint(const SurfacePaint& p) {
 
 std::optional<zelk_ui::AccessNode> ComposerSurface::describe() const {
   if (!app_.composer_.is_open()) return std::nullopt;
-  return app_.composer_.compose_accessibility();
+  zelk_ui::AccessNode dialog = app_.composer_.compose_accessibility();
+  // The status line shows over the composer as well (a send in flight, a send that failed):
+  // the dialog, which stands for the whole window while open, says it too.
+  app_.state_.read([&](const MailState& s) {
+    if (!s.status) return;
+    zelk_ui::AccessStates polite;
+    polite.live_assertive = false;
+    dialog.push_child(zelk_ui::AccessNode(zelk_ui::AccessRole::Status, draw::clean_label(*s.status))
+                          .with_states(polite));
+  });
+  return dialog;
 }
 
 std::optional<zelk_ui::Rect> ComposerSurface::focus_rect() const {
