@@ -99,6 +99,34 @@ TEST(LaunchScenes, FirstRunWelcomesAndItsButtonReachesTheWelcomeScreen) {
               0);
 }
 
+// The welcome screen takes every key, and its button takes no focus: Enter and Space press it,
+// so a first run goes on without a pointer; other keys and Ctrl+Enter do nothing there.
+TEST(LaunchScenes, FirstRunOpensTheSetupSheetFromTheKeyboard) {
+  using zelk_ui::NamedKey;
+  struct Case {
+    const char* name;
+    zelk_ui::KeyEvent key;
+    zelk_ui::Modifiers modifiers;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"Enter", {zelk_ui::KeyState::Pressed, NamedKey::Enter}, {}, true},
+      {"Space", {zelk_ui::KeyState::Pressed, NamedKey::Space}, {}, true},
+      {"Ctrl+Enter", {zelk_ui::KeyState::Pressed, NamedKey::Enter}, {.control = true}, false},
+      {"a letter", {zelk_ui::KeyState::Pressed, std::string("c")}, {}, false},
+      {"Enter let go", {zelk_ui::KeyState::Released, NamedKey::Enter}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneRun run("firstrun");
+    ASSERT_TRUE(run.app().shows_welcome());
+    run.host->dispatch(c.key, c.modifiers);
+    run.host->draw_frame();
+    EXPECT_EQ(run.app().setup().is_open(), c.opens);
+    EXPECT_FALSE(run.app().welcome().activated());
+  }
+}
+
 TEST(LaunchScenes, TheStartHookNamesTheWindowAndRegistersTheMailActions) {
   SceneRun run("wide");
   EXPECT_EQ(run.session->app.window_title(), "Mail");

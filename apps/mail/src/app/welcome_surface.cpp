@@ -14,6 +14,14 @@ Route WelcomeSurface::route(const SurfaceInput& in) {
   if (app_.root_node_) {
     app_.welcome_.handle_event(in.event, in.modifiers, in.doc, in.handled, in.scale);
   }
+  // Its button is the screen's only control but takes no keyboard focus, and the screen takes
+  // every key: Enter and Space press it, so a first run needs no pointer.
+  if (const auto* key = std::get_if<zelk_ui::KeyEvent>(&in.event);
+      key && key->pressed() && !in.handled && !in.modifiers.shortcut() && !in.modifiers.alt &&
+      (key->is(zelk_ui::NamedKey::Enter) || key->is(zelk_ui::NamedKey::Space))) {
+    in.handled = app_.welcome_.perform_semantic_action(
+        {"mail.add-account", zelk_ui::Invocation::Activate}, in.doc);
+  }
   app_.take_welcome_activation();
   app_.needs_relayout_ = true;
   return Route::Done;
