@@ -95,6 +95,8 @@ class CairoScene final : public Scene {
   PixelBox device_box(const Affine& t, const Rect& r, double grow) const;
   PixelBox op_box(const Op& op);
   static std::uint64_t op_hash(const Op& op);
+  // Folds an axis-aligned FillRect into the damage grid tile by tile.
+  void add_fill_damage(const Op& op, const PixelBox& box);
   static bool cut_changes_pixels(const Op& op);
   void paint_op(const Op& op);
   void forget_frames() { damage_.forget(); }

@@ -266,6 +266,39 @@ std::uint64_t CairoScene::op_hash(const Op& op) {
   return h.get();
 }
 
+// A rectangle's pixels in a tile depend only on its edges that come near the tile: where it spans
+// the tile along an axis, each pixel is covered whole along it. So a background that grows or
+// shrinks leaves the tiles away from its moving edge as they were. Cairo places the far edge from
+// the near one plus the width, so an axis's far edge counts with its near one.
+void CairoScene::add_fill_damage(const Op& op, const PixelBox& box) {
+  PaintHash base;
+  base.value(static_cast<KindByte>(op.kind));
+  for (const double v : {op.t.xx, op.t.yx, op.t.xy, op.t.yy, op.t.x0, op.t.y0}) base.value(v);
+  for (const float v : {op.color.r, op.color.g, op.color.b, op.color.a}) base.value(v);
+  const double x0 = (op.t.xx * op.r.x0 + op.t.x0) * scale_;
+  const double x1 = (op.t.xx * op.r.x1 + op.t.x0) * scale_;
+  const double y0 = (op.t.yy * op.r.y0 + op.t.y0) * scale_;
+  const double y1 = (op.t.yy * op.r.y1 + op.t.y0) * scale_;
+  // 0 before the tile, 1 near it, 2 past it.
+  const auto place = [](double edge, int from, int to) -> std::uint32_t {
+    if (edge <= from - kMarginPixels) return 0;
+    return edge >= to + kMarginPixels ? 2 : 1;
+  };
+  damage_.add_each(box, [&](const PixelBox& tile) {
+    PaintHash h = base;
+    const std::uint32_t px0 = place(x0, tile.x0, tile.x1);
+    const std::uint32_t px1 = place(x1, tile.x0, tile.x1);
+    const std::uint32_t py0 = place(y0, tile.y0, tile.y1);
+    const std::uint32_t py1 = place(y1, tile.y0, tile.y1);
+    h.value(px0 | px1 << 2 | py0 << 4 | py1 << 6);
+    if (px0 == 1 || px1 == 1) h.value(op.r.x0);
+    if (px1 == 1) h.value(op.r.x1);
+    if (py0 == 1 || py1 == 1) h.value(op.r.y0);
+    if (py1 == 1) h.value(op.r.y1);
+    return h.get();
+  });
+}
+
 void CairoScene::paint_op(const Op& op) {
   const Point centre{op.r.x0, op.r.y0};
   switch (op.kind) {
@@ -322,7 +355,12 @@ void CairoScene::end_frame() {
       if (op.kind == Op::Kind::PushLayer) open.push_back(i);
       if (!boxes[i].is_empty() && cut_changes_pixels(op)) whole.push_back(box.intersect(surface));
     }
-    if (!boxes[i].is_empty()) damage_.add(boxes[i], op_hash(op));
+    if (boxes[i].is_empty()) continue;
+    if (op.kind == Op::Kind::FillRect && axis_aligned(op.t)) {
+      add_fill_damage(op, boxes[i]);
+    } else {
+      damage_.add(boxes[i], op_hash(op));
+    }
   }
   damage_.finish();
   // A curved or slanted shape comes out a shade different where a clip cuts through it (Cairo

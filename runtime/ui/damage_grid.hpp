@@ -4,6 +4,7 @@
 // each tile its box touches, in painting order. A tile whose hash equals the last frame's received
 // the same calls in the same order, so its pixels would come out the same: only the others are
 // damaged. Boxes must cover every pixel a call can touch (antialiasing included).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,19 @@ class DamageGrid {
   // Starts a frame over a surface of `width` x `height` pixels.
   void begin(int width, int height);
   void add(const PixelBox& box, std::uint64_t hash);
+  // As add, for a call whose pixels within a tile depend on less than all of it: `hash_in(tile)`
+  // gives what it depends on within that tile (its pixel box, clipped to the surface).
+  template <class F>
+  void add_each(const PixelBox& box, F&& hash_in) {
+    const Span s = tiles_of(box);
+    for (int row = s.r0; row < s.r1; ++row) {
+      for (int col = s.c0; col < s.c1; ++col) {
+        const PixelBox tile{col * kTile, row * kTile, std::min((col + 1) * kTile, width_),
+                            std::min((row + 1) * kTile, height_)};
+        fold(current_[index(col, row)], hash_in(tile));
+      }
+    }
+  }
   // Compares the frame with the last one; a new size or a forgotten last frame damages everything.
   void finish();
   // The next frame is compared with nothing: the pixels were changed outside the frames.
@@ -45,6 +59,7 @@ class DamageGrid {
     int c0 = 0, r0 = 0, c1 = 0, r1 = 0;  // tile columns and rows, ends exclusive
   };
   Span tiles_of(const PixelBox& box) const;
+  static void fold(std::uint64_t& tile, std::uint64_t hash);
   std::size_t index(int col, int row) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
            static_cast<std::size_t>(col);
@@ -58,8 +73,9 @@ class DamageGrid {
 };
 
 // Grows each rectangle until every box in `whole` it touches lies inside it (a call that must be
-// painted whole or not at all), and unites rectangles that overlap, so that no pixel is painted
-// twice.
+// painted whole or not at all), and keeps the rectangles apart, so that no pixel is painted twice:
+// where two come to overlap, the later gives up the common part (uniting them would repaint all of
+// their bounding box, often a whole column of the window that did not change).
 void grow_to_contain(std::vector<PixelBox>& rects, const std::vector<PixelBox>& whole);
 
 // Folds values into a 64-bit hash of what a drawing call depends on.

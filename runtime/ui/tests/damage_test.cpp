@@ -39,7 +39,7 @@ TEST(DamageGrid, DamagesTheTilesWhosePaintingChanged) {
       << "pixels changed outside the frames";
 }
 
-TEST(DamageGrid, GrowsRectanglesOverCallsPaintedWholeAndUnitesThoseThatMeet) {
+TEST(DamageGrid, GrowsRectanglesOverCallsPaintedWholeAndKeepsThemApart) {
   struct Case {
     const char* name;
     std::vector<PixelBox> rects;
@@ -53,7 +53,17 @@ TEST(DamageGrid, GrowsRectanglesOverCallsPaintedWholeAndUnitesThoseThatMeet) {
       {"two rectangles that come to overlap",
        {{0, 0, 32, 32}, {64, 0, 96, 32}},
        {{30, 10, 66, 20}},
-       {{0, 0, 96, 32}}},
+       {{0, 0, 66, 32}, {66, 0, 96, 32}}},
+      // Uniting these would paint their whole bounding box, the undamaged corner too.
+      {"an L stays an L",
+       {{0, 0, 96, 32}, {0, 32, 32, 96}},
+       {{20, 20, 40, 40}},
+       {{0, 0, 96, 40}, {0, 40, 40, 96}}},
+      // Cut off in bands across, the left part would cut the second call in two.
+      {"the rest cut so that it holds its calls whole",
+       {{32, 32, 96, 64}, {0, 0, 32, 96}},
+       {{28, 40, 40, 50}, {10, 20, 20, 40}},
+       {{28, 32, 96, 64}, {0, 0, 28, 96}, {28, 0, 40, 32}, {28, 64, 40, 96}}},
       {"apart stay apart",
        {{0, 0, 32, 32}, {64, 0, 96, 32}},
        {},
@@ -64,6 +74,15 @@ TEST(DamageGrid, GrowsRectanglesOverCallsPaintedWholeAndUnitesThoseThatMeet) {
     std::vector<PixelBox> rects = c.rects;
     grow_to_contain(rects, c.whole);
     EXPECT_EQ(rects, c.expected);
+    // What painting relies on: no pixel twice, and no call cut by a rectangle's edge.
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        EXPECT_TRUE(rects[i].intersect(rects[j]).is_empty()) << i << " and " << j << " overlap";
+      }
+      for (const PixelBox& box : c.whole) {
+        EXPECT_TRUE(rects[i].intersect(box).is_empty() || rects[i].unite(box) == rects[i]);
+      }
+    }
   }
 }
 
@@ -77,7 +96,8 @@ TEST(CairoScene, FramesPaintedOnlyWhereTheyChangedLookAsPaintedFresh) {
     std::string subject = "Coffee before the 3 o'clock?";
     double card_y = 60;
     float layer_opacity = 1.0f;
-    bool drawn_outside = false;  // something is painted straight onto the kept scene before it
+    bool drawn_outside = false;    // something is painted straight onto the kept scene before it
+    Rect panel{162, 0, 240, 160};  // under the card; a window resized moves its edges
   };
   const Frame frames[] = {
       {"first"},
@@ -88,6 +108,15 @@ TEST(CairoScene, FramesPaintedOnlyWhereTheyChangedLookAsPaintedFresh) {
       {"the card moved", 2, true, "Lunch on Friday?", 75.5},
       {"a translucent layer", 2, true, "Lunch on Friday?", 75.5, 0.5f},
       {"painted outside a frame", 2, true, "Lunch on Friday?", 75.5, 0.5f, true},
+      {"the panel narrower", 2, true, "Lunch on Friday?", 75.5, 0.5f, false, {162, 0, 236.5, 160}},
+      {"the panel shorter",
+       2,
+       true,
+       "Lunch on Friday?",
+       75.5,
+       0.5f,
+       false,
+       {162, 9.25, 236.5, 160}},
       {"back to the first", 1},
   };
   const Theme theme = Theme::dark();
@@ -118,6 +147,7 @@ TEST(CairoScene, FramesPaintedOnlyWhereTheyChangedLookAsPaintedFresh) {
                         theme.icon_secondary);
       }
     }
+    scene.fill_rect(Affine::identity(), f.panel, theme.panel_background);
     scene.stroke_line(Affine::identity(), {160, 0}, {160, 160}, 1, theme.accent);
     scene.stroke_round_rect(Affine::identity(), {4, 120, 150, 150}, 8, 1, theme.border);
     {
@@ -164,6 +194,48 @@ TEST(CairoScene, FramesPaintedOnlyWhereTheyChangedLookAsPaintedFresh) {
                                                static_cast<std::size_t>(kept.pixel_height()));
       }
     }
+  }
+}
+
+// A panel resized over a kept background: only the tiles near an edge that moved are painted again,
+// and they come out as painted fresh. Cairo places a rectangle's far edge from its near one, so a
+// moved near edge damages the far edge's tiles too.
+TEST(CairoScene, ARectangleResizedDamagesOnlyTheTilesNearItsEdges) {
+  constexpr int T = DamageGrid::kTile;
+  struct Case {
+    const char* name;
+    Rect before;
+    Rect after;
+    std::size_t repainted;
+  };
+  // Tiles of T x T over a surface 8 tiles wide and 3 high; an edge on a tile's border is near the
+  // tiles on both sides.
+  const Case cases[] = {
+      {"the far edge in", {3, 0, 250, 64}, {3, 0, 247.5, 64}, 3 * T * T},
+      {"the near edge in", {3, 0, 250, 64}, {5, 0, 250, 64}, 6 * T * T},
+      {"the bottom edge up", {3, 0, 250, 64}, {3, 0, 250, 54.75}, 16 * T * T},
+      {"unchanged", {3, 0, 250, 64}, {3, 0, 250, 64}, 0},
+  };
+  const Theme theme = Theme::dark();
+  const auto paint = [&](CairoScene& scene, const Rect& panel) {
+    scene.begin_frame();
+    scene.fill_rect(Affine::identity(), {0, 0, 8 * T, 3 * T}, theme.list_background);
+    scene.fill_rect(Affine::identity(), panel, theme.panel_background);
+    scene.end_frame();
+  };
+  const auto pixels = [](CairoScene& scene) {
+    const auto p = scene.pixels();
+    return std::vector<std::uint8_t>(p.begin(), p.end());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CairoScene kept(Size{8 * T, 3 * T}, 1.0);
+    paint(kept, c.before);
+    paint(kept, c.after);
+    EXPECT_EQ(kept.repainted_pixels(), c.repainted);
+    CairoScene fresh(Size{8 * T, 3 * T}, 1.0);
+    paint(fresh, c.after);
+    EXPECT_EQ(pixels(kept), pixels(fresh));
   }
 }
 
