@@ -45,23 +45,25 @@ TEST(BacklogPacing, AFrameAnsweringInputGetsWhatTheInteractionLeaves) {
   EXPECT_EQ(p.lasts(0.5), BacklogPacing::kIdle / 2);
   p.pacing.frame_ends();
 
-  // Such frames lately spent 2.5 ms on all else; this one's input came 0.5 ms before it.
-  p.answered_frame(0ms, 2500us);
+  // Such frames lately spent 1.5 ms on all else; this one's input came 0.5 ms before it, and a
+  // margin is left for what the estimate misses.
+  p.answered_frame(0ms, 1500us);
   p.pacing.input();
   p.at += 500us;
   p.pacing.frame_begins(false);
+  EXPECT_EQ(p.lasts(1), BacklogPacing::kInteraction - BacklogPacing::kMargin - 2ms);
   EXPECT_EQ(p.lasts(1), 1ms);
   // A step's time is taken from what is left.
   const Clock::time_point start = p.at;
   p.at += 300us;
   p.pacing.spend(start);
   EXPECT_EQ(p.lasts(1), 700us);
-  p.at += 2500us;
+  p.at += 1500us;
   p.pacing.frame_ends();
 
   // A new size counts as input although no event reached the application.
   p.pacing.frame_begins(true);
-  EXPECT_EQ(p.lasts(1), BacklogPacing::kInteraction - 2500us);
+  EXPECT_EQ(p.lasts(1), BacklogPacing::kInteraction - BacklogPacing::kMargin - 1500us);
 }
 
 TEST(BacklogPacing, CostlyFramesLeaveTheLeastAndCheapOnesGiveMoreBackSlowly) {
@@ -81,7 +83,7 @@ TEST(BacklogPacing, CostlyFramesLeaveTheLeastAndCheapOnesGiveMoreBackSlowly) {
     p.pacing.frame_ends();
   }
   p.pacing.frame_begins(true);
-  EXPECT_GT(p.lasts(1), BacklogPacing::kInteraction - 100us);
+  EXPECT_GT(p.lasts(1), BacklogPacing::kInteraction - BacklogPacing::kMargin - 100us);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #pragma once
 // How much of each frame the launch backlogs (seeding the document, copying the messages for the
 // search catalogue) may take. A frame that answers input gets what the interaction leaves of
-// kInteraction: the time since the input came, and what such frames have lately spent on all else
-// (state, layout, paint), are taken off. A frame without input gets kIdle, so the backlogs finish
-// promptly while the window is left alone. Every frame gets kAtLeast, so they finish under
-// continuous input too. UI thread only.
+// kInteraction less kMargin: the time since the input came, and what such frames have lately spent
+// on all else (state, layout, paint), are taken off. A frame without input gets kIdle, so the
+// backlogs finish promptly while the window is left alone. Every frame gets kAtLeast, so they
+// finish under continuous input too. UI thread only.
 #include <chrono>
 #include <optional>
 
@@ -17,6 +17,9 @@ class BacklogPacing {
   using Clock = base::TimeBudget::Clock;
   // The whole of an interaction: its event, state, layout and paint.
   static constexpr Clock::duration kInteraction = std::chrono::milliseconds(4);
+  // Never planned for: what the estimate of all else misses (a frame costlier than lately's, the
+  // commit of what was seeded, a busy machine) must not take the interaction past kInteraction.
+  static constexpr Clock::duration kMargin = std::chrono::milliseconds(1);
   // Half of a 60 Hz frame: input that comes meanwhile waits no longer than that.
   static constexpr Clock::duration kIdle = std::chrono::milliseconds(8);
   static constexpr Clock::duration kAtLeast = std::chrono::microseconds(250);
