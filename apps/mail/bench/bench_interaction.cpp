@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/mail_app.hpp"
 #include "generated_mailbox.hpp"
@@ -49,12 +50,6 @@ double thread_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The mean processor time of the measured interactions, in milliseconds.
-void report_cpu(benchmark::State& state, double cpu) {
-  state.counters["cpu_ms"] =
-      1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
-
 // One window over a generated mailbox, settled after its first frames.
 class Window {
  public:
@@ -89,13 +84,20 @@ class Window {
   template <class F>
   double timed(F&& step, double* cpu) {
     const double cpu_start = thread_seconds();
+    const std::uint64_t paints = loop_.paints();
     const auto start = Clock::now();
     step();
     frame();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (cpu != nullptr) *cpu += thread_seconds() - cpu_start;
+    if (cpu != nullptr) {
+      *cpu += thread_seconds() - cpu_start;
+      if (loop_.paints() != paints) repainted_ += scene_.repainted_pixels();
+    }
     return wall;
   }
+
+  // The pixels the measured interactions painted again since the last call.
+  std::size_t take_repainted() { return std::exchange(repainted_, 0); }
 
   template <class F>
   decltype(auto) peek(F&& f) const {
@@ -117,6 +119,7 @@ class Window {
   zelk_ui::CairoScene scene_;
   zelk_ui::PangoTextRenderer text_;
   zelk_ui::Instant now_{std::chrono::hours(1)};
+  std::size_t repainted_ = 0;
 };
 
 // One window per mailbox size, kept between benchmarks: building one costs seconds at 100,000.
@@ -125,6 +128,14 @@ Window& window(std::int64_t messages) {
   auto& slot = windows[messages];
   if (!slot) slot = std::make_unique<Window>(static_cast<std::size_t>(messages));
   return *slot;
+}
+
+// The mean processor time of the measured interactions in milliseconds, and the thousands of
+// pixels each painted again: the paint's work, which a loaded machine does not change.
+void report(benchmark::State& state, Window& w, double cpu) {
+  const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["cpu_ms"] = 1e3 * cpu / n;
+  state.counters["repainted_kpx"] = 1e-3 * static_cast<double>(w.take_repainted()) / n;
 }
 
 zelk_ui::Event key(zelk_ui::NamedKey k) {
@@ -166,7 +177,7 @@ void run_pair(benchmark::State& state, const zelk_ui::Event& there, const zelk_u
     forth = !forth;
   }
   state.counters["paints"] = static_cast<double>(w.paints() - paints);
-  report_cpu(state, cpu);
+  report(state, w, cpu);
 }
 
 bool selection_moves(benchmark::State& state, Window& w) {
@@ -185,7 +196,7 @@ void BM_ArrowDown(benchmark::State& state) {
     state.SetIterationTime(w.interact(key(zelk_ui::NamedKey::ArrowDown), &cpu));
     w.interact(key(zelk_ui::NamedKey::ArrowUp));
   }
-  report_cpu(state, cpu);
+  report(state, w, cpu);
 }
 
 void BM_ArrowUp(benchmark::State& state) {
@@ -196,7 +207,7 @@ void BM_ArrowUp(benchmark::State& state) {
     w.interact(key(zelk_ui::NamedKey::ArrowDown));
     state.SetIterationTime(w.interact(key(zelk_ui::NamedKey::ArrowUp), &cpu));
   }
-  report_cpu(state, cpu);
+  report(state, w, cpu);
 }
 
 // "s" stars the selected message and, pressed again, takes the star off.
@@ -222,7 +233,7 @@ void BM_MarkUnread(benchmark::State& state) {
     w.read_selected();
     state.SetIterationTime(w.interact(key("u"), &cpu));
   }
-  report_cpu(state, cpu);
+  report(state, w, cpu);
 }
 
 // A window edge dragged a pixel at a time, narrower and back, each size a new frame.
@@ -235,7 +246,7 @@ void BM_Resize(benchmark::State& state) {
     const double narrower = phase < 64 ? phase : 128 - phase;
     state.SetIterationTime(w.resize({kWindow.width - narrower, kWindow.height}, &cpu));
   }
-  report_cpu(state, cpu);
+  report(state, w, cpu);
   w.resize(kWindow, nullptr);
 }
 
@@ -256,7 +267,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
                                                       : key(zelk_ui::NamedKey::Backspace);
     state.SetIterationTime(w.interact(event, &cpu));
   }
-  report_cpu(state, cpu);
+  report(state, w, cpu);
   while (step++ % (2 * kWord.size()) != 0) w.interact(key(zelk_ui::NamedKey::Backspace));
   w.interact(key(zelk_ui::NamedKey::Escape));
 }
