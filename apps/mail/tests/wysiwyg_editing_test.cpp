@@ -154,6 +154,23 @@ TEST(WysiwygEditing, ShiftArrowsSelectAcrossBlocksByWholeCharacters) {
   EXPECT_EQ(texts(e), "a|b");
 }
 
+// A letter with its combining mark, or an emoji with its skin tone, is one caret step and one
+// deletion: typing after a step never lands between its parts.
+TEST(WysiwygEditing, ArrowsAndDeletionsStepOverWholeClusters) {
+  auto e = editor_with("e\u0301\U0001F44D\U0001F3FD");
+  e.set_cursor({0, 3});
+  e.handle_key(key(NamedKey::ArrowLeft), {});
+  EXPECT_EQ(e.cursor(), (TextPosition{0, 2}));
+  e.handle_key(key(NamedKey::ArrowLeft), {});
+  EXPECT_EQ(e.cursor(), (TextPosition{0, 0}));
+  e.handle_key(key(NamedKey::ArrowRight), {});
+  EXPECT_EQ(e.cursor(), (TextPosition{0, 2}));
+  e.handle_key(key(NamedKey::Delete), {});
+  EXPECT_EQ(texts(e), "e\u0301");
+  e.handle_key(key(NamedKey::Backspace), {});
+  EXPECT_EQ(texts(e), "");
+}
+
 TEST(WysiwygEditing, LinkWithoutSelectionInsertsTheUrlSelectedAndUnderlined) {
   auto e = editor_with("see ");
   e.insert_link("https://x.example/");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/graphemes.hpp"
 #include "base/utf8.hpp"
 #include "ui/scene.hpp"
 #include "ui/theme.hpp"
@@ -16,6 +17,27 @@ constexpr char32_t kBullet = U'\u2022';
 
 bool is_control(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// The bytes base::utf8 encodes `c` in.
+std::size_t utf8_length(char32_t c) {
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+enum class Step : std::uint8_t { Back, Forward };
+
+// The character index of the grapheme cluster boundary next to `caret`: a letter with its
+// combining marks, or an emoji with its modifiers, is one step of the caret and one deletion.
+std::size_t cluster_step(std::u32string_view chars, std::string_view utf8, std::size_t caret,
+                         Step step) {
+  std::size_t byte = 0;
+  for (std::size_t i = 0; i < caret && i < chars.size(); ++i) byte += utf8_length(chars[i]);
+  const std::size_t target = step == Step::Forward
+                                 ? base::unicode::next_grapheme_boundary(utf8, byte)
+                                 : base::unicode::previous_grapheme_boundary(utf8, byte);
+  std::size_t index = 0;
+  for (byte = 0; index < chars.size() && byte < target; ++index) byte += utf8_length(chars[index]);
+  return index;
 }
 
 // Keeps what a field can hold: line breaks (as "\n") only in a multi-line field, where a single
@@ -184,15 +206,16 @@ bool TextInput::handle_key(const KeyEvent& key, const Modifiers& mods) {
       case NamedKey::Backspace:
         if (!erase_selection()) {
           if (caret_ == 0) return true;
-          chars_.erase(--caret_, 1);
-          anchor_ = caret_;
+          const std::size_t from = cluster_step(chars_, text_, caret_, Step::Back);
+          chars_.erase(from, caret_ - from);
+          caret_ = anchor_ = from;
         }
         text_changed();
         return true;
       case NamedKey::Delete:
         if (!erase_selection()) {
           if (caret_ == chars_.size()) return true;
-          chars_.erase(caret_, 1);
+          chars_.erase(caret_, cluster_step(chars_, text_, caret_, Step::Forward) - caret_);
         }
         text_changed();
         return true;
@@ -200,14 +223,14 @@ bool TextInput::handle_key(const KeyEvent& key, const Modifiers& mods) {
         if (!extend && selection()) {
           move_caret(selection()->first, false);
         } else {
-          move_caret(caret_ == 0 ? 0 : caret_ - 1, extend);
+          move_caret(cluster_step(chars_, text_, caret_, Step::Back), extend);
         }
         return true;
       case NamedKey::ArrowRight:
         if (!extend && selection()) {
           move_caret(selection()->second, false);
         } else {
-          move_caret(caret_ + 1, extend);
+          move_caret(cluster_step(chars_, text_, caret_, Step::Forward), extend);
         }
         return true;
       case NamedKey::Home:
