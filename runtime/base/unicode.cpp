@@ -12,6 +12,8 @@
 namespace base::unicode {
 
 bool is_white_space(char32_t c) {
+  // Most text is ASCII, and asking the property table costs more than the rest of a preview.
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#include <cstdint>
 
 #include "base/fnv.hpp"
 #include "base/unicode.hpp"
@@ -50,6 +53,15 @@ TEST(Unicode, TrimsWhiteSpaceAndLowercasesFully) {
   EXPECT_EQ(base::unicode::trim_start("\xC2\xA0\xC0\xA0x"), "\xC0\xA0x");
   // Full lower-casing: capital I with dot above becomes i + combining dot.
   EXPECT_EQ(base::unicode::to_lower("\xC4\xB0"), "i\xCC\x87");
+}
+
+// The ASCII answers are written out, away from the property table: they must agree with it.
+TEST(Unicode, WhiteSpaceAgreesWithTheCharacterDatabase) {
+  for (char32_t c = 0; c < 0x100; ++c) {
+    EXPECT_EQ(base::unicode::is_white_space(c),
+              u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0)
+        << static_cast<std::uint32_t>(c);
+  }
 }
 
 TEST(Uuid, RoundTripsAndRefusesMalformedText) {
