@@ -284,18 +284,21 @@ void CairoScene::add_fill_damage(const Op& op, const PixelBox& box) {
     if (edge <= from - kMarginPixels) return 0;
     return edge >= to + kMarginPixels ? 2 : 1;
   };
+  // A large background touches hundreds of tiles: each edge is hashed once, not once a tile.
+  const auto edge_hash = [](double v) { return PaintHash().value(v).get(); };
+  const std::uint64_t hx0 = edge_hash(op.r.x0), hx1 = edge_hash(op.r.x1);
+  const std::uint64_t hy0 = edge_hash(op.r.y0), hy1 = edge_hash(op.r.y1);
   damage_.add_each(box, [&](const PixelBox& tile) {
-    PaintHash h = base;
     const std::uint32_t px0 = place(x0, tile.x0, tile.x1);
     const std::uint32_t px1 = place(x1, tile.x0, tile.x1);
     const std::uint32_t py0 = place(y0, tile.y0, tile.y1);
     const std::uint32_t py1 = place(y1, tile.y0, tile.y1);
-    h.value(px0 | px1 << 2 | py0 << 4 | py1 << 6);
-    if (px0 == 1 || px1 == 1) h.value(op.r.x0);
-    if (px1 == 1) h.value(op.r.x1);
-    if (py0 == 1 || py1 == 1) h.value(op.r.y0);
-    if (py1 == 1) h.value(op.r.y1);
-    return h.get();
+    std::uint64_t h = base.get() ^ (px0 | px1 << 2 | py0 << 4 | py1 << 6);
+    if (px0 == 1 || px1 == 1) h = PaintHash::combine(h, hx0);
+    if (px1 == 1) h = PaintHash::combine(h, hx1);
+    if (py0 == 1 || py1 == 1) h = PaintHash::combine(h, hy0);
+    if (py1 == 1) h = PaintHash::combine(h, hy1);
+    return PaintHash::combine(h, 0);
   });
 }
 

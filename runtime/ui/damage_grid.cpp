@@ -235,6 +235,10 @@ void grow_to_contain(std::vector<PixelBox>& rects, const std::vector<PixelBox>& 
   grow_and_unite(rects, whole);
 }
 
+std::uint64_t PaintHash::combine(std::uint64_t h, std::uint64_t more) {
+  return mix(h ^ more);
+}
+
 PaintHash& PaintHash::bytes(const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   std::size_t i = 0;

@@ -87,6 +87,8 @@ class PaintHash {
     return bytes(&v, sizeof v);
   }
   std::uint64_t get() const { return h_; }
+  // Folds one hash into another, order mattering.
+  static std::uint64_t combine(std::uint64_t h, std::uint64_t more);
 
  private:
   std::uint64_t h_ = 0xcbf29ce484222325ULL;
