@@ -127,6 +127,30 @@ TEST(LaunchScenes, FirstRunOpensTheSetupSheetFromTheKeyboard) {
   }
 }
 
+// The welcome screen does not see the pointer while the setup sheet is over it: a click where
+// the pointer rests once the sheet is gone acts there, not on the button it last left.
+TEST(LaunchScenes, FirstRunAPressAfterTheSheetClosesActsWhereThePointerIsNow) {
+  SceneRun run("firstrun");
+  const auto click = [&] {
+    run.host->dispatch(zelk_ui::PointerButton{}, {});
+    run.host->dispatch(
+        zelk_ui::PointerButton{zelk_ui::PointerButtonKind::Primary, zelk_ui::ButtonState::Released},
+        {});
+    run.host->draw_frame();
+  };
+  const auto button = run.app().welcome().action_rect();
+  ASSERT_TRUE(button);
+  run.host->dispatch(zelk_ui::PointerMove{button->center()}, {});
+  click();
+  ASSERT_TRUE(run.app().setup().is_open());
+  run.host->dispatch(zelk_ui::PointerMove{{button->center().x, button->y1 + 200}}, {});
+  run.host->dispatch(zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, zelk_ui::NamedKey::Escape}, {});
+  run.host->draw_frame();
+  ASSERT_FALSE(run.app().setup().is_open());
+  click();
+  EXPECT_FALSE(run.app().setup().is_open()) << "a click below the button opened the sheet";
+}
+
 TEST(LaunchScenes, TheStartHookNamesTheWindowAndRegistersTheMailActions) {
   SceneRun run("wide");
   EXPECT_EQ(run.session->app.window_title(), "Mail");
