@@ -18,6 +18,11 @@ zelk_document::Document& DocumentSlot::document() {
 }
 
 void DocumentSlot::commit() {
+  if (auto* doc = std::get_if<zelk_document::Document>(&doc_)) {
+    // Nothing saves or sends an in-memory document's changes: keeping them would only grow.
+    (void)doc->take_changes();
+    return;
+  }
   (void)document().commit();
 }
 

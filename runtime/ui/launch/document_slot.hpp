@@ -23,7 +23,8 @@ class DocumentSlot {
   zelk_document::Document& document();
   bool is_persisted() const { return std::holds_alternative<persist::PersistedDocument>(doc_); }
 
-  // Called after every widget operation that was handed the document.
+  // Called after every widget operation that was handed the document. An in-memory document
+  // then forgets its changes, which nothing saves.
   void commit();
   // Saves when the heads changed and the last save is at least a second old (or `force`).
   // Failures are logged and retried by a later call; they never stop the loop.

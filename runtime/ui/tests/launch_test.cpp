@@ -398,6 +398,12 @@ TEST(DocumentPersistence, SavesChangedHeadsAtMostOnceASecondAndAtExit) {
   ASSERT_TRUE(scene);
   hosts::HeadlessHost scene_host(**scene, std::make_unique<TestTextRenderer>());
   ASSERT_TRUE(scene_host.perform({"probe:save", SetValue{"x"}}));
+  // Nothing saves its changes, so it keeps none: only the content.
+  zelk_document::Document& scene_doc = scene_host.loop().document().document();
+  EXPECT_TRUE(scene_doc.history().empty());
+  auto written = scene_doc.get(zelk_document::ROOT, std::string("probe"));
+  ASSERT_TRUE(written && *written);
+  EXPECT_EQ(std::get<std::string>(std::get<zelk_document::Scalar>(**written)), "x");
   scene_host.loop().finish(scene_host.now());
   EXPECT_FALSE(std::filesystem::exists(persist::document_path(scene_dir.path(), "so.zelk.probe")));
 }
