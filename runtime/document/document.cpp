@@ -71,9 +71,9 @@ void Document::touched(const Op& op) {
       below = at;
       at = &objects_.at(at->parent);
     }
-    touch.root_key = at->key.value_or(std::string());
+    touch.root_key = at->keyed ? at->key : std::string();
     if (below != nullptr) {
-      touch.entry_key = below->key;
+      if (below->keyed) touch.entry_key = below->key;
     } else if (key) {
       touch.entry_key = *key;
     }
@@ -118,8 +118,8 @@ std::expected<std::optional<Value>, std::string> Document::get(const ObjId& obj,
   if (o.type == ObjType::List) {
     const auto* index = std::get_if<std::size_t>(&prop);
     if (!index) return error("a list is read by index");
-    if (*index >= o.items.size()) return std::optional<Value>{};
-    return std::optional<Value>{o.items[*index]};
+    if (*index >= o.seq().items.size()) return std::optional<Value>{};
+    return std::optional<Value>{o.seq().items[*index]};
   }
   return error("a text object has no entries");
 }
@@ -133,7 +133,8 @@ const Value* Document::find_in_map(const ObjId& map, std::string_view key) const
 const Value* Document::find_in_list(const ObjId& list, std::size_t index) const {
   const auto obj = objects_.find(list);
   if (obj == objects_.end() || obj->second.type != ObjType::List) return nullptr;
-  return index < obj->second.items.size() ? &obj->second.items[index] : nullptr;
+  const std::vector<Value>& items = obj->second.seq().items;
+  return index < items.size() ? &items[index] : nullptr;
 }
 
 std::expected<std::vector<std::string>, std::string> Document::keys(const ObjId& obj) const {
@@ -153,9 +154,9 @@ std::expected<std::size_t, std::string> Document::length(const ObjId& obj) const
     case ObjType::Map:
       return (*found)->entries.size();
     case ObjType::List:
-      return (*found)->items.size();
+      return (*found)->seq().items.size();
     case ObjType::Text:
-      return (*found)->chars.size();
+      return (*found)->seq().chars.size();
   }
   return 0;
 }
@@ -170,7 +171,7 @@ std::expected<std::string, std::string> Document::text(const ObjId& obj) const {
   auto found = find(obj);
   if (!found) return std::unexpected(found.error());
   if ((*found)->type != ObjType::Text) return error("not a text object");
-  return base::utf8::encode((*found)->chars);
+  return base::utf8::encode((*found)->seq().chars);
 }
 
 std::expected<void, std::string> Document::apply(const Op& op, const ObjId& id) {
@@ -196,28 +197,29 @@ std::expected<void, std::string> Document::apply(const Op& op, const ObjId& id) 
   } else {
     const auto* elem = std::get_if<ObjId>(&op.key);
     if (!elem) return error("a sequence is written by element");
+    Sequence& seq = o.seq();
     // Recent elements are the likeliest targets: search from the end.
     std::size_t pos = 0;
     if (!(inserts && elem->is_root())) {
-      auto found = std::find(o.elems.rbegin(), o.elems.rend(), *elem);
-      if (found == o.elems.rend()) return error("unknown element");
-      pos = static_cast<std::size_t>(o.elems.rend() - found - 1) + (inserts ? 1 : 0);
+      auto found = std::find(seq.elems.rbegin(), seq.elems.rend(), *elem);
+      if (found == seq.elems.rend()) return error("unknown element");
+      pos = static_cast<std::size_t>(seq.elems.rend() - found - 1) + (inserts ? 1 : 0);
     }
     const auto at = static_cast<std::ptrdiff_t>(pos);
     if (o.type == ObjType::List) {
       switch (op.kind) {
         case Op::Kind::Put:
         case Op::Kind::PutObject:
-          o.items[pos] = new_value();
+          seq.items[pos] = new_value();
           break;
         case Op::Kind::Insert:
         case Op::Kind::InsertObject:
-          o.items.insert(o.items.begin() + at, new_value());
-          o.elems.insert(o.elems.begin() + at, id);
+          seq.items.insert(seq.items.begin() + at, new_value());
+          seq.elems.insert(seq.elems.begin() + at, id);
           break;
         case Op::Kind::Delete:
-          o.items.erase(o.items.begin() + at);
-          o.elems.erase(o.elems.begin() + at);
+          seq.items.erase(seq.items.begin() + at);
+          seq.elems.erase(seq.elems.begin() + at);
           break;
       }
     } else if (op.kind == Op::Kind::Insert) {
@@ -225,19 +227,19 @@ std::expected<void, std::string> Document::apply(const Op& op, const ObjId& id) 
       if (!text || !base::utf8::is_valid(*text) || base::utf8::count(*text) != 1) {
         return error("a text object takes one character per insert");
       }
-      o.chars.insert(o.chars.begin() + at, base::utf8::decode(*text).front());
-      o.elems.insert(o.elems.begin() + at, id);
+      seq.chars.insert(seq.chars.begin() + at, base::utf8::decode(*text).front());
+      seq.elems.insert(seq.elems.begin() + at, id);
     } else if (op.kind == Op::Kind::Delete) {
-      o.chars.erase(o.chars.begin() + at);
-      o.elems.erase(o.elems.begin() + at);
+      seq.chars.erase(seq.chars.begin() + at);
+      seq.elems.erase(seq.elems.begin() + at);
     } else {
       return error("a text object takes only characters");
     }
   }
   if (creates) {
-    std::optional<std::string> key;
+    std::optional<std::string_view> key;
     if (o.type == ObjType::Map) key = std::get<std::string>(op.key);
-    objects_.emplace(id, Object{op.type, {}, {}, {}, {}, op.obj, std::move(key)});
+    objects_.emplace(id, Object(op.type, op.obj, key));
   }
   return {};
 }
@@ -255,11 +257,11 @@ std::expected<OpKey, std::string> Document::key_for(const ObjId& obj, const Prop
   const auto* index = std::get_if<std::size_t>(&prop);
   if (!index) return error("a sequence is written by index");
   if (insert) {
-    if (*index > o.elems.size()) return error("index out of range");
-    return OpKey(*index == 0 ? ROOT : o.elems[*index - 1]);
+    if (*index > o.seq().elems.size()) return error("index out of range");
+    return OpKey(*index == 0 ? ROOT : o.seq().elems[*index - 1]);
   }
-  if (*index >= o.elems.size()) return error("index out of range");
-  return OpKey(o.elems[*index]);
+  if (*index >= o.seq().elems.size()) return error("index out of range");
+  return OpKey(o.seq().elems[*index]);
 }
 
 std::expected<ObjId, std::string> Document::write(Op op) {
@@ -370,15 +372,16 @@ std::expected<void, std::string> Document::splice_text(const ObjId& obj, std::si
   const Object& o = **found;
   if (o.type != ObjType::Text) return error("only a text object takes splices");
   if (!base::utf8::is_valid(text)) return error("text is not valid UTF-8");
-  if (index > o.chars.size() || remove > o.chars.size() - index) {
+  const Sequence& seq = o.seq();
+  if (index > seq.chars.size() || remove > seq.chars.size() - index) {
     return error("text range out of range");
   }
   // Checked whole first, so a splice is never applied in part.
   for (std::size_t k = 0; k < remove; ++k) {
-    auto written = write(make_op(Op::Kind::Delete, obj, OpKey(o.elems[index])));
+    auto written = write(make_op(Op::Kind::Delete, obj, OpKey(seq.elems[index])));
     if (!written) return std::unexpected(written.error());
   }
-  ObjId after = index == 0 ? ROOT : o.elems[index - 1];
+  ObjId after = index == 0 ? ROOT : seq.elems[index - 1];
   for (char32_t c : base::utf8::decode(text)) {
     Op op = make_op(Op::Kind::Insert, obj, OpKey(after));
     std::string one;

@@ -19,6 +19,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -120,14 +121,46 @@ class Document {
   static std::expected<Document, std::string> load_from_file(const std::filesystem::path& path);
 
  private:
+  // A list's or text's elements, apart from the object so that the many maps do without them.
+  struct Sequence {
+    std::vector<Value> items;  // List
+    std::u32string chars;      // Text
+    std::vector<ObjId> elems;  // the inserting op of each item or character
+  };
+
   struct Object {
     ObjType type = ObjType::Map;
-    EntryMap entries;                // Map
-    std::vector<Value> items;        // List
-    std::u32string chars;            // Text
-    std::vector<ObjId> elems;        // List and Text: the inserting op of each item or character
-    ObjId parent;                    // where it was created; the root names itself
-    std::optional<std::string> key;  // its key there, when the parent is a map
+    bool keyed = false;                  // the parent is a map, and `key` names the entry
+    EntryMap entries;                    // Map
+    std::unique_ptr<Sequence> sequence;  // List and Text, made with the object
+    ObjId parent;                        // where it was created; the root names itself
+    std::string key;
+
+    Object() = default;
+    Object(ObjType made_type, ObjId made_in, std::optional<std::string_view> made_key)
+        : type(made_type),
+          keyed(made_key.has_value()),
+          sequence(made_type == ObjType::Map ? nullptr : std::make_unique<Sequence>()),
+          parent(std::move(made_in)),
+          key(made_key.value_or(std::string_view())) {}
+    Object(const Object& other)
+        : type(other.type),
+          keyed(other.keyed),
+          entries(other.entries),
+          sequence(other.sequence ? std::make_unique<Sequence>(*other.sequence) : nullptr),
+          parent(other.parent),
+          key(other.key) {}
+    Object& operator=(const Object& other) {
+      if (this != &other) *this = Object(other);
+      return *this;
+    }
+    Object(Object&&) noexcept = default;
+    Object& operator=(Object&&) noexcept = default;
+    ~Object() = default;
+
+    // Only for a list or text object.
+    Sequence& seq() { return *sequence; }
+    const Sequence& seq() const { return *sequence; }
   };
 
   class InstanceTag {
@@ -164,10 +197,11 @@ class Document {
 
   std::string actor_;
   Actor self_;  // actor_, shared by the ids of this document's own writes
+  // By counter alone: counters rarely repeat across actors (each write counts past every op
+  // seen), and a hash this cheap need not be kept beside each of the many objects.
   struct IdHash {
-    std::size_t operator()(const ObjId& id) const {
-      return std::hash<std::uint64_t>()(id.counter) * 0x9e3779b97f4a7c15ull ^
-             std::hash<std::string_view>()(id.actor.view());
+    std::size_t operator()(const ObjId& id) const noexcept {
+      return static_cast<std::size_t>(id.counter * 0x9e3779b97f4a7c15ull);
     }
   };
   // Hashed: a snapshot names its objects in no order an ordered tree would insert cheaply.

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "document/value.hpp"
@@ -28,92 +28,110 @@ class EntryMap {
   }
 
  public:
-  std::size_t size() const {
-    return std::visit([](const auto& entries) { return entries.size(); }, entries_);
+  EntryMap() = default;
+  EntryMap(const EntryMap& other)
+      : flat_(other.flat_), tree_(other.tree_ ? std::make_unique<Tree>(*other.tree_) : nullptr) {}
+  EntryMap& operator=(const EntryMap& other) {
+    if (this != &other) *this = EntryMap(other);
+    return *this;
   }
+  EntryMap(EntryMap&&) noexcept = default;
+  EntryMap& operator=(EntryMap&&) noexcept = default;
+  ~EntryMap() = default;
+
+  std::size_t size() const { return tree_ ? tree_->size() : flat_.size(); }
   bool empty() const { return size() == 0; }
 
   const Value* find(std::string_view key) const {
-    if (const auto* flat = std::get_if<Flat>(&entries_)) {
-      const auto it = lower(*flat, key);
-      return it != flat->end() && it->first == key ? &it->second : nullptr;
+    if (!tree_) {
+      const auto it = lower(flat_, key);
+      return it != flat_.end() && it->first == key ? &it->second : nullptr;
     }
-    const Tree& tree = std::get<Tree>(entries_);
-    const auto it = tree.find(key);
-    return it == tree.end() ? nullptr : &it->second;
+    const auto it = tree_->find(key);
+    return it == tree_->end() ? nullptr : &it->second;
   }
 
   void assign(std::string_view key, Value value) {
-    if (auto* flat = std::get_if<Flat>(&entries_)) {
-      const auto it = lower(*flat, key);
-      if (it != flat->end() && it->first == key) {
+    if (!tree_) {
+      const auto it = lower(flat_, key);
+      if (it != flat_.end() && it->first == key) {
         it->second = std::move(value);
         return;
       }
-      if (flat->size() < kFlatEntries) {
-        flat->emplace(it, std::string(key), std::move(value));
+      if (flat_.size() < kFlatEntries) {
+        const auto at = it - flat_.begin();
+        make_room();
+        flat_.emplace(flat_.begin() + at, std::string(key), std::move(value));
         return;
       }
       grow();
     }
-    std::get<Tree>(entries_).insert_or_assign(std::string(key), std::move(value));
+    tree_->insert_or_assign(std::string(key), std::move(value));
   }
 
   void erase(std::string_view key) {
-    if (auto* flat = std::get_if<Flat>(&entries_)) {
-      const auto it = lower(*flat, key);
-      if (it != flat->end() && it->first == key) flat->erase(it);
+    if (!tree_) {
+      const auto it = lower(flat_, key);
+      if (it != flat_.end() && it->first == key) flat_.erase(it);
       return;
     }
-    Tree& tree = std::get<Tree>(entries_);
-    if (const auto it = tree.find(key); it != tree.end()) tree.erase(it);
+    if (const auto it = tree_->find(key); it != tree_->end()) tree_->erase(it);
   }
 
   // Adds an entry after every other, as a reader of entries in key order does; refused (false)
   // when the key does not come after the last one.
   bool append(std::string_view key, Value value) {
-    if (auto* flat = std::get_if<Flat>(&entries_)) {
-      if (!flat->empty() && !(std::string_view(flat->back().first) < key)) return false;
-      if (flat->size() < kFlatEntries) {
-        flat->emplace_back(std::string(key), std::move(value));
+    if (!tree_) {
+      if (!flat_.empty() && !(std::string_view(flat_.back().first) < key)) return false;
+      if (flat_.size() < kFlatEntries) {
+        make_room();
+        flat_.emplace_back(std::string(key), std::move(value));
         return true;
       }
       grow();
     }
-    Tree& tree = std::get<Tree>(entries_);
-    if (!tree.empty() && !(std::string_view(tree.rbegin()->first) < key)) return false;
-    tree.emplace_hint(tree.end(), std::string(key), std::move(value));
+    if (!tree_->empty() && !(std::string_view(tree_->rbegin()->first) < key)) return false;
+    tree_->emplace_hint(tree_->end(), std::string(key), std::move(value));
     return true;
   }
 
   // Room for `count` entries when they will fit the vector.
   void reserve(std::size_t count) {
-    if (auto* flat = std::get_if<Flat>(&entries_); flat && count <= kFlatEntries) {
-      flat->reserve(count);
-    }
+    if (!tree_ && count <= kFlatEntries) flat_.reserve(count);
   }
 
   // Calls `visit(key, value)` for every entry in key order.
   template <class Visit>
   void for_each(Visit&& visit) const {
-    std::visit(
-        [&](const auto& entries) {
-          for (const auto& [key, value] : entries) visit(key, value);
-        },
-        entries_);
+    if (tree_) {
+      for (const auto& [key, value] : *tree_) visit(key, value);
+    } else {
+      for (const auto& [key, value] : flat_) visit(key, value);
+    }
   }
 
  private:
   static constexpr std::size_t kFlatEntries = 32;
+  // Up to this many entries the vector grows one entry at a time: a message's few flags then
+  // take no room they do not use.
+  static constexpr std::size_t kExactEntries = 8;
 
-  void grow() {
-    Tree tree;
-    for (auto& [key, value] : std::get<Flat>(entries_))
-      tree.emplace_hint(tree.end(), std::move(key), std::move(value));
-    entries_ = std::move(tree);
+  void make_room() {
+    if (flat_.size() == flat_.capacity() && flat_.size() < kExactEntries)
+      flat_.reserve(flat_.size() + 1);
   }
 
-  std::variant<Flat, Tree> entries_;
+  void grow() {
+    auto tree = std::make_unique<Tree>();
+    for (auto& [key, value] : flat_)
+      tree->emplace_hint(tree->end(), std::move(key), std::move(value));
+    Flat().swap(flat_);
+    tree_ = std::move(tree);
+  }
+
+  // The entries live in `flat_` until there are more than kFlatEntries, then in `tree_` alone.
+  Flat flat_;
+  std::unique_ptr<Tree> tree_;
 };
 
 }  // namespace zelk_document

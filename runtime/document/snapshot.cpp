@@ -97,20 +97,24 @@ void Document::write_snapshot(std::string& out) const {
           value(v);
         });
         break;
-      case ObjType::List:
-        body.var(o.items.size());
-        for (std::size_t i = 0; i < o.items.size(); ++i) {
-          id(o.elems[i]);
-          value(o.items[i]);
+      case ObjType::List: {
+        const Sequence& seq = o.seq();
+        body.var(seq.items.size());
+        for (std::size_t i = 0; i < seq.items.size(); ++i) {
+          id(seq.elems[i]);
+          value(seq.items[i]);
         }
         break;
-      case ObjType::Text:
-        body.var(o.chars.size());
-        for (std::size_t i = 0; i < o.chars.size(); ++i) {
-          id(o.elems[i]);
-          body.var(o.chars[i]);
+      }
+      case ObjType::Text: {
+        const Sequence& seq = o.seq();
+        body.var(seq.chars.size());
+        for (std::size_t i = 0; i < seq.chars.size(); ++i) {
+          id(seq.elems[i]);
+          body.var(seq.chars[i]);
         }
         break;
+      }
     }
   }
 
@@ -174,11 +178,8 @@ std::expected<Document, std::string> Document::load_snapshot(std::string_view in
         if (type > static_cast<std::uint8_t>(ObjType::Text)) r.fail();
         ObjectRef ref{static_cast<ObjType>(type), read_id()};
         if (r.ok()) {
-          Object made;
-          made.type = ref.type;
-          made.parent = parent;
-          if (keyed) made.key.emplace(key);
-          const auto [it, added] = doc.objects_.try_emplace(ref.id, std::move(made));
+          const auto [it, added] = doc.objects_.try_emplace(
+              ref.id, ref.type, parent, keyed ? std::optional(key) : std::nullopt);
           if (!added) r.fail();
           queue.emplace_back(&it->first, &it->second);
         }
@@ -196,11 +197,11 @@ std::expected<Document, std::string> Document::load_snapshot(std::string_view in
     if (o.type == ObjType::Map) {
       o.entries.reserve(count);
     } else if (o.type == ObjType::List) {
-      o.items.reserve(count);
-      o.elems.reserve(count);
+      o.seq().items.reserve(count);
+      o.seq().elems.reserve(count);
     } else if (o.type == ObjType::Text) {
-      o.chars.reserve(count);
-      o.elems.reserve(count);
+      o.seq().chars.reserve(count);
+      o.seq().elems.reserve(count);
     }
     for (std::uint64_t i = 0; i < count && r.ok(); ++i) {
       if (o.type == ObjType::Map) {
@@ -209,13 +210,13 @@ std::expected<Document, std::string> Document::load_snapshot(std::string_view in
         // Written in the map's own order: anything else is a repeat or damage.
         if (r.ok() && !o.entries.append(key, std::move(v))) r.fail();
       } else if (o.type == ObjType::List) {
-        o.elems.push_back(read_id());
-        o.items.push_back(read_value(self, {}, false));
+        o.seq().elems.push_back(read_id());
+        o.seq().items.push_back(read_value(self, {}, false));
       } else {
-        o.elems.push_back(read_id());
+        o.seq().elems.push_back(read_id());
         const std::uint64_t c = r.var();
         if (!is_scalar_value(c)) r.fail();
-        o.chars.push_back(static_cast<char32_t>(c));
+        o.seq().chars.push_back(static_cast<char32_t>(c));
       }
     }
   };

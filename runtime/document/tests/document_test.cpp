@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/codec.hpp"
 
@@ -223,6 +226,43 @@ TEST(Document, ListAndTextEditsAndTheirBounds) {
   EXPECT_FALSE(doc.splice_text(text, 4, 5, ""));
   EXPECT_FALSE(doc.splice_text(text, 0, 0, "\xff"));
   EXPECT_EQ(doc.keys(ROOT).value(), (std::vector<std::string>{"l", "t"}));
+}
+
+// Maps move from a vector to a tree past a few dozen entries; lists and texts keep their
+// elements apart. A copy owns all of it: writes to it never show in the original.
+TEST(Document, ACopyOwnsItsMapsListsAndTexts) {
+  Document doc;
+  auto map = doc.put_object(ROOT, std::string("m"), ObjType::Map).value();
+  std::vector<std::string> keys;
+  for (int i = 39; i >= 0; --i) {
+    keys.push_back("k" + std::to_string(100 + i));
+    ASSERT_TRUE(doc.put(map, keys.back(), zelk_document::int_scalar(i)));
+  }
+  std::ranges::sort(keys);
+  auto list = doc.put_object(ROOT, std::string("l"), ObjType::List).value();
+  ASSERT_TRUE(doc.insert(list, 0, zelk_document::text_scalar("a")));
+  auto text = doc.put_object(ROOT, std::string("t"), ObjType::Text).value();
+  ASSERT_TRUE(doc.splice_text(text, 0, 0, "abc"));
+
+  Document copy = doc;
+  ASSERT_TRUE(copy.remove(map, std::string("k120")));
+  ASSERT_TRUE(copy.put(map, std::string("k139"), zelk_document::int_scalar(-1)));
+  ASSERT_TRUE(copy.insert(list, 1, zelk_document::text_scalar("b")));
+  ASSERT_TRUE(copy.splice_text(text, 1, 1, "X"));
+
+  EXPECT_EQ(doc.keys(map).value(), keys);
+  EXPECT_EQ(scalar_at(doc, map, std::string("k139")), zelk_document::int_scalar(39));
+  EXPECT_EQ(doc.length(list).value(), 1u);
+  EXPECT_EQ(doc.text(text).value(), "abc");
+  EXPECT_EQ(copy.length(map).value(), 39u);
+  EXPECT_EQ(scalar_at(copy, map, std::string("k139")), zelk_document::int_scalar(-1));
+  EXPECT_EQ(scalar_at(copy, list, std::size_t{1}), zelk_document::text_scalar("b"));
+  EXPECT_EQ(copy.text(text).value(), "aXc");
+  // Saved and loaded, the large map keeps its order and content.
+  auto loaded = Document::load(copy.save());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->keys(map).value(), copy.keys(map).value());
+  EXPECT_EQ(loaded->text(text).value(), "aXc");
 }
 
 TEST(Document, SequenceOpsNameElementsNotPositions) {
