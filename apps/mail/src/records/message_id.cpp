@@ -49,9 +49,15 @@ bool is_writable_message_id(std::string_view id) {
 
 std::optional<std::string> strip_angle_brackets(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  const std::string_view core = trim_text(strip_brackets(trim_text(*text)));
+  const auto core = angle_bracket_core(*text);
+  if (!core) return std::nullopt;
+  return std::string(*core);
+}
+
+std::optional<std::string_view> angle_bracket_core(std::string_view text) {
+  const std::string_view core = trim_text(strip_brackets(trim_text(text)));
   if (core.empty()) return std::nullopt;
-  return std::string(core);
+  return core;
 }
 
 }  // namespace mail

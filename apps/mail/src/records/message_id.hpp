@@ -27,5 +27,7 @@ bool is_writable_message_id(std::string_view id);
 
 // Trims, drops every leading "<" and trailing ">", trims again; empty gives absent.
 std::optional<std::string> strip_angle_brackets(std::optional<std::string_view> text);
+// The same, as a view into `text`.
+std::optional<std::string_view> angle_bracket_core(std::string_view text);
 
 }  // namespace mail

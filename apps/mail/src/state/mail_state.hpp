@@ -31,6 +31,7 @@
 #include "state/image_store_handle.hpp"
 #include "state/message_command.hpp"
 #include "state/message_row.hpp"
+#include "state/shape_table.hpp"
 #include "state/state_cell.hpp"
 #include "state/status_line.hpp"
 #include "state/store.hpp"
@@ -165,7 +166,7 @@ class MailState {
     FolderRole folder = FolderRole::Inbox;
     std::vector<MailThread> threads;
     // Each member's share in the conversations, to tell whether a store change touched them.
-    std::unordered_map<base::Uuid, std::uint64_t> shapes;
+    ShapeTable shapes;
     std::uint64_t version = 0;  // counts the times the conversations were built
   };
   struct RowsCache {

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "base/fnv.hpp"
 #include "records/subject.hpp"
 #include "records/text_trim.hpp"
 #include "state/mail_state.hpp"
@@ -11,26 +10,6 @@ std::vector<MailThread> MailState::thread_view() const {
   return folder_conversations();
 }
 
-namespace {
-
-// What a message gives its folder's conversations: its date, Message-ID, In-Reply-To and
-// subject. A change that leaves these and the view's members alone (a read flag; a star outside
-// the Starred view) leaves the conversations as they are.
-std::uint64_t thread_shape(const MailMessage& message) {
-  const auto optional_text = [](const std::optional<std::string>& text, std::uint64_t hash) {
-    // A marker byte keeps an absent value apart from an empty one.
-    return text ? base::fnv1a_64(*text, base::fnv1a_64(std::string_view("\1", 1), hash))
-                : base::fnv1a_64(std::string_view("\0", 1), hash);
-  };
-  std::uint64_t hash = base::fnv1a_64(
-      std::string_view(reinterpret_cast<const char*>(&message.date), sizeof(message.date)));
-  hash = optional_text(message.message_id, hash);
-  hash = optional_text(message.in_reply_to, hash);
-  return base::fnv1a_64(message.subject, hash);
-}
-
-}  // namespace
-
 bool MailState::conversations_still_hold(const ThreadsCache& cache) const {
   const auto changed_ids = store_.changed_since(cache.revision);
   if (!changed_ids) return false;
@@ -38,8 +17,8 @@ bool MailState::conversations_still_hold(const ThreadsCache& cache) const {
     const MailMessage* message = store_.get(id);
     const bool in_view = message != nullptr && in_folder_view(*message, cache.folder);
     const auto shape = cache.shapes.find(id);
-    if (in_view != (shape != cache.shapes.end())) return false;
-    if (in_view && shape->second != thread_shape(*message)) return false;
+    if (in_view != shape.has_value()) return false;
+    if (in_view && *shape != thread_shape(*message)) return false;
   }
   return true;
 }
@@ -51,14 +30,14 @@ const std::vector<MailThread>& MailState::folder_conversations() const {
   }
   if (!threads_cache_ || threads_cache_->revision != store_.revision() ||
       threads_cache_->folder != folder) {
-    ThreadsCache cache{store_.revision(),
-                       folder,
-                       store_.threads(folder),
-                       {},
+    MailStore::Conversations conversations = store_.conversations(folder);
+    ThreadsCache cache{store_.revision(), folder, std::move(conversations.threads),
+                       ShapeTable(conversations.shapes.size()),
                        threads_cache_ ? threads_cache_->version + 1 : 1};
+    std::size_t member = 0;
     for (const MailThread& thread : cache.threads) {
       for (const base::Uuid& id : thread.ids)
-        cache.shapes.emplace(id, thread_shape(*store_.get(id)));
+        cache.shapes.insert(id, conversations.shapes[member++]);
     }
     threads_cache_ = std::move(cache);
   }

@@ -198,12 +198,23 @@ bool MailStore::toggle_starred(const base::Uuid& id) {
 }
 
 std::vector<const MailMessage*> MailStore::messages_in_folder(FolderRole role) const {
-  std::vector<const MailMessage*> out;
+  // The dates sit beside the messages so that the sort compares them in place instead of
+  // reading a message again at every comparison.
+  struct Dated {
+    std::int64_t date;
+    const MailMessage* message;
+  };
+  std::vector<Dated> dated;
   for (const base::Uuid& id : order_) {
     const MailMessage* message = get(id);
-    if (message != nullptr && in_folder_view(*message, role)) out.push_back(message);
+    if (message != nullptr && in_folder_view(*message, role)) {
+      dated.push_back({message->date, message});
+    }
   }
-  std::ranges::stable_sort(out, std::ranges::greater{}, &MailMessage::date);
+  std::ranges::stable_sort(dated, std::ranges::greater{}, &Dated::date);
+  std::vector<const MailMessage*> out;
+  out.reserve(dated.size());
+  for (const Dated& entry : dated) out.push_back(entry.message);
   return out;
 }
 

@@ -30,6 +30,11 @@ struct MailThread {
   bool operator==(const MailThread&) const = default;
 };
 
+// What a message gives the conversations of a view it is in: its date, Message-ID, In-Reply-To
+// and subject, as one hash. A change that leaves it and the view's members alone (a read flag; a
+// star outside the Starred view) leaves the conversations as they are.
+std::uint64_t thread_shape(const MailMessage& message);
+
 // Which folder a search looks in: exactly one role, or every folder but Trash.
 class SearchFolder {
  public:
@@ -104,6 +109,13 @@ class MailStore {
   // Conversations tied on their newest date keep the order in which their newest-first view
   // meets them, so the order is the same on every call.
   std::vector<MailThread> threads(FolderRole role) const;
+  // The same conversations with each member's thread_shape, in the order of the conversations
+  // and of their ids, taken while the grouping reads the member anyway.
+  struct Conversations {
+    std::vector<MailThread> threads;
+    std::vector<std::uint64_t> shapes;
+  };
+  Conversations conversations(FolderRole role) const;
 
  private:
   struct Counts {

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <bit>
 #include <deque>
-#include <unordered_map>
+#include <functional>
+#include <limits>
 
 #include "records/message_id.hpp"
 #include "records/subject.hpp"
@@ -9,144 +11,230 @@
 namespace mail {
 namespace {
 
-std::optional<std::string> normalized(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  return strip_angle_brackets(std::string_view(*text));
-}
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// The reply graph of one view: every message points at most at one parent, the message of the
-// view that carries the Message-ID its In-Reply-To names.
-struct ReplyGraph {
-  std::vector<const MailMessage*> view;
-  std::vector<std::optional<std::string>> own_id;    // normalized Message-ID
-  std::vector<std::optional<std::string>> reply_to;  // normalized In-Reply-To
-  std::vector<std::optional<std::size_t>> parent;    // position in view
+// Gives every distinct text one small number, so that the grouping below compares and indexes
+// numbers instead of hashing the same identifiers again at every step. The texts are borrowed.
+class TextTokens {
+ public:
+  explicit TextTokens(std::size_t expected)
+      : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * expected)), kNone) {
+    texts_.reserve(expected);
+    hashes_.reserve(expected);
+  }
 
-  explicit ReplyGraph(std::vector<const MailMessage*> messages) : view(std::move(messages)) {
-    const std::size_t n = view.size();
-    own_id.reserve(n);
-    reply_to.reserve(n);
-    parent.assign(n, std::nullopt);
-    // When several messages share a Message-ID, the last one in view order (the oldest) wins.
-    std::unordered_map<std::string_view, std::size_t> index;
-    index.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      own_id.push_back(normalized(view[i]->message_id));
-      reply_to.push_back(normalized(view[i]->in_reply_to));
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (own_id[i]) index.insert_or_assign(*own_id[i], i);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!reply_to[i]) continue;
-      if (auto it = index.find(*reply_to[i]); it != index.end()) parent[i] = it->second;
+  std::uint32_t token(std::string_view text) {
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+      const std::uint32_t found = slots_[at];
+      if (found == kNone) {
+        slots_[at] = static_cast<std::uint32_t>(texts_.size());
+        texts_.push_back(text);
+        hashes_.push_back(hash);
+        if (2 * texts_.size() > slots_.size()) grow();
+        return static_cast<std::uint32_t>(texts_.size() - 1);
+      }
+      if (hashes_[found] == hash && texts_[found] == text) return found;
     }
   }
 
-  std::deque<std::string> id_texts;  // keys of messages without a Message-ID
+  std::string_view text(std::uint32_t token) const { return texts_[token]; }
+  std::size_t size() const { return texts_.size(); }
 
-  std::string_view own_key(std::size_t i) {
-    if (own_id[i]) return *own_id[i];
-    return id_texts.emplace_back(view[i]->id.to_string());
+ private:
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void grow() {
+    slots_.assign(2 * slots_.size(), kNone);
+    for (std::uint32_t token = 0; token < texts_.size(); ++token) {
+      std::size_t at = hashes_[token] & mask();
+      while (slots_[at] != kNone) at = (at + 1) & mask();
+      slots_[at] = token;
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::string_view> texts_;
+  std::vector<std::size_t> hashes_;
+};
+
+// One message of the view, with what the grouping reads from it taken in a single visit.
+struct Entry {
+  std::int64_t date;
+  const MailMessage* message;
+  std::uint32_t own_id;    // Message-ID
+  std::uint32_t reply_to;  // In-Reply-To
+  std::uint64_t shape;
+};
+
+// The reply graph of one view: every message points at most at one parent, the message of the
+// view that carries the Message-ID its In-Reply-To names. Identifiers are compared with their
+// angle brackets and surrounding white space stripped, as tokens of `tokens`.
+struct ReplyGraph {
+  const std::vector<Entry>& view;
+  TextTokens& tokens;
+  std::vector<std::uint32_t> parent;  // position in view
+  std::deque<std::string> id_texts;   // keys of messages without a Message-ID
+
+  ReplyGraph(const std::vector<Entry>& entries, TextTokens& text_tokens)
+      : view(entries), tokens(text_tokens) {
+    const std::size_t n = view.size();
+    // When several messages share a Message-ID, the last one in view order (the oldest) wins.
+    std::vector<std::uint32_t> carrier(tokens.size(), kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (view[i].own_id != kNone) carrier[view[i].own_id] = static_cast<std::uint32_t>(i);
+    }
+    parent.assign(n, kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (view[i].reply_to != kNone) parent[i] = carrier[view[i].reply_to];
+    }
+  }
+
+  std::uint32_t own_key(std::size_t i) {
+    if (view[i].own_id != kNone) return view[i].own_id;
+    return tokens.token(id_texts.emplace_back(view[i].message->id.to_string()));
   }
 
   // The key of a message whose parent is not in the view: the In-Reply-To it names, else its own.
-  std::string_view root_key(std::size_t i) {
-    return reply_to[i] ? std::string_view(*reply_to[i]) : own_key(i);
+  std::uint32_t root_key(std::size_t i) {
+    return view[i].reply_to != kNone ? view[i].reply_to : own_key(i);
   }
 
   // Each message's conversation key: walking up its reply chain, the key where the walk ends, or,
   // when the walk comes back to a message it passed (a reply cycle), that message's own key.
   // The graph has one parent per message, so every message is walked once: a message reached
   // from another shares its key, except the members of a cycle, which each keep their own.
-  std::vector<std::string_view> keys() {
-    enum class Mark : std::uint8_t { unseen, on_path, done };
+  std::vector<std::uint32_t> keys() {
     const std::size_t n = view.size();
-    std::vector<std::string_view> key(n);
-    std::vector<Mark> mark(n, Mark::unseen);
-    std::vector<std::size_t> path_position(n, 0);
+    // A message is done once it has a key, and on the walk's path while it has a position there.
+    std::vector<std::uint32_t> key(n, kNone);
+    std::vector<std::size_t> path_position(n, kUnwalked);
     std::vector<std::size_t> path;
     for (std::size_t start = 0; start < n; ++start) {
-      if (mark[start] == Mark::done) continue;
+      if (key[start] != kNone) continue;
       path.clear();
       std::size_t current = start;
-      std::string_view shared;
+      std::uint32_t shared = kNone;
       for (;;) {
-        if (mark[current] == Mark::done) {
+        if (key[current] != kNone) {
           shared = key[current];
           break;
         }
-        if (mark[current] == Mark::on_path) {
+        if (path_position[current] != kUnwalked) {
           const std::size_t entry = path_position[current];
-          for (std::size_t j = entry; j < path.size(); ++j) {
-            key[path[j]] = own_key(path[j]);
-            mark[path[j]] = Mark::done;
-          }
+          for (std::size_t j = entry; j < path.size(); ++j) key[path[j]] = own_key(path[j]);
           shared = key[current];
           path.resize(entry);
           break;
         }
-        mark[current] = Mark::on_path;
         path_position[current] = path.size();
         path.push_back(current);
-        if (!parent[current]) {
+        if (parent[current] == kNone) {
           shared = root_key(current);
           break;
         }
-        current = *parent[current];
+        current = parent[current];
       }
-      for (const std::size_t i : path) {
-        key[i] = shared;
-        mark[i] = Mark::done;
-      }
+      for (const std::size_t i : path) key[i] = shared;
     }
     return key;
   }
-};
 
-bool oldest_first(const MailMessage* a, const MailMessage* b) {
-  if (a->date != b->date) return a->date < b->date;
-  return a->id.bytes < b->id.bytes;
-}
+  static constexpr std::size_t kUnwalked = std::numeric_limits<std::size_t>::max();
+};
 
 }  // namespace
 
-std::vector<MailThread> MailStore::threads(FolderRole role) const {
-  ReplyGraph graph(messages_in_folder(role));
-  const std::vector<std::string_view> keys = graph.keys();
-
-  // Groups in the order the newest-first view first meets them; the final sort is stable, so
-  // conversations with the same newest date keep that order on every call.
-  struct Group {
-    std::string_view key;
-    std::vector<const MailMessage*> members;
+std::uint64_t thread_shape(const MailMessage& message) {
+  constexpr std::uint64_t kAbsent = 0x8A5CD789635D2DFFULL;  // apart from any text's hash
+  const auto combine = [](std::uint64_t hash, std::uint64_t value) {
+    return hash ^ (value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2));
   };
-  std::vector<Group> groups;
-  std::unordered_map<std::string_view, std::size_t> group_of;
-  group_of.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto [it, inserted] = group_of.try_emplace(keys[i], groups.size());
-    if (inserted) groups.push_back(Group{keys[i], {}});
-    groups[it->second].members.push_back(graph.view[i]);
+  const auto text = [](std::string_view value) {
+    return static_cast<std::uint64_t>(std::hash<std::string_view>{}(value));
+  };
+  const auto optional_text = [&](const std::optional<std::string>& value) {
+    return value ? text(*value) : kAbsent;
+  };
+  std::uint64_t hash = static_cast<std::uint64_t>(message.date);
+  hash = combine(hash, optional_text(message.message_id));
+  hash = combine(hash, optional_text(message.in_reply_to));
+  return combine(hash, text(message.subject));
+}
+
+MailStore::Conversations MailStore::conversations(FolderRole role) const {
+  // The view newest first, equal dates in insertion order, each message read once: its
+  // identifiers and its shape are taken while it is at hand.
+  const std::size_t expected = message_count(role);
+  TextTokens tokens(2 * expected);
+  const auto token_of = [&](const std::optional<std::string>& text) {
+    if (!text) return kNone;
+    const auto core = angle_bracket_core(*text);
+    return core ? tokens.token(*core) : kNone;
+  };
+  std::vector<Entry> view;
+  view.reserve(expected);
+  for (const base::Uuid& id : order_) {
+    const MailMessage* message = get(id);
+    if (message == nullptr || !in_folder_view(*message, role)) continue;
+    view.push_back({message->date, message, token_of(message->message_id),
+                    token_of(message->in_reply_to), thread_shape(*message)});
   }
+  std::ranges::stable_sort(view, std::ranges::greater{}, &Entry::date);
+  ReplyGraph graph(view, tokens);
+  const std::vector<std::uint32_t> keys = graph.keys();
 
-  for (Group& group : groups) std::ranges::sort(group.members, oldest_first);
-  // Newest conversation first, by the date of each group's newest (now last) member.
-  std::vector<std::size_t> by_date(groups.size());
-  for (std::size_t i = 0; i < by_date.size(); ++i) by_date[i] = i;
-  std::ranges::stable_sort(by_date, std::ranges::greater{},
-                           [&](std::size_t i) { return groups[i].members.back()->date; });
+  // Groups numbered in the order the newest-first view first meets them. A group is first met at
+  // its newest member, so that order is already newest conversation first, and conversations with
+  // the same newest date keep it on every call.
+  std::vector<std::uint32_t> group_of_key(tokens.size(), kNone);
+  std::vector<std::uint32_t> key_of_group;
+  std::vector<std::uint32_t> group_of(view.size());
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    std::uint32_t& group = group_of_key[keys[i]];
+    if (group == kNone) {
+      group = static_cast<std::uint32_t>(key_of_group.size());
+      key_of_group.push_back(keys[i]);
+    }
+    group_of[i] = group;
+  }
+  // Every group's members side by side, in group order, as positions in the view.
+  std::vector<std::size_t> start(key_of_group.size() + 1, 0);
+  for (const std::uint32_t group : group_of) ++start[group + 1];
+  for (std::size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
+  std::vector<std::uint32_t> grouped(view.size());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < view.size(); ++i) {
+      grouped[next[group_of[i]]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+  // Members oldest first, equal dates by id bytes.
+  const auto oldest_first = [&](std::uint32_t a, std::uint32_t b) {
+    if (view[a].date != view[b].date) return view[a].date < view[b].date;
+    return view[a].message->id.bytes < view[b].message->id.bytes;
+  };
 
-  std::vector<MailThread> out;
-  out.reserve(groups.size());
-  for (const std::size_t i : by_date) {
-    const Group& group = groups[i];
-    MailThread& thread = out.emplace_back(
-        MailThread{std::string(group.key), thread_subject(*group.members.front()), {}});
-    thread.ids.reserve(group.members.size());
-    for (const MailMessage* m : group.members) thread.ids.push_back(m->id);
+  Conversations out;
+  out.threads.reserve(key_of_group.size());
+  out.shapes.reserve(view.size());
+  for (std::size_t g = 0; g < key_of_group.size(); ++g) {
+    const auto first = grouped.begin() + static_cast<std::ptrdiff_t>(start[g]);
+    const auto last = grouped.begin() + static_cast<std::ptrdiff_t>(start[g + 1]);
+    std::sort(first, last, oldest_first);
+    MailThread& thread = out.threads.emplace_back(MailThread{
+        std::string(tokens.text(key_of_group[g])), thread_subject(*view[*first].message), {}});
+    thread.ids.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it) {
+      thread.ids.push_back(view[*it].message->id);
+      out.shapes.push_back(view[*it].shape);
+    }
   }
   return out;
+}
+
+std::vector<MailThread> MailStore::threads(FolderRole role) const {
+  return conversations(role).threads;
 }
 
 }  // namespace mail
