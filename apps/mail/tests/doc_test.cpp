@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -551,6 +552,61 @@ TEST(LocalStoreBridges, OverlayAfterAChangeAgreesWithAFullOne) {
     doc::apply_local_flags(d, store);
     EXPECT_EQ(loaded(store), expected);
   }
+}
+
+TEST(LocalStoreBridges, OverlayOfFewEntriesOverManyMessagesLaysOverEachAsAlone) {
+  // A store far larger than the document: each message must end as an overlay over it alone
+  // leaves it, whichever walk the overlay takes.
+  const auto text = [](int n) {
+    char out[40];
+    std::snprintf(out, sizeof out, "00000000-0000-4000-8000-%012x", static_cast<unsigned>(n));
+    return std::string(out);
+  };
+  Document d;
+  doc::set_message_read(d, text(1), true);
+  doc::set_message_folder(d, text(2), FolderRole::Archive);
+  doc::add_message_label(d, text(2), "local");
+  doc::mark_message_present(d, text(3));
+  doc::mark_message_purged(d, text(3));
+  (void)d.put(doc::ensure_map(d, doc::messages_map(d), text(4)), std::string("present"),
+              zelk_document::bool_scalar(false));
+  doc::set_message_starred(d, text(5), true);
+  doc::set_message_starred(d, text(6), true);
+  // Keys in another form, or naming no message, change nothing.
+  doc::set_message_read(d, "00000000-0000-4000-8000-00000000000A", true);
+  doc::set_message_read(d, "not an id", true);
+  doc::set_message_read(d, text(99), true);
+  doc::mark_message_purged(d, text(98));
+
+  constexpr int kLoaded = 40;
+  mail::MailStore store(mail::StoredConfig{});
+  for (int n = 0; n < kLoaded; ++n) {
+    store.upsert(message_with(text(n), false, n == 6, FolderRole::Inbox));
+  }
+  const mail::MailStore before = store;
+  doc::apply_local_flags(d, store);
+
+  std::size_t dropped = 0;
+  for (const base::Uuid& id : before.order()) {
+    mail::MailStore alone(mail::StoredConfig{});
+    alone.upsert(*before.get(id));
+    doc::apply_local_flags(d, alone);
+    const mail::MailMessage* expected = alone.get(id);
+    const mail::MailMessage* got = store.get(id);
+    ASSERT_EQ(got != nullptr, expected != nullptr) << id.to_string();
+    if (!got) {
+      ++dropped;
+      continue;
+    }
+    EXPECT_EQ(*got, *expected) << id.to_string();
+  }
+  EXPECT_EQ(dropped, 2u);
+  EXPECT_TRUE(store.get(base::Uuid::parse(text(1)).value())->read);
+  EXPECT_FALSE(store.get(base::Uuid::parse(text(10)).value())->read);
+  // The order of what is left is the order it was loaded in.
+  std::vector<base::Uuid> kept = before.order();
+  std::erase_if(kept, [&](const base::Uuid& id) { return store.get(id) == nullptr; });
+  EXPECT_EQ(store.order(), kept);
 }
 
 TEST(LocalStoreBridges, OverlayOfAnotherDocumentOrAStoreCopyLaysOverEverything) {

@@ -1,5 +1,7 @@
 #include "doc/store_bridge.hpp"
 
+#include <algorithm>
+
 #include "base/utf8.hpp"
 
 #include "doc/message_flags.hpp"
@@ -91,6 +93,39 @@ std::optional<std::vector<base::Uuid>> changed_since_last_overlay(const Document
   return ids;
 }
 
+// Only a message with an entry under "messages" or "flags" is changed by laying the document
+// over it. While the document holds fewer entries than the store has messages (the first frames
+// of a large mailbox, seeded over later frames), walking the entries is the shorter way: the ids
+// they name, each once. None when the store is the shorter walk or a map cannot be read.
+std::optional<std::vector<base::Uuid>> entry_ids(const Document& doc, const ObjId* messages,
+                                                 const ObjId* flags, std::size_t loaded) {
+  std::size_t count = 0;
+  for (const ObjId* map : {messages, flags}) {
+    if (!map) continue;
+    const auto length = doc.length(*map);
+    if (!length) return std::nullopt;
+    count += *length;
+  }
+  if (count >= loaded) return std::nullopt;
+  std::vector<base::Uuid> ids;
+  ids.reserve(count);
+  for (const ObjId* map : {messages, flags}) {
+    if (!map) continue;
+    auto keys = doc.keys(*map);
+    if (!keys) return std::nullopt;
+    for (const std::string& key : *keys) {
+      // The store's walk looks entries up by the id's own text form: a key in another form
+      // (upper case) names no loaded message there, and none here.
+      const auto id = base::Uuid::parse(key);
+      if (id && id->to_string() == key) ids.push_back(*id);
+    }
+  }
+  std::ranges::sort(ids);
+  const auto [first, last] = std::ranges::unique(ids);
+  ids.erase(first, last);
+  return ids;
+}
+
 }  // namespace
 
 void apply_local_flags(const Document& doc, MailStore& store) {
@@ -103,6 +138,8 @@ void apply_local_flags(const Document& doc, MailStore& store) {
   const ObjId* flags = find_map(doc, zelk_document::ROOT, kFlagsKey);
   if (auto changed = changed_since_last_overlay(doc, store)) {
     for (const base::Uuid& id : *changed) lay_over(doc, store, id, messages, flags);
+  } else if (auto entries = entry_ids(doc, messages, flags, store.size())) {
+    for (const base::Uuid& id : *entries) lay_over(doc, store, id, messages, flags);
   } else {
     // Laying one message over changes no other, so the order of the walk does not matter; the
     // copy is walked because removals change the order.
