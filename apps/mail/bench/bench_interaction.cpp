@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -90,7 +91,10 @@ class Window {
     frame();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     if (cpu != nullptr) {
-      *cpu += thread_seconds() - cpu_start;
+      const double spent = thread_seconds() - cpu_start;
+      *cpu += spent;
+      slowest_ = std::max(slowest_, wall);
+      slowest_cpu_ = std::max(slowest_cpu_, spent);
       if (loop_.paints() != paints) repainted_ += scene_.repainted_pixels();
     }
     return wall;
@@ -98,6 +102,10 @@ class Window {
 
   // The pixels the measured interactions painted again since the last call.
   std::size_t take_repainted() { return std::exchange(repainted_, 0); }
+  // The wall time and the processor time of the slowest measured interaction since the last
+  // call, in seconds.
+  double take_slowest() { return std::exchange(slowest_, 0.0); }
+  double take_slowest_cpu() { return std::exchange(slowest_cpu_, 0.0); }
 
   template <class F>
   decltype(auto) peek(F&& f) const {
@@ -120,6 +128,8 @@ class Window {
   zelk_ui::PangoTextRenderer text_;
   zelk_ui::Instant now_{std::chrono::hours(1)};
   std::size_t repainted_ = 0;
+  double slowest_ = 0;
+  double slowest_cpu_ = 0;
 };
 
 // One window per mailbox size, kept between benchmarks: building one costs seconds at 100,000.
@@ -130,11 +140,14 @@ Window& window(std::int64_t messages) {
   return *slot;
 }
 
-// The mean processor time of the measured interactions in milliseconds, and the thousands of
-// pixels each painted again: the paint's work, which a loaded machine does not change.
+// The mean processor time of the measured interactions in milliseconds, the wall and processor
+// time of the slowest one (a mean hides the one frame a user feels), and the thousands of pixels
+// each painted again: the paint's work, which a loaded machine does not change.
 void report(benchmark::State& state, Window& w, double cpu) {
   const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["cpu_ms"] = 1e3 * cpu / n;
+  state.counters["max_ms"] = 1e3 * w.take_slowest();
+  state.counters["max_cpu_ms"] = 1e3 * w.take_slowest_cpu();
   state.counters["repainted_kpx"] = 1e-3 * static_cast<double>(w.take_repainted()) / n;
 }
 
