@@ -411,6 +411,12 @@ bool Document::pending_changes_nothing() const {
   return true;
 }
 
+void Document::reserve_objects(std::size_t count) {
+  // The table is asked only to grow: a reserve below its size may rebuild it smaller.
+  const auto room = static_cast<double>(objects_.bucket_count()) * objects_.max_load_factor();
+  if (static_cast<double>(count) > room) objects_.reserve(count);
+}
+
 std::optional<ChangeHash> Document::commit() {
   if (pending_.empty()) return std::nullopt;
   const bool nothing = pending_only_scalars_ && pending_changes_nothing();

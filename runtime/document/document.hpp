@@ -85,6 +85,11 @@ class Document {
   std::expected<void, std::string> splice_text(const ObjId& obj, std::size_t index,
                                                std::size_t remove, std::string_view text);
 
+  // Room for `count` objects in all: adding objects up to that many then never grows the table of
+  // objects in one go, which at a hundred thousand objects stalls a write for tens of
+  // milliseconds. Asking for less than there is changes nothing.
+  void reserve_objects(std::size_t count);
+
   // Closes the open transaction into one change; nothing pending gives no change.
   std::optional<ChangeHash> commit();
   std::size_t pending_ops() const { return pending_.size(); }

@@ -89,13 +89,13 @@ void BM_SeedOneFrame(benchmark::State& state) {
   zelk_document::Document document;
   mail::doc::apply_local_flags(document, store);
   mail::doc::SeedBacklog backlog;
-  backlog.start(store);
+  backlog.start(document, store);
   for (auto _ : state) {
     if (!backlog.waiting()) {
       state.PauseTiming();
       document = zelk_document::Document();
       mail::doc::apply_local_flags(document, store);
-      backlog.start(store);
+      backlog.start(document, store);
       state.ResumeTiming();
     }
     backlog.step(document, store, base::TimeBudget::spent(), mail::doc::SeedBacklog::kFirstFrame);

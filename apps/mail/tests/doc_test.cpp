@@ -294,7 +294,7 @@ TEST(LocalStoreBridges, ASeedBacklogEndsAsSeedingEverythingAtOnce) {
     for (std::size_t i = 0; i < std::size(ids); ++i) store.upsert(loaded(i));
     Document d;
     doc::SeedBacklog backlog;
-    backlog.start(store);
+    backlog.start(d, store);
     EXPECT_TRUE(backlog.step(d, store, base::TimeBudget::spent(), 2));
     EXPECT_TRUE(doc::message_folder(d, ids[1]).has_value());
     EXPECT_FALSE(doc::message_folder(d, ids[2]).has_value());
@@ -349,7 +349,7 @@ TEST(LocalStoreBridges, ASeedBacklogStepStopsWhenItsBudgetIsSpent) {
     }
     Document d;
     doc::SeedBacklog backlog;
-    backlog.start(store);
+    backlog.start(d, store);
     std::size_t steps = 0;
     bool waiting = true;
     while (waiting) {

@@ -265,6 +265,31 @@ TEST(Document, ACopyOwnsItsMapsListsAndTexts) {
   EXPECT_EQ(loaded->text(text).value(), "aXc");
 }
 
+// Room asked for above, at or below what the document holds: every object stays reachable and
+// the document saves as it did, and objects added afterwards are found.
+TEST(Document, ReservingRoomForObjectsKeepsWhatItHolds) {
+  for (const std::size_t room : {std::size_t{0}, std::size_t{3}, std::size_t{5'000}}) {
+    SCOPED_TRACE(room);
+    Document doc = Document::with_actor("reserve");
+    std::vector<zelk_document::ObjId> maps;
+    for (int i = 0; i < 100; ++i) {
+      maps.push_back(doc.put_object(ROOT, "m" + std::to_string(i), ObjType::Map).value());
+      ASSERT_TRUE(doc.put(maps.back(), std::string("v"), zelk_document::int_scalar(i)));
+    }
+    const std::string saved = doc.save();
+    doc.reserve_objects(room);
+    EXPECT_EQ(doc.save(), saved);
+    for (int i = 100; i < 300; ++i) {
+      maps.push_back(doc.put_object(ROOT, "m" + std::to_string(i), ObjType::Map).value());
+      ASSERT_TRUE(doc.put(maps.back(), std::string("v"), zelk_document::int_scalar(i)));
+    }
+    for (int i = 0; i < 300; ++i) {
+      EXPECT_EQ(scalar_at(doc, maps[static_cast<std::size_t>(i)], std::string("v")),
+                zelk_document::int_scalar(i));
+    }
+  }
+}
+
 TEST(Document, SequenceOpsNameElementsNotPositions) {
   Document doc = Document::with_actor("a");
   auto list = doc.put_object(ROOT, std::string("l"), ObjType::List).value();

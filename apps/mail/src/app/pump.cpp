@@ -46,7 +46,7 @@ void MailApp::sync_document(zelk_document::Document& doc) {
   // much again, so the seeding takes half of what is left.
   const auto start = pacing_.now();
   const bool seeding = state_.write([&](MailState& s) {
-    if (!seeded) s.seed_backlog.start(s.store());
+    if (!seeded) s.seed_backlog.start(doc, s.store());
     if (!s.seed_backlog.waiting()) return false;
     s.seed_backlog.step(doc, s.store(), pacing_.budget(0.5),
                         seeded ? 1 : doc::SeedBacklog::kFirstFrame);

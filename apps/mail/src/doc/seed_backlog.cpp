@@ -6,7 +6,16 @@
 
 namespace mail::doc {
 
-void SeedBacklog::start(const MailStore& store) {
+namespace {
+
+// A seeded message's entry under "messages" and its entry under "flags".
+constexpr std::size_t kObjectsPerMessage = 2;
+
+}  // namespace
+
+void SeedBacklog::start(Document& doc, const MailStore& store) {
+  // Counted as if every message were new: one the document holds already only leaves room unused.
+  doc.reserve_objects(kObjectsPerMessage * store.size());
   waiting_ = store.size() > 0;
   next_ = 0;
   revision_ = store.revision();

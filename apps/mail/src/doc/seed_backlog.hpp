@@ -20,8 +20,9 @@ class SeedBacklog {
   // on, and a large one costs that frame a few milliseconds at most.
   static constexpr std::size_t kFirstFrame = 128;
 
-  // Takes the store's messages as they are now as waiting; nothing is read yet.
-  void start(const MailStore& store);
+  // Takes the store's messages as they are now as waiting; nothing is read yet. The document is
+  // given room for what seeding them all adds, so that no step pays for growing it at once.
+  void start(Document& doc, const MailStore& store);
   // Seeds `at_least` of the waiting messages in the store's order, then one more each time
   // `budget` is not spent yet; gives whether any still wait.
   bool step(Document& doc, const MailStore& store, const base::TimeBudget& budget,
