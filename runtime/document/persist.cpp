@@ -21,7 +21,9 @@ constexpr std::string_view kOutOfStep =
 
 // The writer's copy of the document and what the owner hands over to keep it in step.
 struct PersistedDocument::Copy {
-  // The writer's thread only.
+  // The writer's thread only. Between writes the copy is kept as the bytes last written, not as
+  // a loaded document: those are a tenth of its size in memory, and loading them again costs
+  // only the writer's thread, at most once a second.
   std::optional<zelk_document::Document> doc;
   std::optional<std::string> stored;  // what `doc` is to be loaded from, when it is not yet
 
@@ -58,8 +60,13 @@ struct PersistedDocument::Copy {
       auto change = zelk_document::decode_change(bytes);
       if (!change || !doc->apply_change(*change)) return fall_out_of_step();
     }
+    std::string bytes = doc->save();
+    doc.reset();
     // Drafts (recipients, subject, body) live in it: readable by its owner only.
-    return base::write_file_atomically(path, doc->save(), base::FileMode::owner_only);
+    auto written = base::write_file_atomically(path, bytes, base::FileMode::owner_only);
+    // Kept whether or not the write went through: the changes taken are in them.
+    stored = std::move(bytes);
+    return written;
   }
 
   base::FileWriter::Outcome fall_out_of_step() {

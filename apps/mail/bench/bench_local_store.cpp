@@ -1,6 +1,6 @@
-// The local document at mailbox sizes: what one save costs the UI thread, how long opening the
-// file takes, and how large the file is after seeding and after many flag changes. Every
-// message is seeded as the application seeds it (present, read, starred, folder).
+// The local document at mailbox sizes: what one save costs the UI thread and the writer, how long
+// opening the file takes, and how large the file is after seeding and after many flag changes.
+// Every message is seeded as the application seeds it (present, read, starred, folder).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -155,6 +155,28 @@ void BM_Load(benchmark::State& state) {
   state.counters["heap_B_per_msg"] = heap / static_cast<double>(state.range(0));
 }
 
+// One save after one change, carried out whole: the UI thread's part and the writer's (loading
+// its copy, applying the change, writing the file). The heap is the opened document's and what
+// the writer keeps of it between saves.
+void BM_SaveThroughTheWriter(benchmark::State& state) {
+  const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  Scratch root;
+  fs::create_directories(root.path() / "documents");
+  fs::copy_file(zelk_ui::persist::document_path(f.seeded_root.path(), kAppId),
+                zelk_ui::persist::document_path(root.path(), kAppId));
+  const double before = heap_bytes();
+  auto opened = zelk_ui::persist::open(root.path(), kAppId);
+  if (!opened) std::abort();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    toggle(opened->document(), f.ids, n++);
+    state.ResumeTiming();
+    save_now(*opened);
+  }
+  state.counters["heap_B_per_msg"] = (heap_bytes() - before) / static_cast<double>(state.range(0));
+}
+
 // The file's size after seeding and after ten thousand changes; the time is the fixture's.
 void BM_SizeAfterChanges(benchmark::State& state) {
   const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
@@ -168,6 +190,7 @@ void BM_SizeAfterChanges(benchmark::State& state) {
 BENCHMARK(BM_SizeAfterChanges)->Arg(10'000)->Arg(100'000)->Iterations(1);
 BENCHMARK(BM_SaveOnUiThread)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveThroughTheWriter)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
