@@ -49,6 +49,9 @@ class PersistedDocument {
   std::expected<void, std::string> flush();
   // The last write queued has come back written (or none was needed since the file was read).
   bool settled() const { return written_ && !outcome_; }
+  // Something is not known to be on disk yet: changes since the last save, a failed write, or a
+  // write whose outcome has not been read.
+  bool has_unsaved() { return !settled() || document_.get_heads() != saved_heads_; }
 
  private:
   struct Copy;

@@ -26,23 +26,42 @@ void DocumentSlot::commit() {
   (void)document().commit();
 }
 
+namespace {
+
+constexpr auto kSaveInterval = std::chrono::seconds(1);
+
+}  // namespace
+
 void DocumentSlot::maybe_save(Instant now, bool force) {
   auto* p = std::get_if<persist::PersistedDocument>(&doc_);
   if (!p) return;
-  if (!force && last_attempt_ && now - *last_attempt_ < std::chrono::seconds(1)) return;
-  auto saved = p->save_if_changed();
-  if (!saved) {
-    // Retried a second later, not on every frame.
-    last_attempt_ = now;
-    failed(std::move(saved.error()));
+  if (force || !last_attempt_ || now - *last_attempt_ >= kSaveInterval) {
+    if (auto saved = p->save_if_changed(); !saved) {
+      // Retried a second later, not on every frame.
+      last_attempt_ = now;
+      failed(std::move(saved.error()));
+    } else {
+      // A failure is forgotten only once a later write has come back written.
+      if (p->settled()) last_error_.reset();
+      if (*saved) {
+        last_attempt_ = now;
+        ++saves_;
+      }
+    }
+  }
+  schedule_next_save(now);
+}
+
+void DocumentSlot::schedule_next_save(Instant now) {
+  auto* p = std::get_if<persist::PersistedDocument>(&doc_);
+  if (!p || !p->has_unsaved()) {
+    save_due_.reset();
     return;
   }
-  // A failure is forgotten only once a later write has come back written.
-  if (p->settled()) last_error_.reset();
-  if (*saved) {
-    last_attempt_ = now;
-    ++saves_;
-  }
+  Instant due = last_attempt_ ? *last_attempt_ + kSaveInterval : now;
+  // Nothing more could be done now (a write still under way): look again in a second.
+  if (due <= now) due = now + kSaveInterval;
+  save_due_ = due;
 }
 
 void DocumentSlot::flush() {

@@ -29,6 +29,9 @@ class DocumentSlot {
   // Saves when the heads changed and the last save is at least a second old (or `force`).
   // Failures are logged and retried by a later call; they never stop the loop.
   void maybe_save(Instant now, bool force = false);
+  // When the loop must call maybe_save again even if nothing else happens: a change waiting for
+  // its second would otherwise stay unsaved until the next input, and a failed write unretried.
+  std::optional<Instant> save_due() const { return save_due_; }
   // Waits for every queued write (at exit); a failure is logged and kept as by maybe_save.
   void flush();
   std::optional<std::string> last_error() const { return last_error_; }
@@ -43,6 +46,8 @@ class DocumentSlot {
   std::optional<Instant> last_attempt_;  // of the last save written or failed
   std::optional<std::string> last_error_;
   void failed(std::string error);
+  void schedule_next_save(Instant now);
+  std::optional<Instant> save_due_;
   std::size_t saves_ = 0;
 };
 

@@ -123,6 +123,7 @@ bool FrameLoop::wants_frame() const {
 
 std::optional<Instant> FrameLoop::next_wakeup() const {
   std::optional<Instant> wake = root_->next_wakeup();
+  if (const auto save = document_.save_due(); save && (!wake || *save < *wake)) wake = save;
   if (tooltips_ && pointer_rest_since_ && tooltip_asked_for_ != pointer_rest_since_) {
     const Instant due = *pointer_rest_since_ + kTooltipDelay;
     if (!wake || due < *wake) wake = due;

@@ -353,6 +353,45 @@ TEST(LaunchFailure, IsShownInAMessageBoxOnlyWhenAWindowWouldHaveOpened) {
   EXPECT_EQ(log.draws, 0) << "no window was painted";
 }
 
+// A change made within a second of the last save waits for that second; the loop is told when,
+// so it is written even if no input or frame follows, and the loop is not woken once it is.
+TEST(DocumentPersistence, AChangeWaitingForItsSecondIsSavedWithoutFurtherInput) {
+  test_support::TempDir dir;
+  ProbeLog log;
+  launch::LaunchOptions options;
+  options.config_root = dir.path();
+  auto session = launch::build_session(testing::probe_spec(log), options);
+  ASSERT_TRUE(session);
+  hosts::HeadlessHost host(**session, std::make_unique<TestTextRenderer>());
+  host.draw_frame();
+  auto& slot = host.loop().document();
+  const std::size_t base = slot.saves();
+  const Instant saved_at = host.now();
+  ASSERT_TRUE(host.perform({"probe:save", SetValue{"later"}}));
+  EXPECT_EQ(slot.saves(), base);
+  const auto wake = host.loop().next_wakeup();
+  ASSERT_TRUE(wake);
+  EXPECT_LE(*wake, saved_at + std::chrono::seconds(1));
+  host.wait(std::chrono::ceil<std::chrono::milliseconds>(*wake - host.now()));
+  host.draw_frame();
+  EXPECT_EQ(slot.saves(), base + 1);
+  host.loop().document().flush();
+  // One more look reads the write's outcome; then nothing is left to wake for.
+  for (int i = 0; i < 2 && host.loop().next_wakeup(); ++i) {
+    host.wait(
+        std::chrono::ceil<std::chrono::milliseconds>(*host.loop().next_wakeup() - host.now()));
+    host.draw_frame();
+  }
+  EXPECT_FALSE(host.loop().next_wakeup());
+  EXPECT_EQ(slot.saves(), base + 1);
+  auto loaded =
+      zelk_document::Document::load_from_file(persist::document_path(dir.path(), "so.zelk.probe"));
+  ASSERT_TRUE(loaded);
+  auto value = loaded->get(zelk_document::ROOT, std::string("probe"));
+  ASSERT_TRUE(value && *value);
+  EXPECT_EQ(std::get<std::string>(std::get<zelk_document::Scalar>(**value)), "later");
+}
+
 TEST(DocumentPersistence, SavesChangedHeadsAtMostOnceASecondAndAtExit) {
   test_support::TempDir dir;
   ProbeLog log;
