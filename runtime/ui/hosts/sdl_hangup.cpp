@@ -48,13 +48,21 @@ HangupWatch::HangupWatch(const HangupBlock& block) {
     const sigset_t hangup = hangup_set();
     constexpr timespec kWait{0, 100'000'000};
     while (!stop.stop_requested()) {
-      if (sigtimedwait(&hangup, nullptr, &kWait) != SIGHUP) continue;
+      if (sigtimedwait(&hangup, nullptr, &kWait) != SIGHUP || stop.stop_requested()) continue;
       base::log::info("zelk_ui", "the terminal hung up; closing");
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
     }
   });
+}
+
+void HangupWatch::stop() {
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  // A hangup sent to the watcher alone (blocked there as everywhere) ends its wait now instead of
+  // at the end of its tenth of a second, which closing the window would otherwise wait out.
+  (void)pthread_kill(thread_.native_handle(), SIGHUP);
 }
 
 }  // namespace zelk_ui::hosts

@@ -32,9 +32,9 @@ class HangupBlock {
 class HangupWatch {
  public:
   explicit HangupWatch(const HangupBlock& block);
-  // No hangup is taken from now on; the thread ends within a wait (a tenth of a second) and is
-  // joined when the watch goes.
-  void stop() { thread_.request_stop(); }
+  // No hangup is taken from now on; the thread is woken, so it ends at once, and is joined when
+  // the watch goes.
+  void stop();
 
  private:
   std::jthread thread_;
