@@ -110,13 +110,18 @@ const Fixture& fixture(std::size_t count) {
   return *slot;
 }
 
+// The seeded mailbox's file under `root`, for a benchmark that changes it.
+void copy_seeded_file(const Fixture& f, const Scratch& root) {
+  fs::create_directories(root.path() / "documents");
+  fs::copy_file(zelk_ui::persist::document_path(f.seeded_root.path(), kAppId),
+                zelk_ui::persist::document_path(root.path(), kAppId));
+}
+
 // The UI thread's part of one save after one change.
 void BM_SaveOnUiThread(benchmark::State& state) {
   const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   Scratch root;
-  fs::create_directories(root.path() / "documents");
-  fs::copy_file(zelk_ui::persist::document_path(f.seeded_root.path(), kAppId),
-                zelk_ui::persist::document_path(root.path(), kAppId));
+  copy_seeded_file(f, root);
   auto opened = zelk_ui::persist::open(root.path(), kAppId);
   if (!opened) std::abort();
   std::size_t n = 0;
@@ -161,9 +166,7 @@ void BM_Load(benchmark::State& state) {
 void BM_SaveThroughTheWriter(benchmark::State& state) {
   const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   Scratch root;
-  fs::create_directories(root.path() / "documents");
-  fs::copy_file(zelk_ui::persist::document_path(f.seeded_root.path(), kAppId),
-                zelk_ui::persist::document_path(root.path(), kAppId));
+  copy_seeded_file(f, root);
   const double before = heap_bytes();
   auto opened = zelk_ui::persist::open(root.path(), kAppId);
   if (!opened) std::abort();
