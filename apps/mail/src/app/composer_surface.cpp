@@ -34,25 +34,12 @@ bool ComposerSurface::covers_panes() const {
   return app_.composer_.is_open();
 }
 
-namespace {
-
-bool acts_where_the_pointer_is(const zelk_ui::Event& event) {
-  return std::holds_alternative<zelk_ui::PointerButton>(event) ||
-         std::holds_alternative<zelk_ui::Scroll>(event);
-}
-
-}  // namespace
-
 Route ComposerSurface::route(const SurfaceInput& in) {
   compose::ComposeWindow& composer = app_.composer_;
   if (!composer.is_open()) return Route::Continue;
-  // Moves made while the composer was closed, or taken by a surface above it, never reached it
-  // nor its fields: a press acts where the pointer is now, not where it last left the composer.
-  if (acts_where_the_pointer_is(in.event)) {
-    const zelk_ui::Point p = app_.state_.read([](const MailState& s) { return s.pointer; });
-    (void)composer.handle_event(zelk_ui::PointerMove{{p.x * in.scale, p.y * in.scale}},
-                                in.modifiers, in.doc, in.scale);
-  }
+  if (const auto move =
+          pointer_catch_up(in, app_.state_.read([](const MailState& s) { return s.pointer; })))
+    (void)composer.handle_event(*move, in.modifiers, in.doc, in.scale);
   const bool plain_before = composer.plain_text_mode();
   const compose::ComposeEventResult result =
       composer.handle_event(in.event, in.modifiers, in.doc, in.scale);

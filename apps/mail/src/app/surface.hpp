@@ -22,6 +22,17 @@ struct SurfaceInput {
   double scale;
 };
 
+// Moves made while a surface was closed, or covered by one above it, never reached it: before a
+// press or a scroll it is told where the pointer (`logical`, as the window state keeps it) is now,
+// so it acts there and not where the pointer last left it.
+inline std::optional<zelk_ui::PointerMove> pointer_catch_up(const SurfaceInput& in,
+                                                            zelk_ui::Point logical) {
+  if (!std::holds_alternative<zelk_ui::PointerButton>(in.event) &&
+      !std::holds_alternative<zelk_ui::Scroll>(in.event))
+    return std::nullopt;
+  return zelk_ui::PointerMove{{logical.x * in.scale, logical.y * in.scale}};
+}
+
 struct SurfaceLayout {
   const zelk_ui::LayoutTree& tree;
   double origin_x;

@@ -12,13 +12,10 @@ bool WelcomeSurface::covers_panes() const {
 Route WelcomeSurface::route(const SurfaceInput& in) {
   if (!app_.shows_welcome()) return Route::Continue;
   if (app_.root_node_) {
-    // Moves made while a surface above it (the setup sheet) was open never reached it: a press
-    // acts where the pointer is now, not where it last left the welcome screen.
-    if (std::holds_alternative<zelk_ui::PointerButton>(in.event)) {
-      const zelk_ui::Point p = app_.state_.read([](const MailState& s) { return s.pointer; });
+    if (const auto move =
+            pointer_catch_up(in, app_.state_.read([](const MailState& s) { return s.pointer; }))) {
       bool ignored = false;
-      app_.welcome_.handle_event(zelk_ui::PointerMove{{p.x * in.scale, p.y * in.scale}},
-                                 in.modifiers, in.doc, ignored, in.scale);
+      app_.welcome_.handle_event(*move, in.modifiers, in.doc, ignored, in.scale);
     }
     app_.welcome_.handle_event(in.event, in.modifiers, in.doc, in.handled, in.scale);
   }
