@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base/graphemes.hpp"
 #include "base/utf8.hpp"
 #include "ui/scene.hpp"
+#include "ui/text_selection.hpp"
 #include "ui/theme.hpp"
 
 namespace zelk_ui {
@@ -19,25 +19,15 @@ bool is_control(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-// The bytes base::utf8 encodes `c` in.
-std::size_t utf8_length(char32_t c) {
-  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
 enum class Step : std::uint8_t { Back, Forward };
 
-// The character index of the grapheme cluster boundary next to `caret`: a letter with its
-// combining marks, or an emoji with its modifiers, is one step of the caret and one deletion.
-std::size_t cluster_step(std::u32string_view chars, std::string_view utf8, std::size_t caret,
-                         Step step) {
-  std::size_t byte = 0;
-  for (std::size_t i = 0; i < caret && i < chars.size(); ++i) byte += utf8_length(chars[i]);
-  const std::size_t target = step == Step::Forward
-                                 ? base::unicode::next_grapheme_boundary(utf8, byte)
-                                 : base::unicode::previous_grapheme_boundary(utf8, byte);
-  std::size_t index = 0;
-  for (byte = 0; index < chars.size() && byte < target; ++index) byte += utf8_length(chars[index]);
-  return index;
+// The character index of the grapheme cluster boundary next to `caret` in `utf8`: a letter with
+// its combining marks, or an emoji with its modifiers, is one step of the caret and one deletion.
+std::size_t cluster_step(std::string_view utf8, std::size_t caret, Step step) {
+  const std::size_t byte = base::utf8::byte_offset(utf8, caret);
+  const std::size_t target = step == Step::Forward ? text_selection::next_char_boundary(utf8, byte)
+                                                   : text_selection::prev_char_boundary(utf8, byte);
+  return base::utf8::count(utf8.substr(0, target));
 }
 
 // Keeps what a field can hold: line breaks (as "\n") only in a multi-line field, where a single
@@ -206,7 +196,7 @@ bool TextInput::handle_key(const KeyEvent& key, const Modifiers& mods) {
       case NamedKey::Backspace:
         if (!erase_selection()) {
           if (caret_ == 0) return true;
-          const std::size_t from = cluster_step(chars_, text_, caret_, Step::Back);
+          const std::size_t from = cluster_step(text_, caret_, Step::Back);
           chars_.erase(from, caret_ - from);
           caret_ = anchor_ = from;
         }
@@ -215,7 +205,7 @@ bool TextInput::handle_key(const KeyEvent& key, const Modifiers& mods) {
       case NamedKey::Delete:
         if (!erase_selection()) {
           if (caret_ == chars_.size()) return true;
-          chars_.erase(caret_, cluster_step(chars_, text_, caret_, Step::Forward) - caret_);
+          chars_.erase(caret_, cluster_step(text_, caret_, Step::Forward) - caret_);
         }
         text_changed();
         return true;
@@ -223,14 +213,14 @@ bool TextInput::handle_key(const KeyEvent& key, const Modifiers& mods) {
         if (!extend && selection()) {
           move_caret(selection()->first, false);
         } else {
-          move_caret(cluster_step(chars_, text_, caret_, Step::Back), extend);
+          move_caret(cluster_step(text_, caret_, Step::Back), extend);
         }
         return true;
       case NamedKey::ArrowRight:
         if (!extend && selection()) {
           move_caret(selection()->second, false);
         } else {
-          move_caret(cluster_step(chars_, text_, caret_, Step::Forward), extend);
+          move_caret(cluster_step(text_, caret_, Step::Forward), extend);
         }
         return true;
       case NamedKey::Home:

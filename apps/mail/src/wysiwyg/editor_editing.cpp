@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <map>
 
-#include "base/graphemes.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "ui/text_selection.hpp"
 #include "wysiwyg/wysiwyg_editor.hpp"
 
 namespace mail::wysiwyg {
@@ -135,14 +135,14 @@ void WysiwygEditor::move_cursor(int direction, bool extend) {
   if (direction > 0) {
     if (cursor_.offset < block.chars.size()) {
       cursor_.offset =
-          char_index_of_byte(block.chars, base::unicode::next_grapheme_boundary(text, byte));
+          char_index_of_byte(block.chars, zelk_ui::text_selection::next_char_boundary(text, byte));
     } else if (cursor_.block + 1 < blocks_.size()) {
       cursor_ = {cursor_.block + 1, 0};
     }
   } else if (direction < 0) {
     if (cursor_.offset > 0) {
       cursor_.offset =
-          char_index_of_byte(block.chars, base::unicode::previous_grapheme_boundary(text, byte));
+          char_index_of_byte(block.chars, zelk_ui::text_selection::prev_char_boundary(text, byte));
     } else if (cursor_.block > 0) {
       cursor_ = {cursor_.block - 1, blocks_[cursor_.block - 1].chars.size()};
     }
@@ -250,7 +250,7 @@ void WysiwygEditor::backspace() {
     EditorBlock& block = blocks_[cursor_.block];
     const std::size_t byte = byte_offset_of_char(block.chars, cursor_.offset);
     const std::size_t from = char_index_of_byte(
-        block.chars, base::unicode::previous_grapheme_boundary(block.text(), byte));
+        block.chars, zelk_ui::text_selection::prev_char_boundary(block.text(), byte));
     block.chars.erase(block.chars.begin() + static_cast<std::ptrdiff_t>(from),
                       block.chars.begin() + static_cast<std::ptrdiff_t>(cursor_.offset));
     cursor_.offset = from;
