@@ -6,6 +6,7 @@
 #include <future>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 #include "base/log.hpp"
 #include "dovecot_fixture.hpp"
@@ -142,6 +143,45 @@ TEST(EngineWorker, AFaultyCommandFailsAloneAndDroppingTheHandleEndsTheThread) {
     EXPECT_EQ(after.size(), 2u) << "the thread did not survive the fault";
   }
   EXPECT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+// Holds its first command until the engine is cancelled, and keeps the kinds it is handed to
+// set aside.
+class HoldingBackend final : public MailBackend {
+ public:
+  HoldingBackend(std::promise<void> holding, std::shared_ptr<std::vector<CommandKind>> aside)
+      : holding_(std::move(holding)), aside_(std::move(aside)) {}
+  void execute(EngineCommand, const EventSender&) override {
+    holding_.set_value();
+    while (!cancel_->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  void set_aside(EngineCommand command) override { aside_->push_back(command.kind()); }
+  std::string_view operation_name(CommandKind) const override { return "holding"; }
+  std::shared_ptr<base::Cancellation> cancellation() const override { return cancel_; }
+
+ private:
+  std::promise<void> holding_;
+  std::shared_ptr<std::vector<CommandKind>> aside_;
+  std::shared_ptr<base::Cancellation> cancel_ = base::Cancellation::make();
+};
+
+// What is still queued when the engine stops is not run, but handed back in order, so that no
+// change the user made is forgotten with the queue.
+TEST(EngineWorker, CommandsQueuedAtShutdownAreSetAsideInOrder) {
+  std::promise<void> holding;
+  auto held = holding.get_future();
+  auto aside = std::make_shared<std::vector<CommandKind>>();
+  {
+    EngineHandle engine =
+        spawn_engine_worker(std::make_unique<HoldingBackend>(std::move(holding), aside));
+    engine.commands.send(EngineCommand::refresh(offline_account(), FolderRole::Inbox));
+    ASSERT_EQ(held.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    engine.commands.send(EngineCommand::set_flags(offline_account(), MailMessage{}));
+    engine.commands.send(
+        EngineCommand::move_to(offline_account(), MailMessage{}, FolderRole::Archive));
+    engine.commands.send(EngineCommand::purge(offline_account(), MailMessage{}));
+  }
+  EXPECT_EQ(*aside, (std::vector{CommandKind::SetFlags, CommandKind::Move, CommandKind::Purge}));
 }
 
 class OfflineEngine : public ::testing::Test {
@@ -540,6 +580,79 @@ TEST_F(LiveEngine, AChangeTheServerRefusesIsNotKept) {
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->message, "message not found on the server");
   EXPECT_FALSE(std::filesystem::exists(pending_file()));
+}
+
+// A change whose sign-in fails never reached a server that could refuse it: it waits, and the
+// next refresh that signs in sends it.
+TEST_F(LiveEngine, AChangeWhoseSignInFailsWaitsForTheNextSignIn) {
+  const StoredConfig account = server.account("alice");
+  struct Case {
+    std::string name;
+    std::string password;
+    std::string reason;
+  } cases[] = {
+      {"a refused password", "wrong", "authentication failed — check the username and password"},
+      {"no password", "", "no password set for this account"},
+  };
+  for (const auto& c : cases) {
+    StoredConfig signed_out = account;
+    signed_out.password = c.password;
+    MailMessage one = message_with_id("one@a.test");
+    one.read = true;
+    one.starred = c.password.empty();
+    const Events events = run(*engine, EngineCommand::set_flags(signed_out, one));
+    const auto* failure = only_failure(events);
+    ASSERT_NE(failure, nullptr) << c.name;
+    EXPECT_EQ(failure->cause, FailureKind::Authentication) << c.name;
+    EXPECT_EQ(failure->message,
+              c.reason + "; the change is kept and will be sent once the account signs in again")
+        << c.name;
+    ASSERT_TRUE(std::filesystem::exists(pending_file())) << c.name;
+
+    run(*engine, EngineCommand::refresh(account, FolderRole::Inbox));
+    EXPECT_FALSE(std::filesystem::exists(pending_file())) << c.name;
+    const auto inbox = on_server(FolderRole::Inbox);
+    const MailMessage* changed = find_by_id(inbox, "one@a.test");
+    ASSERT_NE(changed, nullptr) << c.name;
+    EXPECT_TRUE(changed->read) << c.name;
+    EXPECT_EQ(changed->starred, one.starred) << c.name;
+  }
+}
+
+// Closing the window while a change is on its way, or still queued behind a command that waits
+// on its server, keeps both: the next engine sends them with its first refresh, in order.
+TEST_F(LiveEngine, ChangesCutShortByTheShutdownAreSentByTheNextEngine) {
+  const auto& certs = test_support::test_certificates();
+  test_support::ServerProcess stalled(
+      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
+       certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"});
+  const StoredConfig account = server.account("alice");
+  StoredConfig unanswered = account;
+  unanswered.imap_port = static_cast<std::uint16_t>(stalled.port());
+  MailMessage two = message_with_id("two@a.test");
+  two.starred = true;
+  engine->commands.send(EngineCommand::set_flags(unanswered, two));
+  bool waiting = false;
+  test_support::poll_until(
+      [&] {
+        for (const std::string& line : stalled.drain_lines())
+          waiting |= line.find("LOGIN") != std::string::npos;
+        return waiting;
+      },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(waiting) << "the change never reached the server";
+  engine->commands.send(EngineCommand::move_to(unanswered, two, FolderRole::Archive));
+  engine.reset();
+  ASSERT_TRUE(std::filesystem::exists(pending_file()));
+
+  engine.emplace(start_live({}));
+  run(*engine, EngineCommand::refresh(account, FolderRole::Inbox));
+  EXPECT_FALSE(std::filesystem::exists(pending_file()));
+  EXPECT_EQ(find_by_id(on_server(FolderRole::Inbox), "two@a.test"), nullptr);
+  const auto archive = on_server(FolderRole::Archive);
+  const MailMessage* archived = find_by_id(archive, "two@a.test");
+  ASSERT_NE(archived, nullptr);
+  EXPECT_TRUE(archived->starred);
 }
 
 // The live backend, telling when the engine thread is done with it.

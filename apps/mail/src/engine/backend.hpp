@@ -21,6 +21,9 @@ class MailBackend {
   // Loads what the first command would otherwise wait for; the engine thread calls it once,
   // before its first command.
   virtual void warm_up() {}
+  // A command the engine takes no more because it is shutting down. A backend that keeps
+  // changes for a later connection keeps it; nothing else is done with it.
+  virtual void set_aside(EngineCommand /*command*/) {}
   // The operation name this backend reports in Failed for a command of `kind`.
   virtual std::string_view operation_name(CommandKind kind) const = 0;
   // What ends the command in progress early when the engine shuts down; none when every

@@ -98,7 +98,16 @@ void engine_worker_loop(std::unique_ptr<MailBackend> backend,
   base::block_sigpipe_on_this_thread();
   backend->warm_up();
   while (auto command = commands.recv()) {
-    if (cancel && cancel->cancelled()) break;
+    if (cancel && cancel->cancelled()) {
+      // A change the user made must outlive the shutdown, so what was not run is set aside.
+      backend->set_aside(std::move(*command));
+      std::optional<EngineCommand> queued;
+      while (commands.try_recv(queued) == base::TryRecv::value) {
+        backend->set_aside(std::move(*queued));
+        queued.reset();
+      }
+      break;
+    }
     const base::Uuid request = command->request();
     const CommandKind kind = command->kind();
     // A fault inside one command becomes that command's failure; the thread goes on.

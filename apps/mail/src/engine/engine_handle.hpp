@@ -64,7 +64,7 @@ EngineHandle start_engine_with(std::expected<std::unique_ptr<MailBackend>, std::
 EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> backend);
 
 // The body of "mail-engine"; returns when every command sender is gone, or once `cancel` is
-// cancelled (commands still queued then are dropped).
+// cancelled (commands still queued then are handed to the backend's set_aside, not run).
 void engine_worker_loop(std::unique_ptr<MailBackend> backend,
                         base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events,
                         std::shared_ptr<base::Cancellation> cancel = nullptr);

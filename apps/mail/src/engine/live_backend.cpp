@@ -38,9 +38,13 @@ bool waits_for_server(FailureKind kind) {
 }
 
 // Why the change is not on the server yet, and that it will be.
-std::string kept_text(const std::string& reason, const std::expected<void, std::string>& saved) {
-  std::string text =
-      reason + "; the change is kept and will be sent when the server can be reached";
+std::string kept_text(const std::string& reason, FailureKind kind,
+                      const std::expected<void, std::string>& saved) {
+  std::string text = reason + (kind == FailureKind::Authentication
+                                   ? "; the change is kept and will be sent once the account "
+                                     "signs in again"
+                                   : "; the change is kept and will be sent when the server can "
+                                     "be reached");
   if (!saved) text += fmt::format(" (but only until Mail quits: {})", saved.error());
   return text;
 }
@@ -53,6 +57,21 @@ LiveBackend::LiveBackend(LiveSettings settings)
   settings_.imap_limits.cancel = cancel_;
   settings_.smtp.cancel = cancel_;
   settings_.oauth.cancel = cancel_;
+}
+
+// Nothing refused the change itself: the server was not reached, the sign-in was refused (the
+// user may sign in again), or the engine cut it short while shutting down.
+bool LiveBackend::keeps_change(FailureKind kind) const {
+  return waits_for_server(kind) || kind == FailureKind::Authentication || cancel_->cancelled();
+}
+
+void LiveBackend::set_aside(EngineCommand command) {
+  auto kept = pending_change_of(command);
+  if (!kept) return;
+  if (auto saved = pending_.add(std::move(*kept)); !saved) {
+    base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
+                    {{"error", saved.error()}});
+  }
 }
 
 std::expected<void, MailFailure> LiveBackend::apply_change(const EngineCommand& command,
@@ -78,8 +97,7 @@ std::expected<void, MailFailure> LiveBackend::send_waiting_changes(const StoredC
     if (auto done = apply_change(again, credential); !done) {
       // Not reached, or not signed in: the change and everything after it wait for the next
       // connection, in order.
-      if (waits_for_server(done.error().kind) || done.error().kind == FailureKind::Authentication)
-        return std::unexpected(std::move(done.error()));
+      if (keeps_change(done.error().kind)) return std::unexpected(std::move(done.error()));
       events.send({EngineEvent::ChangeDropped{
           request, kind, std::string(operation_name(change->kind)), std::move(done.error().text)}});
     }
@@ -146,20 +164,23 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
   // A flag, move or purge goes behind the account's waiting changes, never before them; one
   // that cannot reach the server joins them.
   const auto change = [&](const StoredConfig& account) {
-    auto credential = credential_for(account);
-    if (!credential) return;
     auto kept = pending_change_of(command);
+    const auto keep = [&](MailFailure failure) {
+      fail_with(worded_failure(
+          failure.kind, kept_text(failure.text, failure.kind, pending_.add(std::move(*kept)))));
+    };
+    auto credential = resolve_credential(account, settings_.credentials);
+    if (!credential)
+      return keep(worded_failure(FailureKind::Authentication, std::move(credential.error())));
     if (pending_.has(account.email)) {
       if (auto earlier = send_waiting_changes(account, *credential, request, kind, events);
           !earlier)
-        return fail_with(worded_failure(
-            earlier.error().kind, kept_text(earlier.error().text, pending_.add(std::move(*kept)))));
+        return keep(std::move(earlier.error()));
     }
     auto done = apply_change(command, *credential);
     if (done) return;
-    if (!waits_for_server(done.error().kind)) return fail_with(std::move(done.error()));
-    fail_with(worded_failure(done.error().kind,
-                             kept_text(done.error().text, pending_.add(std::move(*kept)))));
+    if (!keeps_change(done.error().kind)) return fail_with(std::move(done.error()));
+    keep(std::move(done.error()));
   };
 
   std::visit(

@@ -37,8 +37,12 @@ class LiveBackend final : public MailBackend {
   void warm_up() override;
   std::string_view operation_name(CommandKind kind) const override;
   std::shared_ptr<base::Cancellation> cancellation() const override { return cancel_; }
+  // A flag, move or purge joins the account's waiting changes.
+  void set_aside(EngineCommand command) override;
 
  private:
+  // Whether a change that failed this way waits for a later connection instead of being given up.
+  bool keeps_change(FailureKind kind) const;
   // Sends the account's waiting changes in order. A change the server refuses is dropped with
   // a ChangeDropped event for `request`; one it cannot take now (not reached, not signed in)
   // stops the walk, and its failure is the result.
