@@ -245,6 +245,12 @@ TEST(LocalStoreBridges, SeedingFillsOnlyWhatTheDocumentLacks) {
   EXPECT_FALSE(doc::get_list(d, e, "labels"));              // labels are never seeded
   EXPECT_TRUE(doc::is_message_present(d, kA));
 
+  // Starred is a view, not a folder: a message stored as in it takes the server's folder.
+  (void)d.put(e, std::string("folder"), zelk_document::text_scalar("starred"));
+  EXPECT_EQ(doc::message_folder(d, kA), std::nullopt);
+  doc::seed_message_flags(d, message_with(kA, true, true, FolderRole::Inbox));
+  EXPECT_EQ(doc::message_folder(d, kA), FolderRole::Inbox);
+
   // A purged message is not brought back by the server.
   doc::mark_message_purged(d, kB);
   doc::seed_message_flags(d, message_with(kB, true, false, FolderRole::Inbox));
@@ -441,6 +447,11 @@ TEST(LocalStoreBridges, OverlayKeepsWhatTheDocumentDoesNotDecide) {
          (void)d.put(e, std::string("read"), zelk_document::bool_scalar(true));
        },
        true, FolderRole::Sent, true},
+      {"starred is a view that holds no message",
+       [&](Document& d) {
+         (void)d.put(flags_entry(d), std::string("folder"), zelk_document::text_scalar("starred"));
+       },
+       true, FolderRole::Sent, false},
       {"values of other kinds are ignored",
        [&](Document& d) {
          const auto e = flags_entry(d);

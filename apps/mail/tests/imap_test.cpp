@@ -126,19 +126,21 @@ TEST(ImapAddressing, StarredIsTheInboxFlaggedMessages) {
     FolderRole role;
     std::string_view mailbox;
     imap::SearchKey key;
+    FolderRole fetched;  // the folder the fetched messages live in
   } cases[] = {
-      {FolderRole::Inbox, "INBOX", imap::SearchKey::All},
-      {FolderRole::Starred, "INBOX", imap::SearchKey::Flagged},
-      {FolderRole::Sent, "Sent", imap::SearchKey::All},
-      {FolderRole::Drafts, "Drafts", imap::SearchKey::All},
-      {FolderRole::Archive, "Archive", imap::SearchKey::All},
-      {FolderRole::Trash, "Trash", imap::SearchKey::All},
-      {FolderRole::Junk, "Junk", imap::SearchKey::All},
+      {FolderRole::Inbox, "INBOX", imap::SearchKey::All, FolderRole::Inbox},
+      {FolderRole::Starred, "INBOX", imap::SearchKey::Flagged, FolderRole::Inbox},
+      {FolderRole::Sent, "Sent", imap::SearchKey::All, FolderRole::Sent},
+      {FolderRole::Drafts, "Drafts", imap::SearchKey::All, FolderRole::Drafts},
+      {FolderRole::Archive, "Archive", imap::SearchKey::All, FolderRole::Archive},
+      {FolderRole::Trash, "Trash", imap::SearchKey::All, FolderRole::Trash},
+      {FolderRole::Junk, "Junk", imap::SearchKey::All, FolderRole::Junk},
   };
   for (const auto& c : cases) {
     const auto [mailbox, key] = imap::imap_mailbox_and_search_key(c.role);
     EXPECT_EQ(mailbox, c.mailbox);
     EXPECT_EQ(key, c.key);
+    EXPECT_EQ(imap::fetched_folder(c.role), c.fetched);
   }
 }
 
@@ -245,7 +247,8 @@ TEST(ImapIntegration, StarredListsOnlyFlaggedInboxMessages) {
   for (const auto& m : *messages) {
     ids.insert(*m.message_id);
     EXPECT_TRUE(m.starred);
-    EXPECT_EQ(m.folder, FolderRole::Starred);
+    // They live in the Inbox: once unstarred they must still be found there.
+    EXPECT_EQ(m.folder, FolderRole::Inbox);
   }
   EXPECT_EQ(ids, (std::set<std::string>{"star1@a.test", "star2@a.test"}));
   const std::string sent = server.client_log("alice");

@@ -31,7 +31,10 @@ std::optional<FolderRole> message_folder(const Document& doc, std::string_view i
   const auto entry = find_message_flags(doc, id);
   if (!entry) return std::nullopt;
   const auto key = get_string(doc, *entry, kFolder);
-  return key ? parse_folder_role(*key) : std::nullopt;
+  const auto role = key ? parse_folder_role(*key) : std::nullopt;
+  // Starred is a view over the folders; a message stored there is in none of them.
+  if (role == FolderRole::Starred) return std::nullopt;
+  return role;
 }
 
 void set_message_read(Document& doc, std::string_view id, bool read) {

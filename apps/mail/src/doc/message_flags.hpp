@@ -13,7 +13,8 @@ namespace mail::doc {
 
 std::optional<bool> message_read(const Document& doc, std::string_view id);
 std::optional<bool> message_starred(const Document& doc, std::string_view id);
-// The stored folder key parsed as a role; a missing or unknown key is absent.
+// The stored folder key parsed as a role; a missing or unknown key, or the Starred view (no
+// place a message lives in), is absent.
 std::optional<FolderRole> message_folder(const Document& doc, std::string_view id);
 
 void set_message_read(Document& doc, std::string_view id, bool read);

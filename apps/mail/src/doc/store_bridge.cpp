@@ -57,7 +57,8 @@ void lay_over(const Document& doc, MailStore& store, const base::Uuid& id, const
   const bool starred = get_bool(doc, *entry, "starred").value_or(current->starred);
   FolderRole folder = current->folder;
   if (const auto key = get_string(doc, *entry, "folder")) {
-    if (const auto role = parse_folder_role(*key)) folder = *role;
+    const auto role = parse_folder_role(*key);
+    if (role && *role != FolderRole::Starred) folder = *role;
   }
   const ObjId* labels = find_list(doc, *entry, "labels");
   const bool labels_changed = labels && !text_list_equals(doc, *labels, current->labels);

@@ -322,7 +322,7 @@ MailResult<std::vector<MailMessage>> fetch_and_parse_newest(ImapSession& session
                                                             Meanwhile&& meanwhile) {
   auto newest = select_newest(session, role);
   if (!newest) return std::unexpected(newest.error());
-  ParsePool pool(std::string(newest->mailbox), role, fallback_minutes);
+  ParsePool pool(std::string(newest->mailbox), fetched_folder(role), fallback_minutes);
   if (!newest->uids.empty()) {
     const StreamToPool streamed(session.raw(), pool);
     if (auto fetched =

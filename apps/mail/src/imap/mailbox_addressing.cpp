@@ -7,4 +7,8 @@ std::pair<std::string_view, SearchKey> imap_mailbox_and_search_key(FolderRole ro
   return {folder_server_mailbox(role), SearchKey::All};
 }
 
+FolderRole fetched_folder(FolderRole role) {
+  return role == FolderRole::Starred ? FolderRole::Inbox : role;
+}
+
 }  // namespace mail::imap
