@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/atomic_file.hpp"
 #include "base/log.hpp"
 #include "dovecot_fixture.hpp"
 #include "engine/engine_handle.hpp"
@@ -619,8 +620,9 @@ TEST_F(LiveEngine, AChangeWhoseSignInFailsWaitsForTheNextSignIn) {
   }
 }
 
-// Closing the window while a change is on its way, or still queued behind a command that waits
-// on its server, keeps both: the next engine sends them with its first refresh, in order.
+// Closing the window (or the process being killed) while a change is on its way, or closing it
+// while one is still queued behind a command that waits on its server, keeps both: the next
+// engine sends them with its first refresh, in order.
 TEST_F(LiveEngine, ChangesCutShortByTheShutdownAreSentByTheNextEngine) {
   const auto& certs = test_support::test_certificates();
   test_support::ServerProcess stalled(
@@ -641,6 +643,10 @@ TEST_F(LiveEngine, ChangesCutShortByTheShutdownAreSentByTheNextEngine) {
       },
       std::chrono::seconds(30));
   ASSERT_TRUE(waiting) << "the change never reached the server";
+  // Already on disk while on its way: a process killed now would not lose it.
+  const auto written = base::read_file(pending_file(), 1 << 20);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_NE(written->find("two@a.test"), std::string::npos) << *written;
   engine->commands.send(EngineCommand::move_to(unanswered, two, FolderRole::Archive));
   engine.reset();
   ASSERT_TRUE(std::filesystem::exists(pending_file()));

@@ -87,12 +87,11 @@ std::expected<void, MailFailure> LiveBackend::apply_change(const EngineCommand& 
   return {};
 }
 
-std::expected<void, MailFailure> LiveBackend::send_waiting_changes(const StoredConfig& account,
-                                                                   const MailCredential& credential,
-                                                                   const base::Uuid& request,
-                                                                   CommandKind kind,
-                                                                   const EventSender& events) {
-  while (const auto change = pending_.first(account.email)) {
+std::expected<void, MailFailure> LiveBackend::send_waiting_changes(
+    const StoredConfig& account, const MailCredential& credential, const base::Uuid& request,
+    CommandKind kind, const EventSender& events, std::size_t leave) {
+  while (pending_.count(account.email) > leave) {
+    const auto change = pending_.first(account.email);
     const EngineCommand again = command_of(*change, account);
     if (auto done = apply_change(again, credential); !done) {
       // Not reached, or not signed in: the change and everything after it wait for the next
@@ -164,23 +163,25 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
   // A flag, move or purge goes behind the account's waiting changes, never before them; one
   // that cannot reach the server joins them.
   const auto change = [&](const StoredConfig& account) {
-    auto kept = pending_change_of(command);
+    // Written down before it is tried, so that it outlives the process being killed on the
+    // way; taken off once the server has it or has refused it.
+    const auto saved = pending_.add(*pending_change_of(command));
     const auto keep = [&](MailFailure failure) {
-      fail_with(worded_failure(
-          failure.kind, kept_text(failure.text, failure.kind, pending_.add(std::move(*kept)))));
+      fail_with(worded_failure(failure.kind, kept_text(failure.text, failure.kind, saved)));
     };
     auto credential = resolve_credential(account, settings_.credentials);
     if (!credential)
       return keep(worded_failure(FailureKind::Authentication, std::move(credential.error())));
-    if (pending_.has(account.email)) {
-      if (auto earlier = send_waiting_changes(account, *credential, request, kind, events);
-          !earlier)
-        return keep(std::move(earlier.error()));
-    }
+    if (auto earlier = send_waiting_changes(account, *credential, request, kind, events, 1);
+        !earlier)
+      return keep(std::move(earlier.error()));
     auto done = apply_change(command, *credential);
-    if (done) return;
-    if (!keeps_change(done.error().kind)) return fail_with(std::move(done.error()));
-    keep(std::move(done.error()));
+    if (!done && keeps_change(done.error().kind)) return keep(std::move(done.error()));
+    if (auto dropped = pending_.drop_last(account.email); !dropped) {
+      base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
+                      {{"error", dropped.error()}});
+    }
+    if (!done) fail_with(std::move(done.error()));
   };
 
   std::visit(

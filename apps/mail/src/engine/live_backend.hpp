@@ -43,13 +43,14 @@ class LiveBackend final : public MailBackend {
  private:
   // Whether a change that failed this way waits for a later connection instead of being given up.
   bool keeps_change(FailureKind kind) const;
-  // Sends the account's waiting changes in order. A change the server refuses is dropped with
-  // a ChangeDropped event for `request`; one it cannot take now (not reached, not signed in)
-  // stops the walk, and its failure is the result.
+  // Sends the account's waiting changes in order, but for the last `leave` of them. A change the
+  // server refuses is dropped with a ChangeDropped event for `request`; one it cannot take now
+  // (not reached, not signed in) stops the walk, and its failure is the result.
   std::expected<void, MailFailure> send_waiting_changes(const StoredConfig& account,
                                                         const MailCredential& credential,
                                                         const base::Uuid& request, CommandKind kind,
-                                                        const EventSender& events);
+                                                        const EventSender& events,
+                                                        std::size_t leave = 0);
   std::expected<void, MailFailure> apply_change(const EngineCommand& command,
                                                 const MailCredential& credential);
 

@@ -1,6 +1,7 @@
 #include "engine/pending_changes.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "base/atomic_file.hpp"
@@ -120,6 +121,11 @@ bool PendingChanges::has(std::string_view account) {
   return first(account).has_value();
 }
 
+std::size_t PendingChanges::count(std::string_view account) {
+  load();
+  return static_cast<std::size_t>(std::ranges::count(changes_, account, &PendingChange::account));
+}
+
 std::optional<PendingChange> PendingChanges::first(std::string_view account) {
   load();
   const auto it = std::find_if(changes_.begin(), changes_.end(),
@@ -140,6 +146,15 @@ std::expected<void, std::string> PendingChanges::drop_first(std::string_view acc
                                [&](const PendingChange& c) { return c.account == account; });
   if (it == changes_.end()) return {};
   changes_.erase(it);
+  return save();
+}
+
+std::expected<void, std::string> PendingChanges::drop_last(std::string_view account) {
+  load();
+  const auto it = std::find_if(changes_.rbegin(), changes_.rend(),
+                               [&](const PendingChange& c) { return c.account == account; });
+  if (it == changes_.rend()) return {};
+  changes_.erase(std::next(it).base());
   return save();
 }
 

@@ -4,6 +4,7 @@
 // Owned by the live backend on "mail-engine". With a file, every change of the list is written
 // through at once (atomically, mode 0600: it names messages of the user's mail), so a restart
 // finds what was still waiting.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -36,11 +37,14 @@ class PendingChanges {
   explicit PendingChanges(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
 
   bool has(std::string_view account);
+  // How many changes of the account wait.
+  std::size_t count(std::string_view account);
   // The oldest change of the account, if any.
   std::optional<PendingChange> first(std::string_view account);
   // Each gives the failure to write the file; the list in memory has changed either way.
   std::expected<void, std::string> add(PendingChange change);
   std::expected<void, std::string> drop_first(std::string_view account);
+  std::expected<void, std::string> drop_last(std::string_view account);
 
  private:
   void load();
