@@ -169,6 +169,8 @@ TEST_F(OAuthSignInTest, SignInFailures) {
     EXPECT_EQ(
         result.error(),
         R"(token endpoint rejected exchange: {"error":"invalid_grant","error_description":"Bad Request"})");
+    // The page the browser is left on does not say signed in.
+    EXPECT_EQ(browser.replies, std::vector<std::string>{redirect_reply(kReplyFailed)});
   }
   {
     // The browser never comes back: the listener gives up and no code is exchanged.

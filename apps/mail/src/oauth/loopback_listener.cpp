@@ -109,7 +109,8 @@ void write_redirect_reply(int connection_fd, std::string_view message) {
 std::expected<std::string, std::string> wait_for_redirect(const LoopbackListener& listener,
                                                           std::string_view expected_state,
                                                           std::chrono::milliseconds time_limit,
-                                                          const base::Cancellation* cancel) {
+                                                          const base::Cancellation* cancel,
+                                                          const RedirectCodeStep& with_code) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + time_limit;
   const int flags = ::fcntl(listener.fd(), F_GETFL);
@@ -159,6 +160,12 @@ std::expected<std::string, std::string> wait_for_redirect(const LoopbackListener
     if (!state_matches(code.state)) {
       write_redirect_reply(fd, kReplyStateMismatch);
       return std::unexpected("authorization state mismatch (possible CSRF)");
+    }
+    if (with_code) {
+      if (auto done = with_code(code.code); !done) {
+        write_redirect_reply(fd, kReplyFailed);
+        return std::unexpected(std::move(done.error()));
+      }
     }
     write_redirect_reply(fd, kReplySignedIn);
     return code.code;

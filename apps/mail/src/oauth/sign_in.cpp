@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "oauth/authorization_url.hpp"
 #include "oauth/loopback_listener.hpp"
 #include "oauth/pkce.hpp"
@@ -33,13 +35,20 @@ std::expected<OAuthTokens, std::string> interactive_sign_in(MailProvider provide
     return std::unexpected(fmt::format("could not open sign-in browser: {}", opened.error()));
   }
 
-  auto code = wait_for_redirect(*listener, state, time_limit, transport.cancel.get());
+  // The code is exchanged while the browser still waits, so that its page never says signed in
+  // for a sign-in that then failed.
+  std::optional<OAuthTokens> tokens;
+  const auto exchange = [&](const std::string& code) -> std::expected<void, std::string> {
+    auto exchanged = exchange_authorization_code(provider, client_id, redirect_uri, code,
+                                                 pkce.verifier, transport);
+    if (!exchanged) return std::unexpected(std::move(exchanged.error()));
+    tokens = std::move(*exchanged);
+    return {};
+  };
+  auto code = wait_for_redirect(*listener, state, time_limit, transport.cancel.get(), exchange);
   if (!code) return std::unexpected(code.error());
-  auto tokens = exchange_authorization_code(provider, client_id, redirect_uri, *code, pkce.verifier,
-                                            transport);
-  if (!tokens) return std::unexpected(tokens.error());
   stamp_obtained_at(*tokens);
-  return tokens;
+  return std::move(*tokens);
 }
 
 }  // namespace mail::oauth
