@@ -181,15 +181,38 @@ TEST(PersistAccounts, RecordDisplayNameFallsBack) {
   }
 }
 
-TEST(PersistAccounts, RemovingAnAccountKeepsItsTokens) {
+TEST(PersistAccounts, RemovingAnOAuthAccountTakesItsTokensUnlessTheyAreStillUsed) {
   Root root;
-  // One OAuth account keyed by its address (tokens under the same key), one keyed by a
-  // generated id with its tokens under its address, one password account.
   root.add_account(settings("o@x", AccountAuth::OAuth));
+  root.add_record("account-2",
+                  base::json::write(mail::StoredAccount{settings("s@x", AccountAuth::OAuth)}));
+  root.add_record("account-3",
+                  base::json::write(mail::StoredAccount{settings("s@x", AccountAuth::OAuth)}));
+  root.put_secret("o@x", kTokens);
+  root.put_secret("s@x", kTokens);
+
+  AccountList list = mail::load_accounts();
+  list.remove("o@x");
+  list.remove("account-2");
+  ASSERT_TRUE(mail::persist_accounts(mail::NormalApplication{}, list));
+  EXPECT_EQ(root.record_ids(), (std::vector<std::string>{"account-3"}));
+  EXPECT_EQ(root.secret("o@x"), "<none>") << "a removed account's sign-in goes with it";
+  EXPECT_EQ(root.secret("s@x"), kTokens) << "another account still signs in with these";
+
+  list.remove("account-3");
+  ASSERT_TRUE(mail::persist_accounts(mail::NormalApplication{}, list));
+  EXPECT_EQ(root.secret("s@x"), "<none>");
+}
+
+TEST(PersistAccounts, RemovingAPasswordAccountKeepsTokensUnderItsAddress) {
+  Root root;
+  // A password account keyed by its address, one keyed by a generated id with tokens under its
+  // address, and one that stays.
+  root.add_account(settings("o@x"));
   root.add_record("account-1",
                   base::json::write(mail::StoredAccount{settings("g@x", AccountAuth::Password)}));
   root.add_account(settings("p@x"));
-  root.put_secret("o@x", kTokens);
+  root.put_secret("o@x", "pw-o");
   root.put_secret("account-1", "pw-1");
   root.put_secret("g@x", kTokens);
   root.put_secret("p@x", "pw-p");
@@ -200,7 +223,7 @@ TEST(PersistAccounts, RemovingAnAccountKeepsItsTokens) {
   list.remove("account-1");
   ASSERT_TRUE(mail::persist_accounts(mail::NormalApplication{}, list));
   EXPECT_EQ(root.record_ids(), (std::vector<std::string>{"p@x"}));
-  EXPECT_EQ(root.secret("o@x"), kTokens);
+  EXPECT_EQ(root.secret("o@x"), "<none>");
   EXPECT_EQ(root.secret("g@x"), kTokens);
   EXPECT_EQ(root.secret("account-1"), "<none>");
   EXPECT_EQ(root.secret("p@x"), "pw-p");

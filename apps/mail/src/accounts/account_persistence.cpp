@@ -93,12 +93,22 @@ std::expected<void, std::string> persist_account_change(AccountList& accounts,
   const auto listed = [&](std::string_view id) {
     return std::ranges::any_of(accounts.entries, [&](const AccountEntry& e) { return e.id == id; });
   };
+  const auto address_in_use = [&](std::string_view email) {
+    return std::ranges::any_of(accounts.entries,
+                               [&](const AccountEntry& e) { return e.config.email == email; });
+  };
   for (const zelk_identity::AccountRecord& record : store.list(kEmailType)) {
     if (listed(record.id.text) || !accounts.stored_ids.contains(record.id.text)) continue;
     store.remove(record.id);
-    // An OAuth account's id is its e-mail address, the key of its tokens, which stay.
     if (!is_oauth_record(record) && !holds_tokens(vault.get(record.id.text))) {
       vault.remove(record.id.text);
+    }
+    // An OAuth account's tokens are kept under its address: they go with it unless another
+    // account still signs in with them.
+    if (auto account = base::json::read<StoredAccount>(record.value);
+        account && account->config.auth == AccountAuth::OAuth &&
+        !address_in_use(account->config.email) && holds_tokens(vault.get(account->config.email))) {
+      vault.remove(account->config.email);
     }
   }
 
