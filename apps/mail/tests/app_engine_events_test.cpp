@@ -249,6 +249,50 @@ TEST_F(EngineEventsTest, AFailureIsReportedForTheAccountItsRequestWasFor) {
   EXPECT_EQ(reported("other@example.test"), std::nullopt);
 }
 
+// A sign-in's failure stays under the sheet's form that asked for it, after the status line's
+// notice has gone; another request's failure, or one that comes after the sheet was reopened,
+// is not said there.
+TEST_F(EngineEventsTest, ASignInFailureIsSaidUnderTheFormThatStartedIt) {
+  test_support::ScopedEnv client{"ZELK_MAIL_GOOGLE_CLIENT_ID", "client-e"};
+  const auto start_sign_in = [&] {
+    a->open_setup(std::nullopt);
+    a->setup().set_field_text(1, "sam@gmail.com");
+    a->setup().discover_provider(false);
+    a.sent();
+    a->setup().start_oauth_sign_in();
+    const std::vector<EngineCommand> sent = a.sent();
+    EXPECT_EQ(sent.size(), 1u);
+    return sent.empty() ? base::Uuid{} : sent.front().request();
+  };
+  const auto fail = [&](const base::Uuid& key) {
+    a.answer(EngineEvent::Failed{CommandKind::OAuthSignIn, key, "oauth",
+                                 "could not open sign-in browser: xdg-open: No such file or "
+                                 "directory",
+                                 mail::FailureKind::Other});
+    a.answer(EngineEvent::Finished{key, CommandKind::OAuthSignIn});
+    a.frame();
+  };
+
+  const base::Uuid other = refresh();
+  const base::Uuid key = start_sign_in();
+  fail(other);
+  EXPECT_EQ(a->setup().status(), std::nullopt);
+  fail(key);
+  EXPECT_EQ(a->setup().status(),
+            "Sign-in failed: could not open sign-in browser: xdg-open: No such file or directory");
+  a.frame(std::chrono::milliseconds(10000));
+  a.frame();
+  EXPECT_EQ(a.status(), std::nullopt) << "the status line's notice expires";
+  EXPECT_TRUE(a->setup().is_open());
+  EXPECT_TRUE(a->setup().status().has_value()) << "the sentence under the form stays";
+
+  const base::Uuid earlier = start_sign_in();
+  a->setup().close();
+  a->open_setup(std::nullopt);
+  fail(earlier);
+  EXPECT_EQ(a->setup().status(), std::nullopt) << "the sheet was opened afresh";
+}
+
 // Without the engine thread no Finished ever comes: the requests end at once, the window stops
 // being busy, and its wake-ups stop.
 TEST_F(EngineEventsTest, AClosedEventChannelEndsEveryRequest) {

@@ -422,6 +422,63 @@ TEST(SetupDiscovery, LeavingTheEmailFieldForcesALookUpThatTypingDoesNot) {
   EXPECT_NE(f.sheet.field_text(kImapHost), "") << "a known provider fills in while typing";
 }
 
+TEST(SetupDiscovery, AGuessForAHalfTypedAddressGivesWayToTheNextKeystroke) {
+  struct Case {
+    const char* email;
+    const char* typed_imap;  // typed into the IMAP server field before the address
+    const char* imap;
+    const char* smtp;
+    const char* user;
+    AccountAuth auth;
+  };
+  // "a@gmx" and "a@me" are whole provider names on the way; "b@fastmail" is one before ".com".
+  const Case cases[] = {
+      {"a@gmxyz.org", "", "", "", "", AccountAuth::Password},
+      {"a@meridian.test", "", "", "", "", AccountAuth::Password},
+      {"b@fastmail.com", "", "imap.fastmail.com", "smtp.fastmail.com", "b@fastmail.com",
+       AccountAuth::Password},
+      {"c@gmail.com", "", "imap.gmail.com", "smtp.gmail.com", "c@gmail.com", AccountAuth::OAuth},
+      {"c@gmail.comx", "", "imap.gmail.com", "smtp.gmail.com", "c@gmail.comx", AccountAuth::OAuth},
+      {"a@gmxyz.org", "own.test", "own.test", "", "", AccountAuth::Password},
+  };
+  Sheet f(accounts_of({}));
+  for (const Case& c : cases) {
+    f.sheet.open(std::nullopt);
+    f.sheet.set_field_text(kImapHost, c.typed_imap);
+    for (const char* at = c.email; *at != '\0'; ++at) f.press(text_key(std::string(1, *at)));
+    EXPECT_EQ(f.sheet.field_text(kEmail), c.email);
+    EXPECT_EQ(f.sheet.field_text(kImapHost), c.imap) << c.email;
+    EXPECT_EQ(f.sheet.field_text(kSmtpHost), c.smtp) << c.email;
+    EXPECT_EQ(f.sheet.field_text(kUser), c.user) << c.email;
+    EXPECT_EQ(f.sheet.auth(), c.auth) << c.email;
+  }
+
+  // A look-up that found the servers gives way too once the address changes, but what the user
+  // typed over stays.
+  f.sheet.open(std::nullopt);
+  for (const char ch : std::string("a@fastmail.com")) f.press(text_key(std::string(1, ch)));
+  f.sheet.set_field_text(kSmtpHost, "smtp.own.test");
+  f.press(key(zelk_ui::NamedKey::Backspace));
+  f.press(key(zelk_ui::NamedKey::Backspace));
+  f.press(text_key("x"));
+  EXPECT_EQ(f.sheet.field_text(kEmail), "a@fastmail.cx");
+  EXPECT_EQ(f.sheet.field_text(kImapHost), "imap.fastmail.com") << "the provider is its label";
+  EXPECT_EQ(f.sheet.field_text(kSmtpHost), "smtp.own.test");
+  EXPECT_EQ(f.sheet.field_text(kUser), "a@fastmail.cx");
+  f.press(key(zelk_ui::NamedKey::Tab));
+  f.sheet.open(std::nullopt);
+  for (const char ch : std::string("a@corp.test")) f.press(text_key(std::string(1, ch)));
+  f.press(key(zelk_ui::NamedKey::Tab));
+  ASSERT_EQ(f.sheet.field_text(kImapHost), "imap.corp.test");
+  f.sheet.layout_setup(kEmail);
+  f.press(key(zelk_ui::NamedKey::Backspace));
+  EXPECT_EQ(f.sheet.field_text(kImapHost), "") << "the look-up was for a@corp.test";
+  EXPECT_EQ(f.sheet.field_text(kUser), "");
+  f.press(key(zelk_ui::NamedKey::Tab));
+  EXPECT_EQ(f.sheet.field_text(kImapHost), "imap.corp.tes");
+  EXPECT_EQ(f.sheet.field_text(kUser), "a@corp.tes");
+}
+
 TEST(SetupDiscovery, ALateResultFillsOnlyAnUnchangedForm) {
   Sheet f(accounts_of({}), {.offline_discovery = false});
   f.sheet.open(std::nullopt);
@@ -512,6 +569,38 @@ TEST(SetupSave, FailedOutcomesStayOnTheSheetAndSaveNothing) {
   EXPECT_TRUE(f.account_ids().empty());
   EXPECT_TRUE(f.stored_ids().empty());
   EXPECT_TRUE(f.sent.empty());
+}
+
+TEST(SetupSave, AnAddedAccountNeverTakesThePlaceOfOneWithTheSameAddress) {
+  Sheet f(accounts_of({account("robin@corp.test", "first-secret")}));
+  f.state.write([&](MailState& s) {
+    s.change_accounts(
+        [&](AccountList& list) { ASSERT_TRUE(persist_accounts(SampleMode{f.dir.path()}, list)); });
+  });
+  const std::string taken = "robin@corp.test is already set up; change it with the gear beside it";
+  f.sheet.open(std::nullopt);
+  f.fill_valid_form("robin@corp.test");
+  f.sheet.set_field_text(kImapHost, "imap.elsewhere.test");
+  f.sheet.save_and_verify_account();
+  EXPECT_FALSE(f.sheet.verification_running()) << "no password goes to the other server";
+  EXPECT_EQ(f.sheet.status(), taken);
+  // An outcome that arrives anyway saves nothing either.
+  f.sheet.save_account(f.sheet.config(), validate::ValidationOutcome::ok());
+  EXPECT_TRUE(f.sheet.is_open());
+  EXPECT_EQ(f.status_line(), taken);
+  EXPECT_TRUE(f.sent.empty());
+  const StoredConfig kept = f.state.read([](const MailState& s) { return s.current_account(); });
+  EXPECT_EQ(kept.imap_host, "imap.example.test");
+  auto vault = zelk_identity::SecretVault::open_in(f.dir.path());
+  ASSERT_TRUE(vault.get("robin@corp.test"));
+  EXPECT_EQ(vault.get("robin@corp.test")->text, "first-secret");
+
+  // Editing the account itself still saves under its address.
+  f.sheet.open(0);
+  f.sheet.set_field_text(kImapHost, "imap.elsewhere.test");
+  f.sheet.save_account(f.sheet.config(), validate::ValidationOutcome::ok());
+  EXPECT_FALSE(f.sheet.is_open());
+  EXPECT_EQ(f.account_ids(), std::vector<std::string>{"robin@corp.test"});
 }
 
 TEST(SetupSave, EditingAnAddressRenamesTheAccountInPlaceAndMovesItsPassword) {

@@ -29,6 +29,15 @@ void MailApp::drain_engine_events(zelk_document::Document& doc) {
     for (const AccountReport& report : reports) {
       report_account_status(report.account_key, report.status);
     }
+    // The sheet that started a sign-in says under its form why it failed; the status line's
+    // notice is gone a few seconds later.
+    for (const EngineEvent& event : events) {
+      if (const auto* failed = std::get_if<EngineEvent::Failed>(&event.value)) {
+        setup_.sign_in_ended(failed->request, failed->message);
+      } else if (const auto* signed_in = std::get_if<EngineEvent::SignedIn>(&event.value)) {
+        setup_.sign_in_ended(signed_in->request, std::nullopt);
+      }
+    }
   }
   engine_busy_ = !requests_.empty();
   if (closed) engine_gone();

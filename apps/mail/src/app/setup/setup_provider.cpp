@@ -22,11 +22,49 @@ std::string local_part(std::string_view email) {
 
 }  // namespace
 
+SetupSheet::FilledValues SetupSheet::filled_values() const {
+  FilledValues values;
+  for (std::size_t i = 0; i < values.text.size(); ++i) values.text[i] = field_text(i);
+  values.imap_tls = imap_tls_;
+  values.smtp_tls = smtp_tls_;
+  values.auth = auth_;
+  return values;
+}
+
+void SetupSheet::remember_fill(std::string email, FilledValues before) {
+  last_fill_ = LookUpFill{std::move(email), std::move(before), filled_values()};
+}
+
+void SetupSheet::withdraw_stale_fill(std::string_view email) {
+  if (!last_fill_ || last_fill_->email == email) return;
+  const LookUpFill fill = std::move(*last_fill_);
+  last_fill_.reset();
+  for (std::size_t i = 0; i < fill.after.text.size(); ++i) {
+    if (fill.before.text[i] != fill.after.text[i] && field_text(i) == fill.after.text[i]) {
+      set_field_text(i, fill.before.text[i]);
+    }
+  }
+  if (fill.before.imap_tls != fill.after.imap_tls && imap_tls_ == fill.after.imap_tls) {
+    imap_tls_ = fill.before.imap_tls;
+  }
+  if (fill.before.smtp_tls != fill.after.smtp_tls && smtp_tls_ == fill.after.smtp_tls) {
+    smtp_tls_ = fill.before.smtp_tls;
+  }
+  if (fill.before.auth != fill.after.auth && auth_ == fill.after.auth) set_auth(fill.before.auth);
+  needs_relayout_ = true;
+}
+
 void SetupSheet::discover_provider(bool force) {
   const std::string email(base::unicode::trim(field_text(field_index(SetupField::Email))));
   if (discovery_ && base::unicode::trim(discovery_->config.email) != email) discovery_.reset();
+  // A guess for a half-typed address ("a@gmx" on the way to "a@gmxyz.org") must not outlive it.
+  withdraw_stale_fill(email);
+  const FilledValues before = filled_values();
   const std::optional<std::string_view> domain = autoconfig::domain_of(email);
-  if (!domain) return;
+  if (!domain) {
+    oauth_provider_.reset();
+    return;
+  }
 
   oauth_provider_ = oauth::provider_from_email(*domain);
   if (oauth_provider_) set_auth(AccountAuth::OAuth);
@@ -64,6 +102,7 @@ void SetupSheet::discover_provider(bool force) {
       set_field_text(field_index(SetupField::DisplayName), preset.display_name);
     }
     set_auth(preset.auth);
+    remember_fill(email, before);
     needs_relayout_ = true;
     return;
   }
@@ -84,6 +123,7 @@ void SetupSheet::discover_provider(bool force) {
 
 void SetupSheet::fill_from_discovery(const StoredConfig& snapshot,
                                      const autoconfig::DiscoveryResult& result) {
+  const FilledValues before = filled_values();
   StoredConfig preset = snapshot;
   if (result) {
     autoconfig::apply_provider_settings(*result, preset);
@@ -110,6 +150,7 @@ void SetupSheet::fill_from_discovery(const StoredConfig& snapshot,
                    preset.display_name.empty() ? local_part(email) : preset.display_name);
   }
   if (entered.auth == snapshot.auth) set_auth(preset.auth);
+  remember_fill(email, before);
   needs_relayout_ = true;
 }
 

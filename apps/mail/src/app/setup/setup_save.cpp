@@ -2,6 +2,8 @@
 // verification worker and the identity store.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "app/setup/setup_sheet.hpp"
 #include "base/unicode.hpp"
 #include "validate/field_checks.hpp"
@@ -11,6 +13,17 @@ namespace {
 
 std::string_view provider_name(oauth::MailProvider provider) {
   return provider == oauth::MailProvider::Google ? "Google" : "Microsoft";
+}
+
+// Accounts are kept under their address: an added one with an address already set up would
+// silently take the other's place, settings and password.
+std::optional<std::string> address_taken(const SetupTarget& mode, const StoredConfig& settings,
+                                         const MailState& state) {
+  if (!std::holds_alternative<AddAccount>(mode) || settings.email.empty()) return std::nullopt;
+  const auto& entries = state.accounts().entries;
+  if (std::ranges::none_of(entries, [&](const AccountEntry& e) { return e.id == settings.email; }))
+    return std::nullopt;
+  return fmt::format("{} is already set up; change it with the gear beside it", settings.email);
 }
 
 }  // namespace
@@ -44,12 +57,18 @@ void SetupSheet::start_oauth_sign_in() {
     return;
   }
   // A command that was not sent leaves the application's own reason on the status line.
-  if (!services_.send_engine_command(
-          EngineCommand::oauth_sign_in(address, address, *oauth_provider_))) {
-    return;
-  }
+  const std::optional<base::Uuid> request = services_.send_engine_command(
+      EngineCommand::oauth_sign_in(address, address, *oauth_provider_));
+  if (!request) return;
+  sign_in_request_ = *request;
   status_.reset();
   set_status_line(StatusLine::progress(fmt::format("Opening {} sign-in in your browser…", name)));
+}
+
+void SetupSheet::sign_in_ended(const base::Uuid& request, std::optional<std::string> failure) {
+  if (!open_ || sign_in_request_ != request) return;
+  sign_in_request_.reset();
+  if (failure) set_status(fmt::format("Sign-in failed: {}", *failure));
 }
 
 void SetupSheet::save_and_verify_account() {
@@ -60,6 +79,11 @@ void SetupSheet::save_and_verify_account() {
   const std::vector<validate::FieldIssue> issues = validate::validate_account_fields(settings);
   if (!issues.empty()) {
     save_account(settings, validate::ValidationOutcome::invalid(issues.front().message));
+    return;
+  }
+  if (auto taken = services_.state.read(
+          [&](const MailState& s) { return address_taken(mode_, settings, s); })) {
+    save_account(settings, validate::ValidationOutcome::invalid(std::move(*taken)));
     return;
   }
   auto task = validate::start_verification(settings, mode_, services_.verification);
@@ -100,6 +124,12 @@ void SetupSheet::save_account(const StoredConfig& settings,
   if (outcome.kind != validate::ValidationOutcome::Kind::Ok) {
     set_status(outcome.message);
     set_status_line(StatusLine::failure(outcome.message));
+    return;
+  }
+  if (auto taken = services_.state.read(
+          [&](const MailState& s) { return address_taken(mode_, settings, s); })) {
+    set_status(*taken);
+    set_status_line(StatusLine::failure(*taken));
     return;
   }
   status_.reset();

@@ -34,6 +34,8 @@ bool SetupSheet::edits_existing_account() const {
 void SetupSheet::open(std::optional<std::size_t> edit) {
   verification_.reset();
   discovery_.reset();
+  last_fill_.reset();
+  sign_in_request_.reset();
   mode_ = AddAccount{};
   if (edit) mode_ = EditAccount{*edit};
   reset_form(edited_account().value_or(StoredConfig{}));
@@ -51,6 +53,7 @@ void SetupSheet::open(std::optional<std::size_t> edit) {
 void SetupSheet::close() {
   verification_.reset();
   discovery_.reset();
+  sign_in_request_.reset();
   open_ = false;
   status_.reset();
   layout_setup(std::nullopt);

@@ -7,6 +7,7 @@
 //
 // Every way of closing or reopening the sheet drops both background tasks, which cancels them.
 // Nothing is saved until a verification of exactly the entered settings succeeded.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -77,6 +78,9 @@ class SetupSheet {
   void discover_provider(bool force);
   void rediscover_provider() { discover_provider(true); }
   void start_oauth_sign_in();
+  // The engine's answer to a sign-in this sheet started: a failure is said under the form while
+  // the sheet is still open for it; an answer to any other request is not this sheet's.
+  void sign_in_ended(const base::Uuid& request, std::optional<std::string> failure);
   void save_and_verify_account();
   void save_account(const StoredConfig& settings, const validate::ValidationOutcome& outcome);
   void remove_account();
@@ -124,7 +128,26 @@ class SetupSheet {
   void clear_dirty();
 
  private:
+  // Everything a look-up may fill in.
+  struct FilledValues {
+    std::array<std::string, kSetupFieldCount> text;
+    bool imap_tls = true;
+    bool smtp_tls = true;
+    AccountAuth auth = AccountAuth::Password;
+  };
+  // The last fill: the address it was for, the form before it and after it.
+  struct LookUpFill {
+    std::string email;
+    FilledValues before;
+    FilledValues after;
+  };
+
   void reset_form(const StoredConfig& settings);
+  FilledValues filled_values() const;
+  void remember_fill(std::string email, FilledValues before);
+  // Takes back what the last fill put in and the user left as it was, once the address it was
+  // for is no longer the one entered.
+  void withdraw_stale_fill(std::string_view email);
   void fill_from_discovery(const StoredConfig& snapshot, const autoconfig::DiscoveryResult& result);
   void click(zelk_ui::Point pointer);
   void focus_field_by_click(std::size_t field);
@@ -166,6 +189,9 @@ class SetupSheet {
   double oauth_note_below_height_ = 0;
   std::optional<validate::VerificationTask> verification_;
   std::optional<autoconfig::DiscoveryTask> discovery_;
+  std::optional<LookUpFill> last_fill_;
+  // The sign-in request this opening of the sheet sent, until its answer came.
+  std::optional<base::Uuid> sign_in_request_;
   bool needs_relayout_ = true;
 };
 
