@@ -117,10 +117,6 @@ EngineCommand command_of(const PendingChange& change, const StoredConfig& accoun
   }
 }
 
-bool PendingChanges::has(std::string_view account) {
-  return first(account).has_value();
-}
-
 std::size_t PendingChanges::count(std::string_view account) {
   load();
   return static_cast<std::size_t>(std::ranges::count(changes_, account, &PendingChange::account));

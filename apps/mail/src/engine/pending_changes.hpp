@@ -36,7 +36,6 @@ class PendingChanges {
   // Without a file the list lives as long as the process. The file is read at the first use.
   explicit PendingChanges(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
 
-  bool has(std::string_view account);
   // How many changes of the account wait.
   std::size_t count(std::string_view account);
   // The oldest change of the account, if any.
