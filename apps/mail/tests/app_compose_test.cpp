@@ -562,6 +562,10 @@ class Launched {
                                     zelk_ui::Invocation::Activate) {
     return host_->perform({std::move(address), std::move(kind)});
   }
+  // Time passing without input, with the frames and saves the window asks for meanwhile.
+  void wait(std::chrono::milliseconds span) { host_->wait(span); }
+  // Waits until the saves the window started have reached the disk.
+  void flush_saves() { session_->loop->document().flush(); }
   // What both hosts do as the window closes.
   void quit() { session_->loop->finish(host_->now()); }
   std::vector<std::string> draft_rows() {
@@ -632,10 +636,58 @@ TEST(ComposerClose, AScriptThatQuitsWithTheComposerOpenLeavesItsDraft) {
   EXPECT_EQ(next.draft_rows(), std::vector<std::string>{"(no subject)"});
 }
 
+// A window killed with the composer open (a crash, the session ending) never closes it: what the
+// document saved on its own by then is all there is at the next start.
+TEST(ComposerClose, AWindowKilledWithTheComposerOpenKeepsWhatWasTypedAsTheDraft) {
+  test_support::TempDir root;
+  test_support::TempDir after_kill;
+  {
+    test_support::ScopedEnv env{"ZELK_CONFIG_ROOT", root.path().c_str()};
+    Launched first(root.path());
+    first.type("c");
+    ASSERT_TRUE(first.app().composer().is_open());
+    first.type("ann@x.test");
+    first.key(zelk_ui::NamedKey::Tab);
+    first.type("Plan");
+    first.key(zelk_ui::NamedKey::Tab);
+    first.type("Bring the slides");
+    first.wait(std::chrono::seconds(3));
+    first.flush_saves();
+    // The configuration root as the kill leaves it: the window is dropped without closing, and
+    // nothing it would write on closing reaches the copy.
+    std::filesystem::copy(root.path(), after_kill.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+  }
+  test_support::ScopedEnv env{"ZELK_CONFIG_ROOT", after_kill.path().c_str()};
+  {
+    Launched second(after_kill.path());
+    const DraftData draft = mail::doc::load_draft(second.doc());
+    EXPECT_EQ(draft.to, "ann@x.test");
+    EXPECT_EQ(draft.subject, "Plan");
+    EXPECT_EQ(draft.body, "Bring the slides");
+    EXPECT_EQ(second.draft_rows(), std::vector<std::string>{"Plan"});
+    // A new composition, discarded, takes nothing from the recovered draft.
+    second.type("c");
+    second.type("bob@x.test");
+    second.wait(std::chrono::seconds(3));
+    ASSERT_TRUE(second.act("mail.compose:discard"));
+    second.wait(std::chrono::seconds(3));
+    second.quit();
+  }
+  Launched third(after_kill.path());
+  const DraftData draft = mail::doc::load_draft(third.doc());
+  EXPECT_EQ(draft.to, "ann@x.test");
+  EXPECT_EQ(draft.subject, "Plan");
+}
+
 TEST(ComposerClose, AnUntouchedOrDiscardedCompositionWritesNothing) {
   struct Case {
     const char* name;
     void (*run)(Launched&);
+    // What the user typed was kept in the document while the composer was open, and has to be
+    // gone from it again.
+    bool kept_while_open = false;
   };
   const Case cases[] = {
       {"a new message closed by Escape",
@@ -675,7 +727,8 @@ TEST(ComposerClose, AnUntouchedOrDiscardedCompositionWritesNothing) {
          l.type("c");
          l.type("ann@x.test");
          ASSERT_TRUE(l.act("mail.compose:discard"));
-       }},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -687,7 +740,11 @@ TEST(ComposerClose, AnUntouchedOrDiscardedCompositionWritesNothing) {
       c.run(first);
       first.quit();
       EXPECT_FALSE(first.app().composer().is_open());
-      EXPECT_EQ(first.doc().get_heads(), before) << "the document was not written";
+      if (c.kept_while_open) {
+        EXPECT_EQ(mail::doc::load_unsaved_composition(first.doc()), std::nullopt);
+      } else {
+        EXPECT_EQ(first.doc().get_heads(), before) << "the document was not written";
+      }
     }
     Launched second(root.path());
     EXPECT_EQ(mail::doc::load_draft(second.doc()), DraftData{});

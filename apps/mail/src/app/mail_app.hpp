@@ -53,6 +53,10 @@ struct WindowSurfaces;
 
 inline constexpr auto kStatusLifetime = std::chrono::milliseconds(3500);
 inline constexpr auto kWakeTick = std::chrono::milliseconds(16);
+// How often the open composition is kept in the document while it changes: often enough that a
+// kill loses at most a few seconds of typing, seldom enough that a long body is not copied at
+// every keystroke.
+inline constexpr auto kKeepCompositionInterval = std::chrono::seconds(1);
 inline constexpr std::int64_t kAutoRefreshMinutes = 5;
 // A failing save of the active account choice is tried again at most this often.
 inline constexpr auto kActiveAccountRetry = std::chrono::seconds(1);
@@ -153,6 +157,11 @@ class MailApp final : public zelk_ui::Widget {
   // Closing the composer other than by Discard: a composition the user changed and that holds
   // something is saved as Save draft saves it; an untouched or empty one only closes.
   void keep_composition(zelk_document::Document& doc);
+  // The open composition as the document keeps it until the composer closes, written at most
+  // once a second while it changes (unsaved_composition.cpp); a window killed with the composer
+  // open finds it at its next start and keeps it as the draft.
+  void keep_unsaved_composition(zelk_document::Document& doc);
+  void recover_unsaved_composition(zelk_document::Document& doc);
   // Keeps the Drafts message that mirrors `draft` and answers its id.
   base::Uuid store_draft_message(zelk_document::Document& doc, const DraftData& draft);
   const std::optional<base::Uuid>& draft_message_id() const { return drafts_.message_id(); }
@@ -315,6 +324,13 @@ class MailApp final : public zelk_ui::Widget {
   zelk_ui::Instant frame_now_{};
   BacklogPacing pacing_{nullptr};
   mutable std::optional<zelk_ui::Instant> wake_tick_;
+
+  // The composition kept in the document: whether the composer changed since it was last kept,
+  // when it was last kept, whether the document holds one, and whether the start looked for one.
+  bool composition_changed_ = false;
+  std::optional<zelk_ui::Instant> composition_kept_at_;
+  bool composition_in_document_ = false;
+  bool unsaved_composition_checked_ = false;
 
   std::optional<std::string> active_account_id_;
   std::optional<zelk_ui::Instant> active_account_attempt_;

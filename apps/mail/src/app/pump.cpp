@@ -15,6 +15,7 @@ void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx)
   frame_now_ = cx.now;
   pacing_.frame_begins(cx.after_input);
   wake_tick_.reset();
+  recover_unsaved_composition(doc);
   take_welcome_activation();
   drain_engine_events(doc);
   composer_.set_sending(pending_send_.has_value());
@@ -24,6 +25,7 @@ void MailApp::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx)
   take_file_write_outcomes();
   expire_status(cx.now);
   discard_removed_account_draft(doc);
+  keep_unsaved_composition(doc);
   sync_document(doc);
   tick_clock_and_auto_refresh();
   persist_active_account(cx.now);

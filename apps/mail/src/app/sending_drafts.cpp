@@ -68,8 +68,11 @@ void MailApp::save_draft(zelk_document::Document& doc) {
 }
 
 void MailApp::before_exit(zelk_document::Document& doc) {
+  // One left by an earlier window is kept before this one's kept composition is let go.
+  recover_unsaved_composition(doc);
   discard_removed_account_draft(doc);
   if (composer_.is_open()) keep_composition(doc);
+  doc::clear_unsaved_composition(doc);
 }
 
 void MailApp::discard_removed_account_draft(zelk_document::Document& doc) {

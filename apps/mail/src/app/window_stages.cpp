@@ -149,6 +149,11 @@ std::optional<zelk_ui::Instant> MailApp::next_wakeup() const {
   // Background writes answer on their own time: frames keep coming until they have.
   const bool writing = !status_writes_.empty() || active_account_write_ || attachment_saver_.busy();
   if (engine_busy_ || attachment_picker_open() || writing) next = wake_tick_;
+  // A change of the composition waiting for its second is kept then, even if no input follows.
+  if (composer_.is_open() && composition_changed_ && composition_kept_at_) {
+    const zelk_ui::Instant due = *composition_kept_at_ + kKeepCompositionInterval;
+    next = next ? std::min(*next, due) : due;
+  }
   for (const Surface* surface : surfaces_->bottom_to_top()) {
     if (auto wake = surface->next_wakeup(*wake_tick_)) next = next ? std::min(*next, *wake) : *wake;
   }

@@ -16,6 +16,7 @@ constexpr std::string_view kAttachments = "attachments";
 constexpr std::string_view kInReplyTo = "in_reply_to";
 // The reply's References chain, its identifiers separated by single spaces.
 constexpr std::string_view kReferences = "references";
+constexpr std::string_view kUnsavedComposition = "unsaved_composition";
 constexpr std::array<std::string_view, 10> kDraftKeys = {
     "to",      "cc",      "bcc",        "subject",  "body",
     kHtmlBody, kCalendar, kAttachments, kInReplyTo, kReferences};
@@ -97,6 +98,26 @@ void save_draft(Document& doc, const DraftData& draft) {
 void discard_draft(Document& doc) {
   const ObjId map = ensure_map(doc, zelk_document::ROOT, kDraftKey);
   for (std::string_view key : kDraftKeys) delete_key(doc, map, key);
+}
+
+std::optional<DraftData> load_unsaved_composition(const Document& doc) {
+  const auto json = get_string(doc, zelk_document::ROOT, kUnsavedComposition);
+  if (!json) return std::nullopt;
+  auto draft = base::json::from_text<DraftData>(*json);
+  if (!draft) return std::nullopt;
+  return std::move(*draft);
+}
+
+void save_unsaved_composition(Document& doc, const DraftData& draft) {
+  try {
+    put_if_changed(doc, zelk_document::ROOT, kUnsavedComposition, base::json::to_text(draft));
+  } catch (const std::exception&) {
+    // Serialisation failed: the composition stays as last kept.
+  }
+}
+
+void clear_unsaved_composition(Document& doc) {
+  delete_key(doc, zelk_document::ROOT, kUnsavedComposition);
 }
 
 }  // namespace mail::doc

@@ -15,4 +15,11 @@ void save_draft(Document& doc, const DraftData& draft);
 // Deletes every draft key; the empty "draft" map stays.
 void discard_draft(Document& doc);
 
+// The composition open in the composer, under ROOT "unsaved_composition" as the JSON text of a
+// bounded draft, kept while it is open so that a window killed with it open still leaves it in the
+// saved document. Absent when there is none or it does not read back.
+std::optional<DraftData> load_unsaved_composition(const Document& doc);
+void save_unsaved_composition(Document& doc, const DraftData& draft);
+void clear_unsaved_composition(Document& doc);
+
 }  // namespace mail::doc
