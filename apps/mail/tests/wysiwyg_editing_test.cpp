@@ -171,20 +171,23 @@ TEST(WysiwygEditing, ArrowsAndDeletionsStepOverWholeClusters) {
   EXPECT_EQ(texts(e), "");
 }
 
-TEST(WysiwygEditing, LinkWithoutSelectionInsertsTheUrlSelectedAndUnderlined) {
+TEST(WysiwygEditing, LinkWithoutSelectionInsertsTheUrlUnderlinedAndTypingGoesOnAfterIt) {
   auto e = editor_with("see ");
   e.insert_link("https://x.example/");
   EXPECT_EQ(texts(e), "see https://x.example/");
-  const auto range = e.selection_range();
-  ASSERT_TRUE(range);
-  EXPECT_EQ(range->first, (TextPosition{0, 4}));
-  EXPECT_EQ(range->second, (TextPosition{0, 22}));
+  EXPECT_FALSE(e.selection_range());
+  EXPECT_EQ(e.cursor(), (TextPosition{0, 22}));
+  // What the user types next follows the link instead of replacing it.
+  type(e, " ok");
+  EXPECT_EQ(texts(e), "see https://x.example/ ok");
   const auto& b = e.blocks()[0];
   EXPECT_FALSE(b.chars[3].link.has_value());
   for (std::size_t i = 4; i < 22; ++i) {
     EXPECT_TRUE(b.chars[i].underline);
     EXPECT_EQ(b.links[*b.chars[i].link], "https://x.example/");
   }
+  EXPECT_FALSE(b.chars[22].link.has_value());
+  EXPECT_FALSE(b.chars[22].underline);
   e.insert_link("  \t ");  // blank: ignored
   EXPECT_EQ(e.blocks()[0].links.size(), 1u);
   e.set_cursor({0, 0});

@@ -344,7 +344,8 @@ void WysiwygEditor::insert_link(std::string_view url) {
     if (!is_control_char(c)) base::utf8::append(target, c);
   if (base::unicode::trim(target).empty()) return;
   normalize_positions();
-  if (!selection_range()) {
+  const bool typed_in = !selection_range();
+  if (typed_in) {
     const TextPosition begin = cursor_;
     for (char32_t c : base::utf8::decode(target)) insert_char(c);
     anchor_ = begin;
@@ -360,6 +361,8 @@ void WysiwygEditor::insert_link(std::string_view url) {
       block.chars[i].underline = true;
     }
   }
+  // The URL typed in for the user is not left selected: the next key would replace the link.
+  if (typed_in) anchor_.reset();
 }
 
 }  // namespace mail::wysiwyg
