@@ -146,6 +146,33 @@ TEST(Shortcuts, SlashFocusesSearchAndOnlyTypingMovesTheSelection) {
   });
 }
 
+// Keys come in batches between frames: what is typed right after the search key, before the
+// list paints again, is the query and must never act on the selected message.
+TEST(Shortcuts, KeysTypedRightAfterTheSearchKeyAreTheQueryEvenBeforeAFrame) {
+  struct Case {
+    const char* name;
+    const char* key;
+    Modifiers mods;
+  };
+  const Case cases[] = {
+      {"slash", "/", {}},
+      {"Control+F", "f", {.control = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    const ListView before = list_view(w);
+    ASSERT_TRUE(before.selected);
+    EXPECT_TRUE(w.key(c.key, c.mods));
+    for (const char* typed : {"s", "u", "e"}) w.key(typed);
+    w.read([&](const MailState& s) {
+      EXPECT_TRUE(s.search_focused);
+      EXPECT_EQ(s.search_query, "sue");
+      EXPECT_EQ(s.store().revision(), before.revision) << "no message was starred or archived";
+    });
+  }
+}
+
 TEST(ContextMenu, OpensAtItsAnchorWalksWithKeysAndClosesWithEscape) {
   Window w;
   const base::Uuid selected = *w.read([](const MailState& s) { return s.selected; });

@@ -269,6 +269,8 @@ class MailApp final : public zelk_ui::Widget {
   // A surface lies over the panes; the list's row press, if any, ends.
   bool list_covered() const;
   void end_row_press();
+  // The list's search field takes a focus request now rather than at the next frame.
+  void focus_list_search();
   // Every press a surface holds ends, acting on nothing: the host lost the pointer.
   void lose_pointer(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                     zelk_document::Document& doc, double scale);

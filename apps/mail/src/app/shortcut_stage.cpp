@@ -74,6 +74,8 @@ bool ShellSurface::run_shortcut(ShortcutCommand command, zelk_document::Document
       return true;
     case ShortcutCommand::FocusSearch:
       app_.state_.write([](MailState& s) { s.search_focus_requested = true; });
+      // Keys typed right after it, before the next frame, are the query and never shortcuts.
+      app_.focus_list_search();
       return true;
     case ShortcutCommand::PreviewSelected:
       app_.state_.write([&](MailState& s) {

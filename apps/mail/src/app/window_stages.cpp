@@ -60,6 +60,10 @@ void MailApp::end_row_press() {
   if (auto* list = dynamic_cast<pane::Pane*>(&shell_.list())) list->end_row_press();
 }
 
+void MailApp::focus_list_search() {
+  if (auto* list = dynamic_cast<pane::Pane*>(&shell_.list())) list->take_search_focus_request();
+}
+
 void MailApp::lose_pointer(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
                            zelk_document::Document& doc, double scale) {
   // Not routed: no surface may take it from those under it, since each may hold a press.

@@ -45,10 +45,15 @@ std::optional<std::string> Pane::widget_id() const {
 void Pane::sync(zelk_document::Document& doc, const zelk_ui::SyncContext& cx) {
   if (!search_) return;
   // The focus request is one-shot; taking it here keeps painting free of state changes.
+  take_search_focus_request();
+  search_->sync(doc, cx);
+}
+
+void Pane::take_search_focus_request() {
+  if (!search_) return;
   const bool focus_requested =
       state_.write([](MailState& s) { return std::exchange(s.search_focus_requested, false); });
   if (focus_requested) set_search_focus(true);
-  search_->sync(doc, cx);
 }
 
 zelk_ui::NodeId Pane::build_layout(zelk_ui::LayoutTree& tree, const zelk_ui::Theme& theme) {

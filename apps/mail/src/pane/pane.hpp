@@ -76,6 +76,8 @@ class Pane final : public zelk_ui::Widget {
   void layout_controls();
   // List pane: focuses or unfocuses the search field and records it in the state.
   void set_search_focus(bool focused);
+  // List pane: focuses the search field when the state asks for it, and takes the request.
+  void take_search_focus_request();
   const std::optional<ListMetrics>& list_metrics() const { return list_metrics_; }
   const std::optional<RowDrag>& drag() const { return drag_; }
   // Ends a row press and the swipe it may have started, acting on nothing. The window calls it
