@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/atomic_file.hpp"
+#include "pane/pane.hpp"
 #include "sample/sample_mailbox.hpp"
 #include "sample_window_fixture.hpp"
 #include "scenes/launch_scenes.hpp"
@@ -170,6 +171,58 @@ TEST(Shortcuts, KeysTypedRightAfterTheSearchKeyAreTheQueryEvenBeforeAFrame) {
       EXPECT_EQ(s.search_query, "sue");
       EXPECT_EQ(s.store().revision(), before.revision) << "no message was starred or archived";
     });
+  }
+}
+
+// An inbox of `n` conversations of one message each, one minute apart.
+MailState inbox_of(std::size_t n) {
+  mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
+  mail::MailStore store{mail::current_account_config(accounts)};
+  for (std::size_t i = 0; i < n; ++i) {
+    mail::MailMessage m;
+    m.id = base::Uuid::new_v4();
+    m.from = mail::Contact::make("Sender " + std::to_string(i), "s@example.test");
+    m.subject = "Message " + std::to_string(i);
+    m.date = 1'000'000 + static_cast<std::int64_t>(i);
+    store.upsert(std::move(m));
+  }
+  return MailState(std::move(accounts), std::move(store), nullptr);
+}
+
+// The wheel may carry the selected row out of view; a selection key brings it back, also at the
+// first or last row where the selection itself cannot move any further.
+TEST(Shortcuts, ASelectionKeyAtEitherEndShowsTheSelectedRowAgain) {
+  struct Case {
+    const char* name;
+    bool last_row;
+    double wheel_lines;  // positive turns the wheel away from the user: towards the top
+    NamedKey key;
+  };
+  const Case cases[] = {
+      {"ArrowDown on the last row after scrolling to the top", true, 200, NamedKey::ArrowDown},
+      {"ArrowUp on the first row after scrolling to the end", false, -200, NamedKey::ArrowUp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    w.a = app_fixture::make_app(inbox_of(40), false);
+    w.a.frame();
+    w.lay_out();
+    auto& list = dynamic_cast<mail::pane::Pane&>(w.a->shell().list());
+    const base::Uuid row = w.write([&](MailState& s) {
+      const auto& rows = s.visible_rows();
+      s.selected = c.last_row ? rows.back().id : rows.front().id;
+      return *s.selected;
+    });
+    w.lay_out();
+    const double shown = list.list_scroll();
+    w.send(zelk_ui::PointerMove{{430, 400}});
+    w.send(zelk_ui::Scroll{zelk_ui::LineDelta{0, c.wheel_lines}});
+    ASSERT_NE(list.list_scroll(), shown) << "the wheel moved the row out of view";
+
+    EXPECT_TRUE(w.key(c.key));
+    EXPECT_EQ(w.read([](const MailState& s) { return s.selected; }), row);
+    EXPECT_EQ(list.list_scroll(), shown);
   }
 }
 

@@ -269,6 +269,8 @@ class MailApp final : public zelk_ui::Widget {
   // A surface lies over the panes; the list's row press, if any, ends.
   bool list_covered() const;
   void end_row_press();
+  // The list shows its selected row again after the next layout.
+  void reveal_list_selection();
   // The list's search field takes a focus request now rather than at the next frame.
   void focus_list_search();
   // Every press a surface holds ends, acting on nothing: the host lost the pointer.

@@ -55,6 +55,8 @@ bool ShellSurface::run_shortcut(ShortcutCommand command, zelk_document::Document
     case ShortcutCommand::SelectPrevious:
       app_.state_.write(
           [&](MailState& s) { s.move_selection(command == ShortcutCommand::SelectNext ? 1 : -1); });
+      // Also at the first or last row, where the selection stays: the key shows where it is.
+      app_.reveal_list_selection();
       return true;
     case ShortcutCommand::LeaveBulkMode:
       app_.state_.write([](MailState& s) { s.leave_bulk_mode(); });

@@ -60,6 +60,10 @@ void MailApp::end_row_press() {
   if (auto* list = dynamic_cast<pane::Pane*>(&shell_.list())) list->end_row_press();
 }
 
+void MailApp::reveal_list_selection() {
+  if (auto* list = dynamic_cast<pane::Pane*>(&shell_.list())) list->reveal_selection();
+}
+
 void MailApp::focus_list_search() {
   if (auto* list = dynamic_cast<pane::Pane*>(&shell_.list())) list->take_search_focus_request();
 }

@@ -84,6 +84,10 @@ class Pane final : public zelk_ui::Widget {
   // for every release it sees, when the host loses the pointer and whenever something covers the
   // list: a press lives only while the primary button that made it is held over the list.
   void end_row_press();
+  // List pane: the next layout scrolls the selected row into view even when the selection did
+  // not change, as a selection key held against the first or last row does after the wheel moved
+  // the list away from it.
+  void reveal_selection() { followed_selection_.reset(); }
 
   // Scrolling, in logical pixels from the top of the content.
   double list_scroll() const { return list_scroll_; }
