@@ -595,6 +595,16 @@ TEST(SetupSave, AnAddedAccountNeverTakesThePlaceOfOneWithTheSameAddress) {
   ASSERT_TRUE(vault.get("robin@corp.test"));
   EXPECT_EQ(vault.get("robin@corp.test")->text, "first-secret");
 
+  // Nor does a sign-in start for it: its tokens would be kept where the password is.
+  test_support::ScopedEnv client{"ZELK_MAIL_GOOGLE_CLIENT_ID", "client-1"};
+  Sheet g(accounts_of({account("sam@gmail.com", "app-password")}));
+  g.sheet.open(std::nullopt);
+  g.sheet.set_field_text(kEmail, "sam@gmail.com");
+  g.sheet.discover_provider(false);
+  g.sheet.start_oauth_sign_in();
+  EXPECT_TRUE(g.sent.empty());
+  EXPECT_EQ(g.sheet.status(), "sam@gmail.com is already set up; change it with the gear beside it");
+
   // Editing the account itself still saves under its address.
   f.sheet.open(0);
   f.sheet.set_field_text(kImapHost, "imap.elsewhere.test");

@@ -56,6 +56,15 @@ void SetupSheet::start_oauth_sign_in() {
     set_status_line(StatusLine::warning("Sign-in isn't available in this mode"));
     return;
   }
+  // The tokens are kept under the address, where the account already set up for it keeps its
+  // password.
+  StoredConfig signing_in;
+  signing_in.email = address;
+  if (auto taken = services_.state.read(
+          [&](const MailState& s) { return address_taken(mode_, signing_in, s); })) {
+    set_status(std::move(*taken));
+    return;
+  }
   // A command that was not sent leaves the application's own reason on the status line.
   const std::optional<base::Uuid> request = services_.send_engine_command(
       EngineCommand::oauth_sign_in(address, address, *oauth_provider_));
