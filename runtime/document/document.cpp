@@ -36,9 +36,9 @@ std::unexpected<std::string> error(std::string text) {
   return std::unexpected(std::move(text));
 }
 
-// The journal keeps at least this many writes, enough for any one frame's actions; a reader
-// further behind reads everything again.
-constexpr std::size_t kJournalWrites = 8'192;
+// The journal keeps this many writes, enough for any one frame's actions; a reader further
+// behind reads everything again.
+constexpr std::size_t kJournalWrites = 16'384;
 
 }  // namespace
 
@@ -47,22 +47,28 @@ Document::InstanceTag::InstanceTag() {
   std::memcpy(&value_, bytes.data(), sizeof(value_));
 }
 
-std::optional<std::span<const Document::Touch>> Document::touched_since(const Stamp& since) const {
+std::optional<Document::Touches> Document::touched_since(const Stamp& since) const {
   if (since.instance != instance_.value() || since.version < journal_floor_ ||
       since.version > version_) {
     return std::nullopt;
   }
-  const auto after =
-      std::ranges::upper_bound(journal_, since.version, std::ranges::less{}, &Touch::version);
-  return std::span<const Touch>(after, journal_.end());
+  // Versions count up by one per touch, so the touches after `since` are the newest
+  // `version_ - since.version` of the ring.
+  const auto count = static_cast<std::size_t>(version_ - since.version);
+  const std::span<const Touch> older(journal_.begin() + static_cast<std::ptrdiff_t>(journal_head_),
+                                     journal_.end());
+  const std::span<const Touch> newer(journal_.data(), journal_head_);
+  if (count <= newer.size()) return Touches(newer.last(count), {});
+  return Touches(older.last(count - newer.size()), newer);
 }
 
 void Document::touched(const Op& op) {
   ++version_;
   const auto* key = std::get_if<std::string>(&op.key);
-  Touch touch{version_, {}, std::nullopt};
+  std::string_view root_key;
+  std::optional<std::string_view> entry_key;
   if (op.obj.is_root()) {
-    touch.root_key = key ? *key : std::string();
+    if (key) root_key = *key;
   } else {
     // Walk up to the root entry, remembering the step below it.
     const Object* below = nullptr;
@@ -71,20 +77,33 @@ void Document::touched(const Op& op) {
       below = at;
       at = &objects_.at(at->parent);
     }
-    touch.root_key = at->keyed ? at->key : std::string();
+    if (at->keyed) root_key = at->key;
     if (below != nullptr) {
-      if (below->keyed) touch.entry_key = below->key;
+      if (below->keyed) entry_key = below->key;
     } else if (key) {
-      touch.entry_key = *key;
+      entry_key = *key;
     }
   }
-  if (journal_.size() >= 2 * kJournalWrites) {
-    // Dropping the older half keeps appends amortised constant.
-    const auto keep_from = journal_.end() - static_cast<std::ptrdiff_t>(kJournalWrites);
-    journal_floor_ = (keep_from - 1)->version;
-    journal_.erase(journal_.begin(), keep_from);
+  if (journal_.size() < kJournalWrites) {
+    journal_.push_back(Touch{version_, std::string(root_key),
+                             entry_key ? std::optional<std::string>(*entry_key) : std::nullopt});
+    return;
   }
-  journal_.push_back(std::move(touch));
+  // The oldest touch is overwritten in place: its strings keep their room for the new keys.
+  Touch& oldest = journal_[journal_head_];
+  journal_floor_ = oldest.version;
+  oldest.version = version_;
+  oldest.root_key.assign(root_key);
+  if (entry_key) {
+    if (oldest.entry_key) {
+      oldest.entry_key->assign(*entry_key);
+    } else {
+      oldest.entry_key.emplace(*entry_key);
+    }
+  } else {
+    oldest.entry_key.reset();
+  }
+  journal_head_ = (journal_head_ + 1) % kJournalWrites;
 }
 
 Document::Document() : Document(base::random_bytes(16)) {}

@@ -106,10 +106,55 @@ class Document {
   // no longer fit for use.
   std::expected<void, std::string> apply_change(const Change& change);
 
+  // Journalled writes in version order: the journal is a ring, so they lie in up to two stretches.
+  class Touches {
+   public:
+    class iterator {
+     public:
+      using value_type = Touch;
+      using difference_type = std::ptrdiff_t;
+      iterator() = default;
+      const Touch& operator*() const {
+        return at_ < first_.size() ? first_[at_] : second_[at_ - first_.size()];
+      }
+      const Touch* operator->() const { return &**this; }
+      iterator& operator++() {
+        ++at_;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator before = *this;
+        ++at_;
+        return before;
+      }
+      bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+     private:
+      friend class Touches;
+      iterator(std::span<const Touch> first, std::span<const Touch> second, std::size_t at)
+          : first_(first), second_(second), at_(at) {}
+      std::span<const Touch> first_;
+      std::span<const Touch> second_;
+      std::size_t at_ = 0;
+    };
+
+    Touches(std::span<const Touch> first, std::span<const Touch> second)
+        : first_(first), second_(second) {}
+    iterator begin() const { return {first_, second_, 0}; }
+    iterator end() const { return {first_, second_, size()}; }
+    std::size_t size() const { return first_.size() + second_.size(); }
+    bool empty() const { return size() == 0; }
+
+   private:
+    std::span<const Touch> first_;
+    std::span<const Touch> second_;
+  };
+
   Stamp stamp() const { return {instance_.value(), version_}; }
   // The writes after `since`, oldest first; none when `since` is another instance's or older
-  // than the journal reaches, and the reader must read everything again.
-  std::optional<std::span<const Touch>> touched_since(const Stamp& since) const;
+  // than the journal reaches, and the reader must read everything again. Valid until the next
+  // write.
+  std::optional<Touches> touched_since(const Stamp& since) const;
 
   // Commits, then a snapshot of the content and heads as bytes with a trailing checksum.
   std::string save();
@@ -222,7 +267,11 @@ class Document {
   std::uint64_t seq_ = 0;
   InstanceTag instance_;
   std::uint64_t version_ = 0;
-  std::vector<Touch> journal_;  // in version order, after journal_floor_
+  // The latest writes, after journal_floor_: a ring, whose oldest touch is at journal_head_ once
+  // it is full, so that a write overwrites the oldest one in place and no write pays for
+  // dropping many at once.
+  std::vector<Touch> journal_;
+  std::size_t journal_head_ = 0;
   std::uint64_t journal_floor_ = 0;
 };
 

@@ -395,4 +395,52 @@ TEST(DocumentStamp, ForeignOrForgottenStampsAreNotAnswered) {
   EXPECT_EQ(touches_since(doc, recent).size(), 1u);
 }
 
+TEST(DocumentStamp, ReadersWithinReachGetEveryWriteSinceInOrderWhileTheJournalWraps) {
+  // Each write goes to a root entry and an entry key naming its number, so the touches show
+  // exactly which writes they are; the list's writes have no entry key.
+  Document doc;
+  const auto map = doc.put_object(ROOT, std::string("m"), ObjType::Map).value();
+  const auto list = doc.put_object(ROOT, std::string("l"), ObjType::List).value();
+  std::vector<Document::Stamp> stamps{doc.stamp()};
+  std::int64_t written = 0;
+  const auto write = [&] {
+    ++written;
+    if (written % 3 == 0) {
+      ASSERT_TRUE(doc.insert(list, doc.length(list).value(), zelk_document::int_scalar(written)));
+    } else {
+      ASSERT_TRUE(doc.put(map, std::to_string(written), zelk_document::int_scalar(written)));
+    }
+    stamps.push_back(doc.stamp());
+  };
+  const auto expected_after = [](std::int64_t from, std::int64_t to) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (std::int64_t w = from + 1; w <= to; ++w) {
+      out.emplace_back(w % 3 == 0 ? "l" : "m", w % 3 == 0 ? "-" : std::to_string(w));
+    }
+    return out;
+  };
+  // Read back at checkpoints before, at and well past the journal's first wrap.
+  for (const std::int64_t until : {100, 8'191, 8'192, 16'383, 16'384, 16'385, 25'000, 41'000}) {
+    SCOPED_TRACE(until);
+    while (written < until) write();
+    // Readers that one frame of actions could leave behind are always answered; older ones
+    // either get exactly what they missed or are told to read everything again.
+    for (const std::int64_t behind : {0, 1, 2, 5'000, 8'192, 16'383, 16'384, 16'385, 30'000}) {
+      if (behind > written) continue;
+      SCOPED_TRACE(behind);
+      const auto reader = static_cast<std::size_t>(written - behind);
+      const auto touches = doc.touched_since(stamps[reader]);
+      if (!touches) {
+        EXPECT_GT(behind, 8'192);
+        continue;
+      }
+      EXPECT_EQ(touches->size(), static_cast<std::size_t>(behind));
+      EXPECT_EQ(touches_since(doc, stamps[reader]),
+                expected_after(static_cast<std::int64_t>(reader), written));
+    }
+  }
+  // The reader from the start is far out of reach by now.
+  EXPECT_FALSE(doc.touched_since(stamps.front()).has_value());
+}
+
 }  // namespace
