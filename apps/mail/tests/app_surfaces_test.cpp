@@ -174,6 +174,49 @@ TEST(Shortcuts, KeysTypedRightAfterTheSearchKeyAreTheQueryEvenBeforeAFrame) {
   }
 }
 
+// In a narrow window the list and its search field may be hidden behind the reader or the
+// drawer; the search key brings them back, so what is typed next shows where it goes.
+TEST(Shortcuts, TheSearchKeyInANarrowWindowShowsTheListWhoseFieldTakesTheKeys) {
+  struct Case {
+    const char* name;
+    bool reader;  // else the drawer
+  };
+  const Case cases[] = {{"over the reader", true}, {"over the drawer", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    const auto lay_out_narrow = [&] {
+      zelk_ui::LayoutTree tree(1.0);
+      const zelk_ui::NodeId node = w.a->build_layout(tree, zelk_ui::Theme::dark());
+      tree.compute(node, zelk_ui::Size{560, 860});
+      w.a->apply_layout(tree, node, 0, 0);
+    };
+    const auto press = [&](KeyEvent key) {
+      bool handled = false;
+      w.a->handle_event(key, {}, w.a.doc, handled, 1.0);
+      lay_out_narrow();
+    };
+    lay_out_narrow();
+    if (c.reader) {
+      press(KeyEvent{KeyState::Pressed, NamedKey::Enter});
+      ASSERT_TRUE(w.read([](const MailState& s) { return s.detail_shown; }));
+    } else {
+      w.a->shell().open_drawer();
+      lay_out_narrow();
+      ASSERT_TRUE(w.read([](const MailState& s) { return s.sidebar_shown; }));
+    }
+    press(KeyEvent{KeyState::Pressed, std::string("/")});
+    press(KeyEvent{KeyState::Pressed, std::string("e")});
+    w.read([](const MailState& s) {
+      EXPECT_TRUE(s.narrow_layout);
+      EXPECT_FALSE(s.detail_shown);
+      EXPECT_FALSE(s.sidebar_shown);
+      EXPECT_TRUE(s.search_focused);
+      EXPECT_EQ(s.search_query, "e");
+    });
+  }
+}
+
 // An inbox of `n` conversations of one message each, one minute apart.
 MailState inbox_of(std::size_t n) {
   mail::AccountList accounts = state_fixture::accounts_for("me@example.test");

@@ -75,10 +75,18 @@ bool ShellSurface::run_shortcut(ShortcutCommand command, zelk_document::Document
       app_.state_.write([](MailState& s) { s.select_all_visible(); });
       return true;
     case ShortcutCommand::FocusSearch:
-      app_.state_.write([](MailState& s) { s.search_focus_requested = true; });
+      app_.state_.write([](MailState& s) {
+        s.search_focus_requested = true;
+        // A narrow window showing the reader or the drawer brings the list and its field back:
+        // a hidden field would take every key while nothing on screen changed.
+        if (s.narrow_layout) {
+          s.push_request({AppRequest::ShowList{}});
+          s.push_request({AppRequest::CloseDrawer{}});
+        }
+      });
       // Keys typed right after it, before the next frame, are the query and never shortcuts.
       app_.focus_list_search();
-      return true;
+      break;
     case ShortcutCommand::PreviewSelected:
       app_.state_.write([&](MailState& s) {
         if (s.preview_message(*selected)) {
