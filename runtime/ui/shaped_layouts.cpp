@@ -43,12 +43,22 @@ ShapedLayouts::Shaped ShapedLayouts::get(const TextRun& run) {
   shape_key(run, key_);
   auto found = entries_.find(key_);
   if (found == entries_.end()) {
-    if (entries_.size() >= kMaxEntries) entries_.clear();
     Entry entry;
     entry.layout = make_layout(context_, run, entry.text);
+    if (entries_.size() >= kMaxEntries || held_bytes_ + entry.text.size() > kMaxTextBytes) {
+      entries_.clear();
+      held_bytes_ = 0;
+    }
+    held_bytes_ += entry.text.size();
     found = entries_.emplace(key_, std::move(entry)).first;
   }
   return {found->second.layout.get(), &found->second.text};
+}
+
+std::size_t ShapedLayouts::text_bytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [key, entry] : entries_) bytes += entry.text.size();
+  return bytes;
 }
 
 }  // namespace zelk_ui::pango_support

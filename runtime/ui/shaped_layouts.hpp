@@ -1,7 +1,8 @@
 #pragma once
 // Shaped Pango layouts kept by what shapes them (the spans with their styles, the size, the weight
 // and the wrapping), so that a text drawn or measured again on a later frame is not shaped again.
-// Where it is drawn and in which paragraph colour play no part. Bounded: it starts over when full.
+// Where it is drawn and in which paragraph colour play no part. Bounded by entries and by the text
+// they hold (a shaped layout costs tens of bytes a character): it starts over when either is full.
 // Internal to the toolkit; UI thread only.
 #include <pango/pangocairo.h>
 
@@ -21,6 +22,9 @@ void shape_key(const TextRun& run, std::string& out);
 class ShapedLayouts {
  public:
   static constexpr std::size_t kMaxEntries = 1024;
+  // Every keystroke in a long paragraph is a new text of its whole length: counted by entries
+  // alone, a 50 KB paragraph would keep about 2 MB of shaping per key typed until the thousandth.
+  static constexpr std::size_t kMaxTextBytes = 2 * 1024 * 1024;
 
   struct Shaped {
     PangoLayout* layout = nullptr;      // valid until the next call
@@ -31,6 +35,8 @@ class ShapedLayouts {
   explicit ShapedLayouts(PangoContext* context) : context_(context) {}
 
   Shaped get(const TextRun& run);
+  // The bytes of text the kept layouts were shaped from, counted afresh.
+  std::size_t text_bytes() const;
 
  private:
   struct Entry {
@@ -40,7 +46,8 @@ class ShapedLayouts {
 
   PangoContext* context_;
   std::unordered_map<std::string, Entry> entries_;
-  std::string key_;  // reused between calls
+  std::string key_;             // reused between calls
+  std::size_t held_bytes_ = 0;  // text_bytes(), kept up to date
 };
 
 }  // namespace zelk_ui::pango_support

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "base/utf8.hpp"
+#include "ui/pango_support.hpp"
 #include "ui/pango_text.hpp"
+#include "ui/shaped_layouts.hpp"
 #include "ui/test_text.hpp"
 #include "ui/theme.hpp"
 
@@ -196,3 +198,28 @@ TEST(PangoTextRenderer, RepairsInvalidUtf8InsteadOfFailing) {
 
 }  // namespace
 }  // namespace zelk_ui
+
+// Each key typed into a long paragraph makes a new text of the paragraph's whole length for the
+// scene to draw: the shaped layouts it keeps stay within their text budget however long the typing.
+TEST(ShapedLayouts, KeepNoMoreTextThanTheirBudgetWhileALongParagraphIsTyped) {
+  using zelk_ui::pango_support::ShapedLayouts;
+  const auto context = zelk_ui::pango_support::make_context();
+  ShapedLayouts layouts(context.get());
+  std::string paragraph;
+  for (int i = 0; i < 8'000; ++i) paragraph += "word ";
+  for (int key = 0; key < 60; ++key) {
+    paragraph += 'x';
+    zelk_ui::TextRun run;
+    run.spans = {zelk_ui::TextSpan::plain(paragraph)};
+    const ShapedLayouts::Shaped shaped = layouts.get(run);
+    ASSERT_NE(shaped.layout, nullptr);
+    EXPECT_EQ(*shaped.text, paragraph);
+    EXPECT_LE(layouts.text_bytes(), ShapedLayouts::kMaxTextBytes);
+  }
+  // A text drawn again on the next frame is still the one kept.
+  zelk_ui::TextRun again;
+  again.spans = {zelk_ui::TextSpan::plain(paragraph)};
+  const std::size_t kept = layouts.text_bytes();
+  (void)layouts.get(again);
+  EXPECT_EQ(layouts.text_bytes(), kept);
+}
