@@ -127,6 +127,29 @@ TEST(PaneInput, TypingInTheFocusedSearchFieldSearchesAndEscapeLeavesIt) {
   });
 }
 
+// The search field is a text field like any other under the pointer: a click puts the caret where
+// it lands and a drag selects what it passes over, so typing edits there.
+TEST(PaneInput, AClickInTheSearchFieldPlacesTheCaretAndADragSelects) {
+  Panes p;
+  p.paint(p.list);
+  const Rect field = *p.rect_of<target::SearchField>(p.list);
+  ASSERT_TRUE(p.click(p.list, field.center()));
+  ASSERT_TRUE(p.type(p.list, "plan"));
+  p.paint(p.list);  // the field measures its text when it paints
+  const Point text_start{field.x0 + 31, field.center().y};
+
+  EXPECT_TRUE(p.click(p.list, text_start));
+  p.type(p.list, "x");
+  EXPECT_EQ(p.read([](const MailState& s) { return s.search_query; }), "xplan");
+
+  p.paint(p.list);
+  p.press(p.list, text_start);
+  p.move(p.list, {field.x1 - 27, text_start.y});
+  p.release(p.list);
+  p.type(p.list, "y");
+  EXPECT_EQ(p.read([](const MailState& s) { return s.search_query; }), "y");
+}
+
 TEST(PaneInput, RefreshSaysSyncingOnlyWhenACommandWasQueued) {
   Panes without(state_fixture::state_of({}, ""));
   EXPECT_TRUE(without.click(without.list, centre(without.rect_of<target::Refresh>(without.list))));

@@ -139,6 +139,9 @@ class Pane final : public zelk_ui::Widget {
   void layout_list(const MailState& s);
   void layout_reader(const MailState& s);
   void follow_selection(const MailState& s, std::size_t rows);
+  // List pane: the search field's own pointer handling (caret placement, drag selection).
+  void pass_pointer_to_search(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                              zelk_document::Document& doc, double scale);
 
   // Input (pane_input.cpp).
   void handle_pointer_press(zelk_document::Document& doc, bool& handled);

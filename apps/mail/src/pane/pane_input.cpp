@@ -40,7 +40,13 @@ void Pane::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& m
                         zelk_document::Document& doc, bool& handled, double scale) {
   if (std::holds_alternative<zelk_ui::PointerLost>(event)) {
     end_row_press();
+    pass_pointer_to_search(event, modifiers, doc, scale);
     return;
+  }
+  // A caret drag in the search field ends wherever the button comes up.
+  if (const auto* b = std::get_if<zelk_ui::PointerButton>(&event);
+      b != nullptr && b->state == zelk_ui::ButtonState::Released) {
+    pass_pointer_to_search(event, modifiers, doc, scale);
   }
   if (handled) return;
   if (const auto* move = std::get_if<zelk_ui::PointerMove>(&event)) {
@@ -69,6 +75,7 @@ void Pane::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& m
   }
 
   if (std::holds_alternative<zelk_ui::PointerMove>(event)) {
+    pass_pointer_to_search(event, modifiers, doc, scale);
     if (bounds_.contains(pointer)) dirty_ = true;  // hover looks follow the pointer
     if (kind_ == PaneKind::MailList && press_) {
       const double dx = pointer.x - press_->x;
@@ -109,6 +116,19 @@ void Pane::handle_event(const zelk_ui::Event& event, const zelk_ui::Modifiers& m
     return;
   }
   handle_pointer_press(doc, handled);
+  // A press on the focused field's text also places the caret there, as in any text field.
+  if (kind_ == PaneKind::MailList && search_ && search_->bounds_rect().contains(pointer) &&
+      state_.read([](const MailState& s) { return s.search_focused; })) {
+    pass_pointer_to_search(event, modifiers, doc, scale);
+  }
+}
+
+void Pane::pass_pointer_to_search(const zelk_ui::Event& event, const zelk_ui::Modifiers& modifiers,
+                                  zelk_document::Document& doc, double scale) {
+  if (kind_ != PaneKind::MailList || !search_) return;
+  // The field follows the pointer (a caret drag) without taking the event from the list.
+  bool ignored = false;
+  search_->handle_event(event, modifiers, doc, ignored, scale);
 }
 
 bool Pane::handle_key(const zelk_ui::KeyEvent& key, const zelk_ui::Modifiers& modifiers,
