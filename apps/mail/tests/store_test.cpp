@@ -209,6 +209,11 @@ TEST(MailStore, ChangedSinceNamesEachChangedIdOnce) {
   EXPECT_EQ(store.changed_since(start + 1'000'000), std::nullopt);
   for (int i = 0; i < 20'000; ++i) store.toggle_starred(id(3));
   EXPECT_EQ(store.changed_since(start), std::nullopt);
+  // The log drops one old entry for each new one: a reader thousands of changes behind but
+  // within its reach is still answered, however the log wrapped meanwhile.
+  const auto within_reach = store.revision();
+  for (int i = 0; i < 8'000; ++i) store.toggle_starred(id(3));
+  EXPECT_EQ(store.changed_since(within_reach), std::vector<base::Uuid>{id(3)});
   const auto recent = store.revision();
   store.toggle_starred(id(4));
   EXPECT_EQ(store.changed_since(recent), std::vector<base::Uuid>{id(4)});

@@ -77,12 +77,12 @@ MailStore::MailStore(StoredConfig account)
 
 void MailStore::bump(const base::Uuid& id) {
   revision_ = next_revision();
-  const std::size_t cap = std::max(kMinLoggedChanges, 2 * messages_.size());
-  if (log_.size() >= 2 * cap) {
-    // Dropping the older half keeps appends amortised constant.
-    const auto keep_from = log_.end() - static_cast<std::ptrdiff_t>(cap);
-    log_floor_ = (keep_from - 1)->revision;
-    log_.erase(log_.begin(), keep_from);
+  // One entry leaves for each that comes, so no change pays for trimming or regrowing the
+  // whole log (which at 100,000 messages stalled a frame by milliseconds).
+  const std::size_t cap = 2 * std::max(kMinLoggedChanges, 2 * messages_.size());
+  while (log_.size() >= cap) {
+    log_floor_ = log_.front().revision;
+    log_.pop_front();
   }
   log_.push_back({revision_, id});
 }

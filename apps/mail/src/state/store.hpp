@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,7 +140,7 @@ class MailStore {
   std::uint64_t revision_;
   std::array<Counts, kAllFolderRoles.size()> counts_{};
   // Changes in revision order, after log_floor_ (the revision the log reaches back to).
-  std::vector<Logged> log_;
+  std::deque<Logged> log_;
   std::uint64_t log_floor_;
   std::optional<OverlayMark> overlay_mark_;
 };
