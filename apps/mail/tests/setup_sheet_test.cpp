@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/setup/setup_sheet.hpp"
+#include "base/json.hpp"
 #include "document/document.hpp"
 #include "identity/account_store.hpp"
 #include "identity/secret_vault.hpp"
@@ -536,6 +538,113 @@ TEST(SetupOAuth, SignInExplainsWhatIsMissingAndSendsOnlyWhenItCan) {
   EXPECT_EQ(f.sheet.status(), std::nullopt);
   ASSERT_EQ(f.sent_kinds(), std::vector<CommandKind>{CommandKind::OAuthSignIn});
   ::unsetenv("ZELK_MAIL_GOOGLE_CLIENT_ID");
+}
+
+// A sign-in writes its tokens under the address at once. Unless the sheet is saved for that
+// address, what was kept there (an edited account's password, or nothing) comes back however
+// the sheet ends and whenever the tokens arrive.
+TEST(SetupOAuth, TokensOfASignInTheSheetWasNotSavedForGiveWayToWhatWasThere) {
+  test_support::ScopedEnv client{"ZELK_MAIL_GOOGLE_CLIENT_ID", "client-1"};
+  const std::string address = "sam@gmail.com";
+  const std::string tokens = base::json::to_text(OAuthTokens{"access", "refresh", 3600, 1});
+  enum class End {
+    CloseAfterTokens,
+    CloseBeforeTokens,
+    ReopenBeforeTokens,
+    WindowClosed,
+    Save,
+    AgainAndSave
+  };
+  struct Case {
+    const char* name;
+    bool edit;
+    End end;
+    std::optional<std::string> kept;
+  };
+  const Case cases[] = {
+      {"edit, closed after the tokens came", true, End::CloseAfterTokens, "app-password"},
+      {"edit, closed before the tokens came", true, End::CloseBeforeTokens, "app-password"},
+      {"edit, reopened before the tokens came", true, End::ReopenBeforeTokens, "app-password"},
+      {"edit, the window closed with the sheet open", true, End::WindowClosed, "app-password"},
+      {"edit, saved", true, End::Save, tokens},
+      {"edit, closed, signed in again and saved", true, End::AgainAndSave, tokens},
+      {"add, closed after the tokens came", false, End::CloseAfterTokens, std::nullopt},
+      {"add, closed before the tokens came", false, End::CloseBeforeTokens, std::nullopt},
+      {"add, saved", false, End::Save, tokens},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sheet f(c.edit ? accounts_of({account(address, "app-password")}) : accounts_of({}));
+    f.state.write([&](MailState& s) {
+      s.change_accounts([&](AccountList& list) {
+        ASSERT_TRUE(persist_accounts(SampleMode{f.dir.path()}, list));
+      });
+    });
+    const auto sign_in = [&] {
+      f.sheet.open(c.edit ? std::optional<std::size_t>(0) : std::nullopt);
+      if (!c.edit) f.fill_valid_form(address);
+      f.sheet.discover_provider(false);
+      f.sheet.set_auth(AccountAuth::OAuth);
+      f.sent.clear();
+      f.sheet.start_oauth_sign_in();
+      EXPECT_EQ(f.sent_kinds(), std::vector<CommandKind>{CommandKind::OAuthSignIn});
+      return f.sent.empty() ? base::Uuid{} : f.sent.front().request();
+    };
+    // What the engine does once the browser step succeeded.
+    const auto tokens_come = [&](const base::Uuid& request, SetupSheet& sheet) {
+      auto vault = zelk_identity::SecretVault::open_in(f.dir.path());
+      vault.put(address, tokens);
+      ASSERT_TRUE(vault.try_save());
+      sheet.sign_in_ended(request, std::nullopt);
+    };
+    const auto save = [&] {
+      f.sheet.save_account(f.sheet.config(), validate::ValidationOutcome::ok());
+      EXPECT_FALSE(f.sheet.is_open());
+    };
+
+    if (c.end == End::WindowClosed) {
+      // The application holds its sheet until the window goes.
+      auto held = std::make_unique<SetupSheet>(f.services({}));
+      held->open(0);
+      held->set_auth(AccountAuth::OAuth);
+      held->start_oauth_sign_in();
+      ASSERT_EQ(f.sent.size(), 1u);
+      tokens_come(f.sent.front().request(), *held);
+      held.reset();
+    }
+    const base::Uuid request = c.end == End::WindowClosed ? base::Uuid{} : sign_in();
+    switch (c.end) {
+      case End::CloseAfterTokens:
+        tokens_come(request, f.sheet);
+        f.sheet.close();
+        break;
+      case End::CloseBeforeTokens:
+        f.sheet.close();
+        tokens_come(request, f.sheet);
+        break;
+      case End::ReopenBeforeTokens:
+        f.sheet.open(c.edit ? std::optional<std::size_t>(0) : std::nullopt);
+        tokens_come(request, f.sheet);
+        break;
+      case End::WindowClosed:
+        break;
+      case End::Save:
+        tokens_come(request, f.sheet);
+        save();
+        break;
+      case End::AgainAndSave: {
+        f.sheet.close();
+        const base::Uuid again = sign_in();
+        tokens_come(again, f.sheet);
+        save();
+        tokens_come(request, f.sheet);
+        break;
+      }
+    }
+    const auto vault = zelk_identity::SecretVault::open_in(f.dir.path());
+    const auto secret = vault.get(address);
+    EXPECT_EQ(secret ? std::optional(secret->text) : std::nullopt, c.kept);
+  }
 }
 
 // ---- Saving and removing ----

@@ -140,4 +140,32 @@ std::expected<void, std::string> persist_account_change(AccountList& accounts,
   return {};
 }
 
+std::optional<SecretBeforeSignIn> secret_before_sign_in(const SampleDirState& sample_dir,
+                                                        std::string address) {
+  const auto root = accounts_root(sample_dir);
+  if (!root) return std::nullopt;
+  const auto vault = zelk_identity::SecretVault::open_in(*root);
+  if (vault.load_error()) return std::nullopt;
+  auto secret = vault.get(address);
+  if (holds_tokens(secret)) return std::nullopt;
+  return SecretBeforeSignIn{std::move(address),
+                            secret ? std::optional(std::move(secret->text)) : std::nullopt};
+}
+
+std::expected<void, std::string> restore_secret_before_sign_in(const SampleDirState& sample_dir,
+                                                               const SecretBeforeSignIn& before) {
+  const auto root = accounts_root(sample_dir);
+  if (!root) return {};
+  auto vault = zelk_identity::SecretVault::open_in(*root);
+  if (vault.load_error()) return std::unexpected(*vault.load_error());
+  // Anything but tokens was written by someone else since, and stays.
+  if (!holds_tokens(vault.get(before.address))) return {};
+  if (before.text) {
+    vault.put(before.address, *before.text);
+  } else {
+    vault.remove(before.address);
+  }
+  return vault.try_save();
+}
+
 }  // namespace mail

@@ -48,6 +48,20 @@ std::expected<void, std::string> persist_active_account(const std::filesystem::p
 std::expected<void, std::string> persist_account_change(AccountList& accounts,
                                                         const std::filesystem::path& root);
 
+// What a sign-in for `address` is about to write its tokens over: the text kept under it (a
+// password), or none when nothing is. No value when there is nothing to put back: tokens are
+// there already, the vault cannot be read, or there is no folder to write to.
+struct SecretBeforeSignIn {
+  std::string address;
+  std::optional<std::string> text;
+};
+std::optional<SecretBeforeSignIn> secret_before_sign_in(const SampleDirState& sample_dir,
+                                                        std::string address);
+
+// Puts back what a sign-in wrote its tokens over, when tokens are what the address holds now.
+std::expected<void, std::string> restore_secret_before_sign_in(const SampleDirState& sample_dir,
+                                                               const SecretBeforeSignIn& before);
+
 // A fresh store record for the id and type: empty display name, no detail, null value, flag
 // byte 1, colour 0.
 zelk_identity::AccountRecord new_account_record(std::string id, zelk_identity::AccountTypeId type);

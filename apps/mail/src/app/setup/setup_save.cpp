@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/setup/setup_sheet.hpp"
 #include "base/unicode.hpp"
@@ -65,16 +66,66 @@ void SetupSheet::start_oauth_sign_in() {
     set_status(std::move(*taken));
     return;
   }
+  // Read before the sign-in can write its tokens over it.
+  std::optional<SecretBeforeSignIn> before;
+  const auto written = [&](const SignInWrite& w) { return w.before.address == address; };
+  if (std::ranges::none_of(sign_in_writes_, written) &&
+      std::ranges::none_of(abandoned_sign_ins_, written)) {
+    before = secret_before_sign_in(services_.sample_dir, address);
+  }
   // A command that was not sent leaves the application's own reason on the status line.
   const std::optional<base::Uuid> request = services_.send_engine_command(
       EngineCommand::oauth_sign_in(address, address, *oauth_provider_));
   if (!request) return;
   sign_in_request_ = *request;
+  remember_sign_in(address, *request, std::move(before));
   status_.reset();
   set_status_line(StatusLine::progress(fmt::format("Opening {} sign-in in your browser…", name)));
 }
 
+void SetupSheet::remember_sign_in(const std::string& address, const base::Uuid& request,
+                                  std::optional<SecretBeforeSignIn> before) {
+  const auto written = [&](const SignInWrite& w) { return w.before.address == address; };
+  auto it = std::ranges::find_if(sign_in_writes_, written);
+  // A sign-in of an earlier opening still running for the address now ends as this one does.
+  if (auto abandoned = std::ranges::find_if(abandoned_sign_ins_, written);
+      abandoned != abandoned_sign_ins_.end()) {
+    if (it == sign_in_writes_.end()) {
+      sign_in_writes_.push_back(std::move(*abandoned));
+      it = std::prev(sign_in_writes_.end());
+    } else {
+      it->running.insert(it->running.end(), abandoned->running.begin(), abandoned->running.end());
+    }
+    abandoned_sign_ins_.erase(abandoned);
+  }
+  if (it != sign_in_writes_.end()) {
+    it->running.push_back(request);
+  } else if (before) {
+    sign_in_writes_.push_back(SignInWrite{std::move(*before), {request}});
+  }
+}
+
+void SetupSheet::restore_before_sign_in(const SecretBeforeSignIn& before) {
+  if (auto restored = restore_secret_before_sign_in(services_.sample_dir, before); !restored) {
+    set_status_line(StatusLine::failure(
+        fmt::format("Couldn’t undo the sign-in for {}: {}", before.address, restored.error())));
+  }
+}
+
+void SetupSheet::undo_sign_ins() {
+  for (SignInWrite& write : sign_in_writes_) {
+    restore_before_sign_in(write.before);
+    if (!write.running.empty()) abandoned_sign_ins_.push_back(std::move(write));
+  }
+  sign_in_writes_.clear();
+}
+
 void SetupSheet::sign_in_ended(const base::Uuid& request, std::optional<std::string> failure) {
+  for (SignInWrite& write : sign_in_writes_) std::erase(write.running, request);
+  std::erase_if(abandoned_sign_ins_, [&](SignInWrite& write) {
+    if (std::erase(write.running, request) > 0 && !failure) restore_before_sign_in(write.before);
+    return write.running.empty();
+  });
   if (!open_ || sign_in_request_ != request) return;
   sign_in_request_.reset();
   if (failure) set_status(fmt::format("Sign-in failed: {}", *failure));
@@ -178,6 +229,11 @@ void SetupSheet::save_account(const StoredConfig& settings,
     return;
   }
   set_status_line("Account saved");
+  // The saved account's tokens are kept; any other address signed in from the sheet goes back.
+  std::erase_if(sign_in_writes_, [&](const SignInWrite& w) {
+    return settings.auth == AccountAuth::OAuth &&
+           w.before.address == base::unicode::trim(settings.email);
+  });
   if (services_.accounts_saved) services_.accounts_saved(active_id);
   send_connect_and_refresh(settings);
   close();
@@ -186,6 +242,8 @@ void SetupSheet::save_account(const StoredConfig& settings,
 void SetupSheet::remove_account() {
   const auto* edit = std::get_if<EditAccount>(&mode_);
   if (edit == nullptr) return;
+  // Put back first, so that a password a sign-in wrote over goes with the account.
+  undo_sign_ins();
   bool was_current = false;
   std::optional<AccountList> remaining =
       services_.state.read([&](const MailState& s) -> std::optional<AccountList> {

@@ -32,6 +32,7 @@ bool SetupSheet::edits_existing_account() const {
 }
 
 void SetupSheet::open(std::optional<std::size_t> edit) {
+  undo_sign_ins();
   verification_.reset();
   discovery_.reset();
   last_fill_.reset();
@@ -51,6 +52,7 @@ void SetupSheet::open(std::optional<std::size_t> edit) {
 }
 
 void SetupSheet::close() {
+  undo_sign_ins();
   verification_.reset();
   discovery_.reset();
   sign_in_request_.reset();

@@ -6,7 +6,8 @@
 // it over the window. UI thread only; background results arrive through `take_*_result`.
 //
 // Every way of closing or reopening the sheet drops both background tasks, which cancels them.
-// Nothing is saved until a verification of exactly the entered settings succeeded.
+// Nothing is saved until a verification of exactly the entered settings succeeded; what an OAuth
+// sign-in wrote over is put back when the sheet closes otherwise.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -45,6 +46,10 @@ enum class SetupInput : std::uint8_t { Consumed, PassedOn };
 class SetupSheet {
  public:
   explicit SetupSheet(SetupServices services);
+  // The window closing with the sheet open ends it unsaved too.
+  ~SetupSheet() { undo_sign_ins(); }
+  SetupSheet(const SetupSheet&) = delete;
+  SetupSheet& operator=(const SetupSheet&) = delete;
 
   // Opening and closing. `edit` names the account index to edit; none adds an account.
   void open(std::optional<std::size_t> edit);
@@ -79,7 +84,8 @@ class SetupSheet {
   void rediscover_provider() { discover_provider(true); }
   void start_oauth_sign_in();
   // The engine's answer to a sign-in this sheet started: a failure is said under the form while
-  // the sheet is still open for it; an answer to any other request is not this sheet's.
+  // the sheet is still open for it; an answer to any other request is not this sheet's. Tokens
+  // that arrive for a sheet closed without saving are taken back.
   void sign_in_ended(const base::Uuid& request, std::optional<std::string> failure);
   void save_and_verify_account();
   void save_account(const StoredConfig& settings, const validate::ValidationOutcome& outcome);
@@ -142,7 +148,20 @@ class SetupSheet {
     FilledValues after;
   };
 
+  // A sign-in writes its tokens under the address at once, over what was kept there; that is
+  // put back unless the sheet is saved for the address.
+  struct SignInWrite {
+    SecretBeforeSignIn before;
+    std::vector<base::Uuid> running;  // the sign-ins for it still without an answer
+  };
+
   void reset_form(const StoredConfig& settings);
+  void remember_sign_in(const std::string& address, const base::Uuid& request,
+                        std::optional<SecretBeforeSignIn> before);
+  // Puts back what this opening's sign-ins wrote over; those still running are put back again
+  // when their tokens come.
+  void undo_sign_ins();
+  void restore_before_sign_in(const SecretBeforeSignIn& before);
   FilledValues filled_values() const;
   void remember_fill(std::string email, FilledValues before);
   // Takes back what the last fill put in and the user left as it was, once the address it was
@@ -192,6 +211,9 @@ class SetupSheet {
   std::optional<LookUpFill> last_fill_;
   // The sign-in request this opening of the sheet sent, until its answer came.
   std::optional<base::Uuid> sign_in_request_;
+  std::vector<SignInWrite> sign_in_writes_;
+  // Of openings closed without saving while a sign-in was still running.
+  std::vector<SignInWrite> abandoned_sign_ins_;
   bool needs_relayout_ = true;
 };
 
