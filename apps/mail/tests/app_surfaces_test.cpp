@@ -217,21 +217,6 @@ TEST(Shortcuts, TheSearchKeyInANarrowWindowShowsTheListWhoseFieldTakesTheKeys) {
   }
 }
 
-// An inbox of `n` conversations of one message each, one minute apart.
-MailState inbox_of(std::size_t n) {
-  mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
-  mail::MailStore store{mail::current_account_config(accounts)};
-  for (std::size_t i = 0; i < n; ++i) {
-    mail::MailMessage m;
-    m.id = base::Uuid::new_v4();
-    m.from = mail::Contact::make("Sender " + std::to_string(i), "s@example.test");
-    m.subject = "Message " + std::to_string(i);
-    m.date = 1'000'000 + static_cast<std::int64_t>(i);
-    store.upsert(std::move(m));
-  }
-  return MailState(std::move(accounts), std::move(store), nullptr);
-}
-
 // The wheel may carry the selected row out of view; a selection key brings it back, also at the
 // first or last row where the selection itself cannot move any further.
 TEST(Shortcuts, ASelectionKeyAtEitherEndShowsTheSelectedRowAgain) {
@@ -248,7 +233,7 @@ TEST(Shortcuts, ASelectionKeyAtEitherEndShowsTheSelectedRowAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Window w;
-    w.a = app_fixture::make_app(inbox_of(40), false);
+    w.a = app_fixture::make_app(state_fixture::one_message_conversations(40), false);
     w.a.frame();
     w.lay_out();
     auto& list = dynamic_cast<mail::pane::Pane&>(w.a->shell().list());

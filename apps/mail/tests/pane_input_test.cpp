@@ -231,26 +231,8 @@ TEST(PaneInput, ReaderButtonsActOnTheSelectedMessage) {
             FolderRole::Archive);
 }
 
-// A folder of 500 messages, each its own conversation, one minute apart.
-MailState big_folder(std::size_t n) {
-  mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
-  mail::MailStore store{mail::current_account_config(accounts)};
-  for (std::size_t i = 0; i < n; ++i) {
-    mail::MailMessage m;
-    m.id = base::Uuid::new_v4();
-    m.from = mail::Contact::make("Sender " + std::to_string(i), "s@example.test");
-    m.subject = "Message " + std::to_string(i);
-    m.text_body = "Body " + std::to_string(i);
-    m.date = 1'000'000 + static_cast<std::int64_t>(i);
-    store.upsert(std::move(m));
-  }
-  MailState s(std::move(accounts), std::move(store), nullptr);
-  s.now_minutes = 1'000'000 + static_cast<std::int64_t>(n);
-  return s;
-}
-
 TEST(PaneScroll, TheWheelReachesTheLastOfFiveHundredRowsAndClicksThere) {
-  Panes p(big_folder(500));
+  Panes p(state_fixture::one_message_conversations(500));
   p.paint(p.list);
   const double row_h = 79;
   const double visible = 800 - 56;
@@ -280,7 +262,7 @@ TEST(PaneScroll, TheWheelReachesTheLastOfFiveHundredRowsAndClicksThere) {
 }
 
 TEST(PaneScroll, ASelectionMovedByKeysIsScrolledIntoView) {
-  Panes p(big_folder(500));
+  Panes p(state_fixture::one_message_conversations(500));
   p.paint(p.list);
   p.write([](MailState& s) {
     s.select_first_thread();

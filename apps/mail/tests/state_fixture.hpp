@@ -2,6 +2,8 @@
 // Mail states over small stores for the state tests, and readers of what a command left in the
 // request queue and the document.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,25 @@ inline mail::MailState state_of(std::initializer_list<Msg> messages,
   mail::MailStore store{mail::current_account_config(accounts)};
   for (const Msg& m : messages) store.upsert(m.build());
   return mail::MailState(std::move(accounts), std::move(store), nullptr);
+}
+
+// An inbox of `n` messages, each its own conversation, one minute apart, with the clock just
+// after the newest.
+inline mail::MailState one_message_conversations(std::size_t n) {
+  mail::AccountList accounts = accounts_for("me@example.test");
+  mail::MailStore store{mail::current_account_config(accounts)};
+  for (std::size_t i = 0; i < n; ++i) {
+    mail::MailMessage m;
+    m.id = base::Uuid::new_v4();
+    m.from = mail::Contact::make("Sender " + std::to_string(i), "s@example.test");
+    m.subject = "Message " + std::to_string(i);
+    m.text_body = "Body " + std::to_string(i);
+    m.date = 1'000'000 + static_cast<std::int64_t>(i);
+    store.upsert(std::move(m));
+  }
+  mail::MailState state(std::move(accounts), std::move(store), nullptr);
+  state.now_minutes = 1'000'000 + static_cast<std::int64_t>(n);
+  return state;
 }
 
 inline std::vector<const mail::EngineCommand*> engine_commands(const mail::MailState& state) {
