@@ -552,6 +552,7 @@ TEST(SetupOAuth, TokensOfASignInTheSheetWasNotSavedForGiveWayToWhatWasThere) {
     CloseBeforeTokens,
     ReopenBeforeTokens,
     WindowClosed,
+    RemovedBeforeTokens,
     Save,
     AgainAndSave
   };
@@ -566,6 +567,8 @@ TEST(SetupOAuth, TokensOfASignInTheSheetWasNotSavedForGiveWayToWhatWasThere) {
       {"edit, closed before the tokens came", true, End::CloseBeforeTokens, "app-password"},
       {"edit, reopened before the tokens came", true, End::ReopenBeforeTokens, "app-password"},
       {"edit, the window closed with the sheet open", true, End::WindowClosed, "app-password"},
+      {"edit, the account removed before the tokens came", true, End::RemovedBeforeTokens,
+       std::nullopt},
       {"edit, saved", true, End::Save, tokens},
       {"edit, closed, signed in again and saved", true, End::AgainAndSave, tokens},
       {"add, closed after the tokens came", false, End::CloseAfterTokens, std::nullopt},
@@ -627,6 +630,10 @@ TEST(SetupOAuth, TokensOfASignInTheSheetWasNotSavedForGiveWayToWhatWasThere) {
         tokens_come(request, f.sheet);
         break;
       case End::WindowClosed:
+        break;
+      case End::RemovedBeforeTokens:
+        f.sheet.remove_account();
+        tokens_come(request, f.sheet);
         break;
       case End::Save:
         tokens_come(request, f.sheet);

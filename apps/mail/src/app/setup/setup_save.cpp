@@ -245,11 +245,13 @@ void SetupSheet::remove_account() {
   // Put back first, so that a password a sign-in wrote over goes with the account.
   undo_sign_ins();
   bool was_current = false;
+  std::string removed_address;
   std::optional<AccountList> remaining =
       services_.state.read([&](const MailState& s) -> std::optional<AccountList> {
         if (edit->index >= s.accounts().entries.size()) return std::nullopt;
         const AccountEntry& removed = s.accounts().entries[edit->index];
         was_current = s.accounts().active() == &removed;
+        removed_address = base::unicode::trim(removed.config.email);
         AccountList copy = s.accounts();
         copy.remove(removed.id);
         return copy;
@@ -260,6 +262,11 @@ void SetupSheet::remove_account() {
     set_status(text);
     set_status_line(StatusLine::failure(text));
     return;
+  }
+  // Tokens a sign-in still running brings for the removed address go when they come: the
+  // password it wrote them over went with the account and is not put back.
+  for (SignInWrite& write : abandoned_sign_ins_) {
+    if (write.before.address == removed_address) write.before.text.reset();
   }
   std::optional<std::string> active_id;
   std::optional<StoredConfig> current;
