@@ -38,7 +38,7 @@ std::unexpected<std::string> error(std::string text) {
 
 // The journal keeps this many writes, enough for any one frame's actions; a reader further
 // behind reads everything again.
-constexpr std::size_t kJournalWrites = 16'384;
+constexpr std::size_t kJournalWrites = 8'192;
 
 }  // namespace
 

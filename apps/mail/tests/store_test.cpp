@@ -212,7 +212,7 @@ TEST(MailStore, ChangedSinceNamesEachChangedIdOnce) {
   // The log drops one old entry for each new one: a reader thousands of changes behind but
   // within its reach is still answered, however the log wrapped meanwhile.
   const auto within_reach = store.revision();
-  for (int i = 0; i < 8'000; ++i) store.toggle_starred(id(3));
+  for (int i = 0; i < 4'000; ++i) store.toggle_starred(id(3));
   EXPECT_EQ(store.changed_since(within_reach), std::vector<base::Uuid>{id(3)});
   const auto recent = store.revision();
   store.toggle_starred(id(4));

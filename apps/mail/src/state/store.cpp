@@ -79,7 +79,7 @@ void MailStore::bump(const base::Uuid& id) {
   revision_ = next_revision();
   // One entry leaves for each that comes, so no change pays for trimming or regrowing the
   // whole log (which at 100,000 messages stalled a frame by milliseconds).
-  const std::size_t cap = 2 * std::max(kMinLoggedChanges, 2 * messages_.size());
+  const std::size_t cap = std::max(kMinLoggedChanges, 2 * messages_.size());
   while (log_.size() >= cap) {
     log_floor_ = log_.front().revision;
     log_.pop_front();
