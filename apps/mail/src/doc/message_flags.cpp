@@ -29,8 +29,11 @@ std::optional<bool> message_starred(const Document& doc, std::string_view id) {
 
 std::optional<FolderRole> message_folder(const Document& doc, std::string_view id) {
   const auto entry = find_message_flags(doc, id);
-  if (!entry) return std::nullopt;
-  const auto key = get_string(doc, *entry, kFolder);
+  return entry ? entry_folder(doc, *entry) : std::nullopt;
+}
+
+std::optional<FolderRole> entry_folder(const Document& doc, const ObjId& entry) {
+  const auto key = get_string(doc, entry, kFolder);
   const auto role = key ? parse_folder_role(*key) : std::nullopt;
   // Starred is a view over the folders; a message stored there is in none of them.
   if (role == FolderRole::Starred) return std::nullopt;

@@ -16,6 +16,8 @@ std::optional<bool> message_starred(const Document& doc, std::string_view id);
 // The stored folder key parsed as a role; a missing or unknown key, or the Starred view (no
 // place a message lives in), is absent.
 std::optional<FolderRole> message_folder(const Document& doc, std::string_view id);
+// The same, read from a message's flags entry.
+std::optional<FolderRole> entry_folder(const Document& doc, const ObjId& entry);
 
 void set_message_read(Document& doc, std::string_view id, bool read);
 void set_message_starred(Document& doc, std::string_view id, bool starred);

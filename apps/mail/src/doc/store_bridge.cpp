@@ -55,11 +55,7 @@ void lay_over(const Document& doc, MailStore& store, const base::Uuid& id, const
   if (!entry) return;
   const bool read = get_bool(doc, *entry, "read").value_or(current->read);
   const bool starred = get_bool(doc, *entry, "starred").value_or(current->starred);
-  FolderRole folder = current->folder;
-  if (const auto key = get_string(doc, *entry, "folder")) {
-    const auto role = parse_folder_role(*key);
-    if (role && *role != FolderRole::Starred) folder = *role;
-  }
+  const FolderRole folder = entry_folder(doc, *entry).value_or(current->folder);
   const ObjId* labels = find_list(doc, *entry, "labels");
   const bool labels_changed = labels && !text_list_equals(doc, *labels, current->labels);
   // Copying a message copies its bodies: only a message that changed is copied.
