@@ -552,7 +552,9 @@ TEST(SetupOAuth, TokensOfASignInTheSheetWasNotSavedForGiveWayToWhatWasThere) {
     CloseBeforeTokens,
     ReopenBeforeTokens,
     WindowClosed,
+    WindowClosedAfterTheSheet,
     RemovedBeforeTokens,
+    SavedWithANewPasswordBeforeTokens,
     Save,
     AgainAndSave
   };
@@ -567,8 +569,12 @@ TEST(SetupOAuth, TokensOfASignInTheSheetWasNotSavedForGiveWayToWhatWasThere) {
       {"edit, closed before the tokens came", true, End::CloseBeforeTokens, "app-password"},
       {"edit, reopened before the tokens came", true, End::ReopenBeforeTokens, "app-password"},
       {"edit, the window closed with the sheet open", true, End::WindowClosed, "app-password"},
+      {"edit, the sheet closed, the tokens written, the window closed before their answer", true,
+       End::WindowClosedAfterTheSheet, "app-password"},
       {"edit, the account removed before the tokens came", true, End::RemovedBeforeTokens,
        std::nullopt},
+      {"edit, saved with a new password before the tokens came", true,
+       End::SavedWithANewPasswordBeforeTokens, "new-password"},
       {"edit, saved", true, End::Save, tokens},
       {"edit, closed, signed in again and saved", true, End::AgainAndSave, tokens},
       {"add, closed after the tokens came", false, End::CloseAfterTokens, std::nullopt},
@@ -605,17 +611,27 @@ TEST(SetupOAuth, TokensOfASignInTheSheetWasNotSavedForGiveWayToWhatWasThere) {
       EXPECT_FALSE(f.sheet.is_open());
     };
 
-    if (c.end == End::WindowClosed) {
+    const bool window_closes =
+        c.end == End::WindowClosed || c.end == End::WindowClosedAfterTheSheet;
+    if (window_closes) {
       // The application holds its sheet until the window goes.
       auto held = std::make_unique<SetupSheet>(f.services({}));
       held->open(0);
       held->set_auth(AccountAuth::OAuth);
       held->start_oauth_sign_in();
       ASSERT_EQ(f.sent.size(), 1u);
-      tokens_come(f.sent.front().request(), *held);
+      if (c.end == End::WindowClosed) {
+        tokens_come(f.sent.front().request(), *held);
+      } else {
+        // The engine wrote the tokens and stopped before the window read its answer.
+        held->close();
+        auto vault = zelk_identity::SecretVault::open_in(f.dir.path());
+        vault.put(address, tokens);
+        ASSERT_TRUE(vault.try_save());
+      }
       held.reset();
     }
-    const base::Uuid request = c.end == End::WindowClosed ? base::Uuid{} : sign_in();
+    const base::Uuid request = window_closes ? base::Uuid{} : sign_in();
     switch (c.end) {
       case End::CloseAfterTokens:
         tokens_come(request, f.sheet);
@@ -630,6 +646,15 @@ TEST(SetupOAuth, TokensOfASignInTheSheetWasNotSavedForGiveWayToWhatWasThere) {
         tokens_come(request, f.sheet);
         break;
       case End::WindowClosed:
+      case End::WindowClosedAfterTheSheet:
+        break;
+      case End::SavedWithANewPasswordBeforeTokens:
+        f.sheet.close();
+        f.sheet.open(0);
+        f.sheet.set_auth(AccountAuth::Password);
+        f.sheet.set_field_text(kPassword, "new-password");
+        save();
+        tokens_come(request, f.sheet);
         break;
       case End::RemovedBeforeTokens:
         f.sheet.remove_account();

@@ -18,13 +18,18 @@ std::string_view provider_name(oauth::MailProvider provider) {
 
 // Accounts are kept under their address: an added one with an address already set up would
 // silently take the other's place, settings and password.
-std::optional<std::string> address_taken(const SetupTarget& mode, const StoredConfig& settings,
+std::optional<std::string> address_taken(const SetupTarget& mode, std::string_view address,
                                          const MailState& state) {
-  if (!std::holds_alternative<AddAccount>(mode) || settings.email.empty()) return std::nullopt;
+  if (!std::holds_alternative<AddAccount>(mode) || address.empty()) return std::nullopt;
   const auto& entries = state.accounts().entries;
-  if (std::ranges::none_of(entries, [&](const AccountEntry& e) { return e.id == settings.email; }))
+  if (std::ranges::none_of(entries, [&](const AccountEntry& e) { return e.id == address; }))
     return std::nullopt;
-  return fmt::format("{} is already set up; change it with the gear beside it", settings.email);
+  return fmt::format("{} is already set up; change it with the gear beside it", address);
+}
+
+// Picks the sign-in writes kept for one address.
+auto for_address(std::string_view address) {
+  return [address](const auto& write) { return write.before.address == address; };
 }
 
 }  // namespace
@@ -59,18 +64,15 @@ void SetupSheet::start_oauth_sign_in() {
   }
   // The tokens are kept under the address, where the account already set up for it keeps its
   // password.
-  StoredConfig signing_in;
-  signing_in.email = address;
   if (auto taken = services_.state.read(
-          [&](const MailState& s) { return address_taken(mode_, signing_in, s); })) {
+          [&](const MailState& s) { return address_taken(mode_, address, s); })) {
     set_status(std::move(*taken));
     return;
   }
   // Read before the sign-in can write its tokens over it.
   std::optional<SecretBeforeSignIn> before;
-  const auto written = [&](const SignInWrite& w) { return w.before.address == address; };
-  if (std::ranges::none_of(sign_in_writes_, written) &&
-      std::ranges::none_of(abandoned_sign_ins_, written)) {
+  if (std::ranges::none_of(sign_in_writes_, for_address(address)) &&
+      std::ranges::none_of(abandoned_sign_ins_, for_address(address))) {
     before = secret_before_sign_in(services_.sample_dir, address);
   }
   // A command that was not sent leaves the application's own reason on the status line.
@@ -85,10 +87,9 @@ void SetupSheet::start_oauth_sign_in() {
 
 void SetupSheet::remember_sign_in(const std::string& address, const base::Uuid& request,
                                   std::optional<SecretBeforeSignIn> before) {
-  const auto written = [&](const SignInWrite& w) { return w.before.address == address; };
-  auto it = std::ranges::find_if(sign_in_writes_, written);
+  auto it = std::ranges::find_if(sign_in_writes_, for_address(address));
   // A sign-in of an earlier opening still running for the address now ends as this one does.
-  if (auto abandoned = std::ranges::find_if(abandoned_sign_ins_, written);
+  if (auto abandoned = std::ranges::find_if(abandoned_sign_ins_, for_address(address));
       abandoned != abandoned_sign_ins_.end()) {
     if (it == sign_in_writes_.end()) {
       sign_in_writes_.push_back(std::move(*abandoned));
@@ -110,6 +111,12 @@ void SetupSheet::restore_before_sign_in(const SecretBeforeSignIn& before) {
     set_status_line(StatusLine::failure(
         fmt::format("Couldn’t undo the sign-in for {}: {}", before.address, restored.error())));
   }
+}
+
+SetupSheet::~SetupSheet() {
+  // Sign-ins of openings closed earlier may have written tokens whose answer never came.
+  for (const SignInWrite& write : abandoned_sign_ins_) restore_before_sign_in(write.before);
+  undo_sign_ins();
 }
 
 void SetupSheet::undo_sign_ins() {
@@ -142,7 +149,7 @@ void SetupSheet::save_and_verify_account() {
     return;
   }
   if (auto taken = services_.state.read(
-          [&](const MailState& s) { return address_taken(mode_, settings, s); })) {
+          [&](const MailState& s) { return address_taken(mode_, settings.email, s); })) {
     save_account(settings, validate::ValidationOutcome::invalid(std::move(*taken)));
     return;
   }
@@ -187,7 +194,7 @@ void SetupSheet::save_account(const StoredConfig& settings,
     return;
   }
   if (auto taken = services_.state.read(
-          [&](const MailState& s) { return address_taken(mode_, settings, s); })) {
+          [&](const MailState& s) { return address_taken(mode_, settings.email, s); })) {
     set_status(*taken);
     set_status_line(StatusLine::failure(*taken));
     return;
@@ -229,11 +236,20 @@ void SetupSheet::save_account(const StoredConfig& settings,
     return;
   }
   set_status_line("Account saved");
-  // The saved account's tokens are kept; any other address signed in from the sheet goes back.
-  std::erase_if(sign_in_writes_, [&](const SignInWrite& w) {
-    return settings.auth == AccountAuth::OAuth &&
-           w.before.address == base::unicode::trim(settings.email);
-  });
+  const std::string saved_address(base::unicode::trim(settings.email));
+  if (settings.auth == AccountAuth::OAuth) {
+    // The saved account's tokens are kept; any other address signed in from the sheet goes back.
+    std::erase_if(sign_in_writes_, for_address(saved_address));
+    std::erase_if(abandoned_sign_ins_, for_address(saved_address));
+  } else if (auto saved = secret_before_sign_in(services_.sample_dir, saved_address)) {
+    // Saved with a password: a sign-in still running for the address puts back this password
+    // when its late tokens come, not the one it first wrote over.
+    for (auto* writes : {&sign_in_writes_, &abandoned_sign_ins_}) {
+      for (SignInWrite& write : *writes) {
+        if (for_address(saved_address)(write)) write.before = *saved;
+      }
+    }
+  }
   if (services_.accounts_saved) services_.accounts_saved(active_id);
   send_connect_and_refresh(settings);
   close();

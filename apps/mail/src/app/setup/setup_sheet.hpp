@@ -47,7 +47,7 @@ class SetupSheet {
  public:
   explicit SetupSheet(SetupServices services);
   // The window closing with the sheet open ends it unsaved too.
-  ~SetupSheet() { undo_sign_ins(); }
+  ~SetupSheet();
   SetupSheet(const SetupSheet&) = delete;
   SetupSheet& operator=(const SetupSheet&) = delete;
 
