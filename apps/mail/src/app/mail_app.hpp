@@ -146,6 +146,8 @@ class MailApp final : public zelk_ui::Widget {
   // What the operations need of the composer (operations_composer.cpp): whether it is open with
   // anything typed or attached, and opening a draft in it.
   bool composer_has_content() const;
+  // Whether closing the composer would keep `draft`, taken from it: changed and not empty.
+  bool worth_keeping(const DraftData& draft) const;
   void open_draft_in_composer(const DraftData& draft);
 
   // The composer (composer_surface.cpp, composer_requests.cpp) and sending and drafts
@@ -329,11 +331,12 @@ class MailApp final : public zelk_ui::Widget {
   BacklogPacing pacing_{nullptr};
   mutable std::optional<zelk_ui::Instant> wake_tick_;
 
-  // The composition kept in the document: whether the composer changed since it was last kept,
-  // when it was last kept, whether the document holds one, and whether the start looked for one.
+  // The composition kept in the document: whether the composer was touched since it was last
+  // looked at, when that was, what the document holds (none when nothing), and whether the start
+  // looked for one.
   bool composition_changed_ = false;
   std::optional<zelk_ui::Instant> composition_kept_at_;
-  bool composition_in_document_ = false;
+  std::optional<DraftData> kept_composition_;
   bool unsaved_composition_checked_ = false;
 
   std::optional<std::string> active_account_id_;

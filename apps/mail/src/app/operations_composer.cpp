@@ -20,9 +20,13 @@ bool MailApp::composer_has_content() const {
   return composer_.is_open() && holds_content(composer_.draft());
 }
 
+bool MailApp::worth_keeping(const DraftData& draft) const {
+  return holds_content(draft) && composer_.changed_since_opened(draft);
+}
+
 void MailApp::keep_composition(zelk_document::Document& doc) {
   // Read after the window closed itself (Escape, Close): its fields still hold the composition.
-  if (composer_.changed_since_opened() && holds_content(composer_.draft())) {
+  if (worth_keeping(composer_.draft())) {
     save_draft(doc);
     return;
   }

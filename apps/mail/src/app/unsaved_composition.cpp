@@ -10,8 +10,8 @@ namespace mail::app {
 void MailApp::keep_unsaved_composition(zelk_document::Document& doc) {
   if (!composer_.is_open()) {
     // Sent, saved, kept as the draft on closing, or discarded: nothing is left to recover.
-    if (composition_in_document_) doc::clear_unsaved_composition(doc);
-    composition_in_document_ = false;
+    if (kept_composition_) doc::clear_unsaved_composition(doc);
+    kept_composition_.reset();
     composition_changed_ = false;
     return;
   }
@@ -20,13 +20,16 @@ void MailApp::keep_unsaved_composition(zelk_document::Document& doc) {
   if (composition_kept_at_ && frame_now_ - *composition_kept_at_ < kKeepCompositionInterval) return;
   composition_changed_ = false;
   composition_kept_at_ = frame_now_;
+  DraftData now = composer_.draft();
+  // A pointer move or the caret marks the composer for painting without changing what it holds.
+  if (now == kept_composition_) return;
   // What closing the composer would keep, and nothing it would not.
-  if (composer_.changed_since_opened() && composer_has_content()) {
-    doc::save_unsaved_composition(doc, actions::sanitize_draft(composer_.draft()));
-    composition_in_document_ = true;
-  } else if (composition_in_document_) {
+  if (worth_keeping(now)) {
+    doc::save_unsaved_composition(doc, actions::sanitize_draft(now));
+    kept_composition_ = std::move(now);
+  } else if (kept_composition_) {
     doc::clear_unsaved_composition(doc);
-    composition_in_document_ = false;
+    kept_composition_.reset();
   }
 }
 
@@ -34,7 +37,8 @@ void MailApp::recover_unsaved_composition(zelk_document::Document& doc) {
   if (unsaved_composition_checked_) return;
   unsaved_composition_checked_ = true;
   // The last window ended with the composer open and never closed it: the composition becomes
-  // the draft, as closing the window would have made it.
+  // the draft, as closing the window would have made it. The Drafts row that mirrors it follows
+  // when this frame applies the changed document.
   if (const std::optional<DraftData> unsaved = doc::load_unsaved_composition(doc)) {
     state_.write([&](MailState& s) { s.save_draft(doc, *unsaved); });
   }

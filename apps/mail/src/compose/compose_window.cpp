@@ -71,7 +71,10 @@ void ComposeWindow::mark_opened() {
 }
 
 bool ComposeWindow::changed_since_opened() const {
-  DraftData now = draft();
+  return changed_since_opened(draft());
+}
+
+bool ComposeWindow::changed_since_opened(DraftData now) const {
   if (plain_text_mode_ != opened_plain_text_) {
     // The format switch alone converts the body; only what it says counts.
     now.html_body = opened_.html_body;

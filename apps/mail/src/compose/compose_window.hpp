@@ -59,6 +59,8 @@ class ComposeWindow {
   // Whether the user changed anything since the composition was opened (typed, attached,
   // formatted): closing keeps such a composition, an untouched one leaves nothing behind.
   bool changed_since_opened() const;
+  // The same for a draft already taken from the window.
+  bool changed_since_opened(DraftData now) const;
   std::expected<void, std::string> add_attachment(const DraftAttachment& attachment);
   const std::vector<DraftAttachment>& attachments() const { return attachments_; }
 
