@@ -45,11 +45,13 @@ ShapedLayouts::Shaped ShapedLayouts::get(const TextRun& run) {
   if (found == entries_.end()) {
     Entry entry;
     entry.layout = make_layout(context_, run, entry.text);
-    if (entries_.size() >= kMaxEntries || held_bytes_ + entry.text.size() > kMaxTextBytes) {
+    // The key holds the text once more.
+    const std::size_t bytes = key_.size() + entry.text.size();
+    if (entries_.size() >= kMaxEntries || held_bytes_ + bytes > kMaxTextBytes) {
       entries_.clear();
       held_bytes_ = 0;
     }
-    held_bytes_ += entry.text.size();
+    held_bytes_ += bytes;
     found = entries_.emplace(key_, std::move(entry)).first;
   }
   return {found->second.layout.get(), &found->second.text};
@@ -57,7 +59,7 @@ ShapedLayouts::Shaped ShapedLayouts::get(const TextRun& run) {
 
 std::size_t ShapedLayouts::text_bytes() const {
   std::size_t bytes = 0;
-  for (const auto& [key, entry] : entries_) bytes += entry.text.size();
+  for (const auto& [key, entry] : entries_) bytes += key.size() + entry.text.size();
   return bytes;
 }
 

@@ -35,7 +35,7 @@ class ShapedLayouts {
   explicit ShapedLayouts(PangoContext* context) : context_(context) {}
 
   Shaped get(const TextRun& run);
-  // The bytes of text the kept layouts were shaped from, counted afresh.
+  // The bytes of text the kept layouts hold, with their keys, counted afresh.
   std::size_t text_bytes() const;
 
  private:
