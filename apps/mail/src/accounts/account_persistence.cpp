@@ -15,11 +15,6 @@ bool holds_tokens(const std::optional<zelk_identity::Secret>& secret) {
   return secret && base::json::from_text<OAuthTokens>(secret->text).has_value();
 }
 
-bool is_oauth_record(const zelk_identity::AccountRecord& record) {
-  auto account = base::json::read<StoredAccount>(record.value);
-  return account && account->config.auth == AccountAuth::OAuth;
-}
-
 std::string record_display_name(const StoredConfig& config) {
   if (!config.display_name.empty()) return config.display_name;
   if (!config.email.empty()) return config.email;
@@ -100,14 +95,13 @@ std::expected<void, std::string> persist_account_change(AccountList& accounts,
   for (const zelk_identity::AccountRecord& record : store.list(kEmailType)) {
     if (listed(record.id.text) || !accounts.stored_ids.contains(record.id.text)) continue;
     store.remove(record.id);
-    if (!is_oauth_record(record) && !holds_tokens(vault.get(record.id.text))) {
-      vault.remove(record.id.text);
-    }
-    // An OAuth account's tokens are kept under its address: they go with it unless another
-    // account still signs in with them.
-    if (auto account = base::json::read<StoredAccount>(record.value);
-        account && account->config.auth == AccountAuth::OAuth &&
-        !address_in_use(account->config.email) && holds_tokens(vault.get(account->config.email))) {
+    const auto account = base::json::read<StoredAccount>(record.value);
+    if (!account || account->config.auth != AccountAuth::OAuth) {
+      if (!holds_tokens(vault.get(record.id.text))) vault.remove(record.id.text);
+    } else if (!address_in_use(account->config.email) &&
+               holds_tokens(vault.get(account->config.email))) {
+      // An OAuth account's tokens are kept under its address: they go with it unless another
+      // account still signs in with them.
       vault.remove(account->config.email);
     }
   }
