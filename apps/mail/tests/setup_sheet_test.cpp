@@ -89,7 +89,9 @@ class Sheet {
     s.discovery.tls = refusing_tls();
     s.discovery.budget = std::chrono::seconds(5);
     s.accounts_saved = [this](const std::optional<std::string>& id) { saved_active = id; };
-    s.account_removed = [this](bool was_current) { removed.push_back(was_current); };
+    s.account_removed = [this](bool was_current, const std::string&) {
+      removed.push_back(was_current);
+    };
     return s;
   }
 
@@ -330,27 +332,36 @@ TEST(SetupForm, FocusOrderSkipsThePasswordUnderOAuthAndWraps) {
   EXPECT_EQ(f.sheet.config().password, "") << "an OAuth account saves no password";
 }
 
-TEST(SetupForm, PortsParseWithFallbacksAndZeroIsRefused) {
+TEST(SetupForm, PortsThatAreNotInRangeAreRefusedNotReplaced) {
   struct Case {
     const char* text;
     std::uint16_t imap;
   };
-  const Case cases[] = {{"abc", 993}, {" 1143 ", 1143}, {"65536", 993}, {"-1", 993},
-                        {"", 993},    {"0", 0},         {"+25", 25}};
+  // Anything but a number in 1-65535 reads as 0, which the form checks refuse.
+  const Case cases[] = {{"abc", 0}, {" 1143 ", 1143}, {"65536", 0}, {"99999", 0}, {"-1", 0},
+                        {"", 0},    {"0", 0},         {"+25", 25},  {"993x", 0}};
   Sheet f(accounts_of({}));
   f.sheet.open(std::nullopt);
   for (const Case& c : cases) {
     f.sheet.set_field_text(kImapPort, c.text);
     EXPECT_EQ(f.sheet.config().imap_port, c.imap) << '"' << c.text << '"';
   }
-  f.fill_valid_form();
-  f.sheet.set_field_text(kImapPort, "0");
-  f.sheet.save_and_verify_account();
-  EXPECT_EQ(f.sheet.status(), "Port must be 1-65535");
-  EXPECT_EQ(f.status_line(), "Port must be 1-65535");
-  EXPECT_FALSE(f.sheet.verification_running());
-  EXPECT_TRUE(f.sheet.is_open());
+  // A mistyped port is said under the form; nothing is verified, saved or sent.
+  for (const std::size_t field : {kImapPort, kSmtpPort}) {
+    for (const char* typed : {"0", "99999", "abc", ""}) {
+      f.fill_valid_form();
+      f.sheet.set_field_text(kImapPort, "993");
+      f.sheet.set_field_text(kSmtpPort, "465");
+      f.sheet.set_field_text(field, typed);
+      f.sheet.save_and_verify_account();
+      EXPECT_EQ(f.sheet.status(), "Port must be 1-65535") << field << " \"" << typed << '"';
+      EXPECT_EQ(f.status_line(), "Port must be 1-65535");
+      EXPECT_FALSE(f.sheet.verification_running());
+      EXPECT_TRUE(f.sheet.is_open());
+    }
+  }
   EXPECT_TRUE(f.stored_ids().empty());
+  EXPECT_TRUE(f.account_ids().empty());
   EXPECT_TRUE(f.sent.empty());
 }
 

@@ -69,9 +69,11 @@ StoredConfig SetupSheet::config() const {
   c.username = field_text(field_index(SetupField::Username));
   if (auth_ == AccountAuth::Password) c.password = field_text(field_index(SetupField::Password));
   c.imap_host = field_text(field_index(SetupField::ImapHost));
-  c.imap_port = parse_port_field(field_text(field_index(SetupField::ImapPort)), 993);
+  // A port that is not a number in range is entered as 0, which the form checks refuse: a typo
+  // never quietly becomes another server's port.
+  c.imap_port = parse_port_field(field_text(field_index(SetupField::ImapPort)), 0);
   c.smtp_host = field_text(field_index(SetupField::SmtpHost));
-  c.smtp_port = parse_port_field(field_text(field_index(SetupField::SmtpPort)), 465);
+  c.smtp_port = parse_port_field(field_text(field_index(SetupField::SmtpPort)), 0);
   c.imap_tls = imap_tls_;
   c.smtp_tls = smtp_tls_;
   c.auth = auth_;
