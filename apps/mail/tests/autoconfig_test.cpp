@@ -315,7 +315,7 @@ TEST(AccountPresets, SetupPresetFillsTheForm) {
   }
 }
 
-TEST(AccountPresets, ApplyMergesServersAndNeverUndoesOAuth) {
+TEST(AccountPresets, ApplyMergesServersButNeverTheProviderNameAndNeverUndoesOAuth) {
   DiscoveredSettings found = servers("imap.corp.test", 143, "smtp.corp.test", 587);
   found.imap_tls = false;
   found.display_name = "Corp";
@@ -331,7 +331,9 @@ TEST(AccountPresets, ApplyMergesServersAndNeverUndoesOAuth) {
   EXPECT_EQ(form.smtp_port, 587);
   EXPECT_TRUE(form.smtp_tls);
   EXPECT_EQ(form.auth, AccountAuth::OAuth);
-  EXPECT_EQ(form.display_name, "Corp");
+  // The provider's name is not the user's: a blank name stays for the sheet to fill from the
+  // address, never "Corp" as the From name of every message sent.
+  EXPECT_EQ(form.display_name, "  ");
 
   StoredConfig named;
   named.display_name = "Dee";

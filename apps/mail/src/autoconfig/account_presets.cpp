@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/unicode.hpp"
 
 namespace mail::autoconfig {
 namespace {
@@ -41,9 +40,6 @@ void apply_provider_settings(const DiscoveredSettings& settings, StoredConfig& c
   config.smtp_port = settings.smtp_port;
   config.smtp_tls = settings.smtp_tls;
   if (settings.oauth) config.auth = AccountAuth::OAuth;
-  if (base::unicode::trim(config.display_name).empty() && settings.display_name) {
-    config.display_name = *settings.display_name;
-  }
 }
 
 bool setup_preset_for_email(StoredConfig& config) {

@@ -7,9 +7,10 @@
 
 namespace mail::autoconfig {
 
-// Takes both servers (host, port, TLS) from `settings`; switches the form to OAuth when the
-// provider signs in that way (never back to a password) and takes the provider's display name
-// only when the form's is blank.
+// Takes both servers (host, port, TLS) from `settings` and switches the form to OAuth when the
+// provider signs in that way (never back to a password). The provider's display name names the
+// provider, not the user: it never becomes the account's name, which is the From name of every
+// message sent.
 void apply_provider_settings(const DiscoveredSettings& settings, StoredConfig& config);
 
 // Fills username and display name when empty, then the servers of a known consumer domain (IMAP

@@ -146,8 +146,7 @@ void SetupSheet::fill_from_discovery(const StoredConfig& snapshot,
   const std::string email(base::unicode::trim(entered.email));
   if (blank(entered.username)) set_field_text(field_index(SetupField::Username), email);
   if (blank(entered.display_name)) {
-    set_field_text(field_index(SetupField::DisplayName),
-                   preset.display_name.empty() ? local_part(email) : preset.display_name);
+    set_field_text(field_index(SetupField::DisplayName), local_part(email));
   }
   if (entered.auth == snapshot.auth) set_auth(preset.auth);
   remember_fill(email, before);
