@@ -11,6 +11,9 @@ connection without a TLS close.
 MODE "trickle-reply": takes the whole message, then sends its reply one byte every 0.5 seconds
 without end.
 MODE "refuse-rcpt": answers RCPT with 550.
+MODE "too-large": takes the whole message, then refuses it with a two-line 552 whose words hold
+an escape sequence.
+MODE "too-large-long": the same with one 552 line of 5000 characters.
 MODE "tls11-implicit": TLS from the first byte, TLS 1.1 and nothing newer.
 Prints "READY <port>", then one "RECEIVED <line>" per command line a client sent. Stops after
 LIFETIME seconds (default 120).
@@ -94,6 +97,13 @@ def serve(raw, mode, context):
                         for byte in b"250-still thinking\r\n":
                             lines.send(bytes([byte]))
                             time.sleep(0.5)
+                if mode == "too-large":
+                    lines.send(b"552-5.3.4 Message size exceeds\r\n"
+                               b"552 5.3.4 fixed \x1b[2Jmaximum message size\r\n")
+                    continue
+                if mode == "too-large-long":
+                    lines.send(b"552 " + b"x" * 5000 + b"\r\n")
+                    continue
                 lines.send(b"250 OK queued\r\n")
             elif verb == b"QUIT":
                 lines.send(b"221 bye\r\n")

@@ -270,6 +270,8 @@ TEST(SmtpDelivery, EachFailureEndsInTheSentenceOfItsKind) {
     FailureKind kind;
     std::string host = "localhost";
     std::uint16_t stored_port = 0;  // when set, the account's port; the server's is connected to
+    // A refusal's sentence: the reply code and the server's own words, fit to show.
+    std::string refusal = "";
   };
   std::vector<std::unique_ptr<ServerProcess>> hostile;
   std::vector<std::unique_ptr<SmtpServer>> friendly;
@@ -298,7 +300,13 @@ TEST(SmtpDelivery, EachFailureEndsInTheSentenceOfItsKind) {
       {"killed mid-DATA", mode("kill-mid-data"), FailureKind::ConnectionLost},
       {"no answer to the message", aiosmtpd({.stall_data = true}), FailureKind::TimedOut},
       {"answer trickled a byte every 0.5 s", mode("trickle-reply"), FailureKind::TimedOut},
-      {"recipient refused", mode("refuse-rcpt"), FailureKind::ServerRefused},
+      {"recipient refused", mode("refuse-rcpt"), FailureKind::ServerRefused, "localhost", 0,
+       "the server refused the command (reply 550): no such user here"},
+      {"message too large", mode("too-large"), FailureKind::ServerRefused, "localhost", 0,
+       "the server refused the command (reply 552): Message size exceeds fixed [2Jmaximum "
+       "message size"},
+      {"message too large, at length", mode("too-large-long"), FailureKind::ServerRefused,
+       "localhost", 0, "the server refused the command (reply 552): " + std::string(200, 'x')},
   };
   for (const auto& c : cases) {
     const std::uint16_t port = c.start();
@@ -317,9 +325,8 @@ TEST(SmtpDelivery, EachFailureEndsInTheSentenceOfItsKind) {
     ASSERT_FALSE(sent.has_value()) << c.name;
     const std::string& text = sent.error().text;
     EXPECT_EQ(sent.error().kind, c.kind) << c.name << ": " << text;
-    const std::string expected = c.kind == FailureKind::ServerRefused
-                                     ? "the server refused the command (reply 550)"
-                                     : connection_failure_text(c.kind);
+    const std::string expected =
+        c.kind == FailureKind::ServerRefused ? c.refusal : connection_failure_text(c.kind);
     EXPECT_EQ(text, expected) << c.name;
     const bool about_certificates =
         c.kind == FailureKind::Certificate || c.kind == FailureKind::HostNameMismatch;

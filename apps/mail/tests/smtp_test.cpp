@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "base/json.hpp"
 #include "identity/secret_vault.hpp"
 #include "oauth/token_time.hpp"
 #include "smtp/credential_resolver.hpp"
 #include "smtp/mail_address.hpp"
+#include "smtp/server_reply.hpp"
 #include "smtp/smtp_envelope.hpp"
 #include "smtp/smtp_failure.hpp"
 #include "smtp/smtp_url_host.hpp"
@@ -80,6 +83,38 @@ TEST(SmtpFailureKind, ReadsTheValuesLibcurlReports) {
   };
   for (const auto& c : handshakes) {
     EXPECT_EQ(smtp_failure_kind({CURLE_SSL_CONNECT_ERROR, 0, 0, 0, c.text}), c.expected) << c.name;
+  }
+}
+
+// A refusal is said in the server's words: the last reply's lines joined, enhanced status codes
+// dropped, control characters removed, cut to a length, and only for the reply that ended it.
+TEST(ServerReplyWords, KeepTheLastReplyFitToShow) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    long code;  // the reply libcurl reports as the last
+    std::string shown;
+  } cases[] = {
+      {"one line", {"250 OK\r\n", "552 5.3.4 Message too big\r\n"}, 552, "Message too big"},
+      {"continued",
+       {"552-5.3.4 Message size\r\n", "552 5.3.4 exceeds the limit\r\n"},
+       552,
+       "Message size exceeds the limit"},
+      {"control characters", {"550 no\x1b[2J such\x07 user\r\n"}, 550, "no[2J such user"},
+      {"code only", {"554\r\n"}, 554, ""},
+      {"another reply's code", {"250 OK\r\n"}, 552, ""},
+      {"the goodbye after it", {"550 5.1.1 no such user\r\n", "221 bye\r\n"}, 550, "no such user"},
+      {"not a reply", {"hello\r\n"}, 0, ""},
+      {"a bare version-like word stays",
+       {"550 1.2 is not a status\r\n"},
+       550,
+       "1.2 is not a status"},
+      {"long", {"552 " + std::string(5000, 'y') + "\r\n"}, 552, std::string(200, 'y')},
+  };
+  for (const Case& c : cases) {
+    ServerReply reply;
+    for (std::string line : c.lines) keep_server_reply(line.data(), 1, line.size(), &reply);
+    EXPECT_EQ(shown_reply_words(reply, c.code), c.shown) << c.name;
   }
 }
 

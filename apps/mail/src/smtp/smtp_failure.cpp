@@ -69,7 +69,8 @@ FailureKind smtp_failure_kind(const CurlOutcome& outcome) {
   }
 }
 
-MailFailure smtp_failure(CURL* curl, CURLcode code, const char* error_text) {
+MailFailure smtp_failure(CURL* curl, CURLcode code, const char* error_text,
+                         const ServerReply& reply) {
   CurlOutcome outcome;
   outcome.code = code;
   const std::string text = error_text != nullptr && error_text[0] != '\0'
@@ -84,9 +85,13 @@ MailFailure smtp_failure(CURL* curl, CURLcode code, const char* error_text) {
                    {{"curl_code", std::to_string(static_cast<int>(code))},
                     {"reply", std::to_string(outcome.reply)},
                     {"detail", text}});
-  if (kind == FailureKind::ServerRefused)
-    return worded_failure(kind,
-                          fmt::format("the server refused the command (reply {})", outcome.reply));
+  if (kind == FailureKind::ServerRefused) {
+    std::string sentence = fmt::format("the server refused the command (reply {})", outcome.reply);
+    // Why it refused (a message too large, a recipient unknown) is the server's to say.
+    if (const std::string words = shown_reply_words(reply, outcome.reply); !words.empty())
+      sentence += fmt::format(": {}", words);
+    return worded_failure(kind, std::move(sentence));
+  }
   return connection_failure(kind);
 }
 

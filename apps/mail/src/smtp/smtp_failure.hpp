@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "mail_connection/connection_failure.hpp"
+#include "smtp/server_reply.hpp"
 
 namespace mail::smtp {
 
@@ -22,7 +23,9 @@ struct CurlOutcome {
 FailureKind smtp_failure_kind(const CurlOutcome& outcome);
 
 // The failure of a transfer on `curl` that ended with `code`: its kind and sentence (a refusal
-// names the server's reply code). libcurl's own words go to the debug log.
-MailFailure smtp_failure(CURL* curl, CURLcode code, const char* error_text);
+// names the server's reply code and gives its words from `reply`). libcurl's own words go to the
+// debug log.
+MailFailure smtp_failure(CURL* curl, CURLcode code, const char* error_text,
+                         const ServerReply& reply);
 
 }  // namespace mail::smtp

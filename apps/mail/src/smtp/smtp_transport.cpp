@@ -8,6 +8,7 @@
 
 #include "mail_connection/connection_failure.hpp"
 #include "outgoing/trimmed_text.hpp"
+#include "smtp/server_reply.hpp"
 #include "smtp/smtp_connection.hpp"
 #include "smtp/smtp_envelope.hpp"
 #include "smtp/smtp_failure.hpp"
@@ -82,9 +83,13 @@ MailResult<void> send_via_smtp(const StoredConfig& account, const MailCredential
   curl_easy_setopt(h, CURLOPT_READDATA, &upload);
   curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
 
+  ServerReply reply;
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, keep_server_reply);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &reply);
+
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK) {
-    MailFailure failure = smtp_failure(h, code, connection->error_text());
+    MailFailure failure = smtp_failure(h, code, connection->error_text(), reply);
     connection->abandon();
     return std::unexpected(std::move(failure));
   }

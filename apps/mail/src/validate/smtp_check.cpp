@@ -20,6 +20,7 @@ constexpr const char* kNoMechanism = "No compatible authentication mechanism was
 
 struct Exchange {
   std::size_t reply_bytes = 0;
+  smtp::ServerReply reply;
   bool authenticated = false;
   const std::atomic<bool>* abandoned = nullptr;
 };
@@ -30,6 +31,7 @@ std::size_t on_reply(char* data, std::size_t size, std::size_t count, void* user
   const std::size_t bytes = size * count;
   exchange->reply_bytes += bytes;
   if (exchange->reply_bytes > kMaxReplyBytes) return 0;
+  smtp::keep_server_reply(data, size, count, &exchange->reply);
   // RFC 4954 6: 235 is the only reply that means the AUTH exchange succeeded.
   if (bytes >= 4 && std::string_view(data, 4) == "235 ") exchange->authenticated = true;
   return bytes;
@@ -83,7 +85,8 @@ std::expected<void, std::string> validate_smtp(const StoredConfig& config,
     return std::unexpected(connection_failed_text(kNoMechanism));
   }
   if (code != CURLE_OK) {
-    return std::unexpected(smtp::smtp_failure(h, code, connection->error_text()).text);
+    return std::unexpected(
+        smtp::smtp_failure(h, code, connection->error_text(), exchange.reply).text);
   }
   if (!exchange.authenticated) return std::unexpected(connection_failed_text(kNoMechanism));
   return {};
