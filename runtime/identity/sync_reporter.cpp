@@ -62,7 +62,12 @@ std::optional<SyncStatusFile> AccountSyncReporter::status_file(SyncStatus status
                                .field("status", std::string(sync_status_name(status)))
                                .field("at", static_cast<std::int64_t>(now))
                                .done();
-  return SyncStatusFile{status_dir(*root_) / file_name_for(account_id_), base::json::dump(file)};
+  return SyncStatusFile{*status_path(), base::json::dump(file)};
+}
+
+std::optional<std::filesystem::path> AccountSyncReporter::status_path() const {
+  if (!root_) return std::nullopt;
+  return status_dir(*root_) / file_name_for(account_id_);
 }
 
 std::expected<void, std::string> AccountSyncReporter::record(SyncStatus status) {

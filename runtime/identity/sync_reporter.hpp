@@ -37,6 +37,8 @@ class AccountSyncReporter {
 
   // What recording `status` now writes; none without a configuration root.
   std::optional<SyncStatusFile> status_file(SyncStatus status) const;
+  // The file the account's status is kept in; none without a configuration root.
+  std::optional<std::filesystem::path> status_path() const;
 
   // The status last recorded for `account_id` under `root`, or none.
   static std::optional<SyncStatus> last_status(const std::filesystem::path& root,

@@ -249,6 +249,28 @@ TEST_F(EngineEventsTest, AFailureIsReportedForTheAccountItsRequestWasFor) {
   EXPECT_EQ(reported("other@example.test"), std::nullopt);
 }
 
+// The status kept for the desktop goes with the account, and an answer still on its way for it
+// does not bring it back; an account added again under the address starts without one.
+TEST_F(EngineEventsTest, ARemovedAccountLeavesNoSyncStatusBehind) {
+  const base::Uuid first = refresh();
+  a.answer(EngineEvent::Synced{mail::FolderRole::Inbox, first, kMe, {}});
+  a.answer(EngineEvent::Finished{first, CommandKind::Refresh});
+  a.frame();
+  ASSERT_EQ(reported(kMe), SyncStatus::Succeeded);
+
+  const base::Uuid late = refresh();
+  a->open_setup(0);
+  a->setup().remove_account();
+  ASSERT_EQ(a.status(), "Account removed");
+  EXPECT_EQ(reported(kMe), std::nullopt);
+  a.answer(EngineEvent::Failed{CommandKind::Refresh, late, "fetch", "password rejected",
+                               mail::FailureKind::Authentication});
+  a.answer(EngineEvent::Finished{late, CommandKind::Refresh});
+  a.frame();
+  EXPECT_EQ(reported(kMe), std::nullopt);
+  EXPECT_EQ(a->pending_request_count(), 0u);
+}
+
 // A sign-in's failure stays under the sheet's form that asked for it, after the status line's
 // notice has gone; another request's failure, or one that comes after the sheet was reopened,
 // is not said there.

@@ -4,6 +4,7 @@
 
 #include "app/mail_app.hpp"
 #include "base/log.hpp"
+#include "base/unicode.hpp"
 #include "identity/config_root.hpp"
 #include "identity/sync_reporter.hpp"
 
@@ -73,6 +74,9 @@ void MailApp::report_account_status(std::string_view account_key, AccountStatus 
   const auto first = key.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return;
   key = key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
+  // A late answer for an account removed meanwhile (or a sign-in for one not saved yet) would
+  // leave a status behind for an account that is not there.
+  if (!has_account_with_address(key)) return;
   const zelk_identity::AccountSyncReporter reporter(key, zelk_identity::config_root());
   std::optional<zelk_identity::SyncStatusFile> file;
   switch (status) {
@@ -95,6 +99,32 @@ void MailApp::report_account_status(std::string_view account_key, AccountStatus 
   status_writes_.push_back(
       {file_writer_.run(std::move(path), [file = std::move(*file)] { return file.write(); }),
        std::move(key)});
+}
+
+bool MailApp::has_account_with_address(std::string_view address) const {
+  return state_.read([&](const MailState& s) {
+    return std::ranges::any_of(s.accounts().entries, [&](const AccountEntry& entry) {
+      return base::unicode::trim(entry.config.email) == address;
+    });
+  });
+}
+
+void MailApp::forget_account_status(std::string_view account_key) {
+  const std::string key(base::unicode::trim(account_key));
+  if (key.empty()) return;
+  auto path = zelk_identity::AccountSyncReporter(key, zelk_identity::config_root()).status_path();
+  if (!path) return;
+  // On the writer that writes the statuses, so a write still queued for the account cannot
+  // bring the file back after it.
+  std::filesystem::path file = *path;
+  status_writes_.push_back({file_writer_.run(std::move(file),
+                                             [path = *path]() -> base::FileWriter::Outcome {
+                                               std::error_code error;
+                                               std::filesystem::remove(path, error);
+                                               if (error) return std::unexpected(error.message());
+                                               return {};
+                                             }),
+                            key});
 }
 
 }  // namespace mail::app

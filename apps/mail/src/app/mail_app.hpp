@@ -254,6 +254,9 @@ class MailApp final : public zelk_ui::Widget {
   // Reports an account's sync status to the identity store, written in the background; a failure
   // is logged only.
   void report_account_status(std::string_view account_key, AccountStatus status);
+  bool has_account_with_address(std::string_view address) const;
+  // The removed account's status goes with it.
+  void forget_account_status(std::string_view account_key);
 
   // The engine's channel closed (engine_events.cpp). The events themselves are applied by an
   // EngineEventApplier, which cannot reach `state_`.

@@ -17,8 +17,9 @@ SetupServices MailApp::setup_services() {
   services.accounts_saved = [this](const std::optional<std::string>& active_id) {
     active_account_id_ = active_id;
   };
-  services.account_removed = [this](bool was_current) {
+  services.account_removed = [this](bool was_current, const std::string& address) {
     initial_sync_done_ = false;
+    forget_account_status(address);
     // The document's draft is the account in use's: it goes with that account at the next
     // document step (the sheet has no document to hand).
     if (was_current) drafts_.account_removed();

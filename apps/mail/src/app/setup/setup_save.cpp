@@ -296,7 +296,7 @@ void SetupSheet::remove_account() {
     s.changed = true;
   });
   if (services_.accounts_saved) services_.accounts_saved(active_id);
-  if (services_.account_removed) services_.account_removed(was_current);
+  if (services_.account_removed) services_.account_removed(was_current, removed_address);
   close();
   // The account left current has to show its mail now, not at the next automatic refresh.
   if (current) send_connect_and_refresh(*current);

@@ -32,9 +32,10 @@ struct SetupServices {
   autoconfig::DiscoveryOptions discovery;
   // After an account list was written: the id of the account now current, none without one.
   std::function<void(const std::optional<std::string>& active_id)> accounts_saved;
-  // After an account was removed, so the application runs its first-sync work again;
-  // `was_current` when it was the account in use, whose draft goes with it.
-  std::function<void(bool was_current)> account_removed;
+  // After an account was removed, so the application runs its first-sync work again and drops
+  // the sync status kept under its `address`; `was_current` when it was the account in use,
+  // whose draft goes with it.
+  std::function<void(bool was_current, const std::string& address)> account_removed;
 };
 
 }  // namespace mail::app
