@@ -1022,6 +1022,39 @@ TEST(SetupPaint, ProblemsPaintInDangerAndThePasswordAsBullets) {
   EXPECT_EQ(status->text.color, theme.danger);
 }
 
+// "Port must be 1-65535" under the form; the row's label says which of the two ports it means.
+TEST(SetupPaint, ARefusedPortMarksItsServerRow) {
+  struct Case {
+    const char* imap_port;
+    const char* smtp_port;
+    bool incoming;
+    bool outgoing;
+  };
+  const Case cases[] = {{"993", "465", false, false},
+                        {"99999", "465", true, false},
+                        {"993", "abc", false, true},
+                        {"0", "", true, true}};
+  Sheet f(accounts_of({}));
+  f.sheet.open(std::nullopt);
+  f.fill_valid_form();
+  zelk_ui::TestTextRenderer text;
+  const zelk_ui::Theme theme = zelk_ui::Theme::dark();
+  zelk_ui::DrawContext cx;
+  for (const Case& c : cases) {
+    f.sheet.set_field_text(kImapPort, c.imap_port);
+    f.sheet.set_field_text(kSmtpPort, c.smtp_port);
+    zelk_ui::RecordingScene scene;
+    f.sheet.measure(text, theme);
+    f.sheet.paint(scene, zelk_ui::Affine::identity(), text, theme, cx, {});
+    const auto* incoming = scene.find_text("Incoming");
+    const auto* outgoing = scene.find_text("Outgoing");
+    ASSERT_NE(incoming, nullptr);
+    ASSERT_NE(outgoing, nullptr);
+    EXPECT_EQ(incoming->text.color == theme.danger, c.incoming) << c.imap_port;
+    EXPECT_EQ(outgoing->text.color == theme.danger, c.outgoing) << c.smtp_port;
+  }
+}
+
 TEST(SetupPaint, TheOAuthNoteKeepsClearOfTheButtonThePortLabelAndTheServerRows) {
   struct Case {
     const char* name;

@@ -104,6 +104,9 @@ SetupTexts SetupSheet::lay_out_texts(zelk_ui::TextRenderer& text) const {
     for (std::size_t i = 0; i < kSetupFieldCount; ++i) {
       if (issue_name(i) == issue.field) out.troubled[i] = true;
     }
+    // A port has no label of its own: its server row's label says which port is refused.
+    if (issue.field == "imap_port") out.troubled[field_index(SetupField::ImapHost)] = true;
+    if (issue.field == "smtp_port") out.troubled[field_index(SetupField::SmtpHost)] = true;
   }
   if (first_row(layout_.rows, SetupRowKind::OAuthSignIn)) {
     if (const auto& r = layout_.oauth_note) {
