@@ -785,12 +785,23 @@ TEST(SetupSave, EditingAnAddressRenamesTheAccountInPlaceAndMovesItsPassword) {
   ASSERT_TRUE(vault.get("new@corp.test"));
   EXPECT_EQ(vault.get("new@corp.test")->text, "old-secret");
 
-  // Renaming onto another account's address keeps one entry for it.
+  // Renaming onto another account's address would drop that account, its settings and its
+  // password without a word: it is refused as adding that address is, and nothing is verified.
   f.sheet.open(0);
   f.sheet.set_field_text(kEmail, "other@corp.test");
+  f.sheet.save_and_verify_account();
+  EXPECT_FALSE(f.sheet.verification_running());
   f.sheet.save_account(f.sheet.config(), validate::ValidationOutcome::ok());
-  EXPECT_EQ(f.account_ids(), (std::vector<std::string>{"other@corp.test"}));
-  EXPECT_EQ(f.stored_ids(), (std::vector<std::string>{"other@corp.test"}));
+  EXPECT_TRUE(f.sheet.is_open());
+  EXPECT_EQ(f.sheet.status(),
+            "other@corp.test is already set up; change it with the gear beside it");
+  EXPECT_EQ(f.account_ids(), (std::vector<std::string>{"new@corp.test", "other@corp.test"}));
+  stored = f.stored_ids();
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"new@corp.test", "other@corp.test"}));
+  ASSERT_TRUE(zelk_identity::SecretVault::open_in(f.dir.path()).get("other@corp.test"));
+  EXPECT_EQ(zelk_identity::SecretVault::open_in(f.dir.path()).get("other@corp.test")->text,
+            "pass-word");
 }
 
 TEST(SetupRemove, TheAccountLeftCurrentSyncsAtOnceAndRemovingTheLastSendsNothing) {

@@ -16,15 +16,18 @@ std::string_view provider_name(oauth::MailProvider provider) {
   return provider == oauth::MailProvider::Google ? "Google" : "Microsoft";
 }
 
-// Accounts are kept under their address: an added one with an address already set up would
-// silently take the other's place, settings and password.
+// Accounts are kept under their address: an added one, or one edited to the address of another,
+// with an address already set up would silently take the other's place, settings and password.
 std::optional<std::string> address_taken(const SetupTarget& mode, std::string_view address,
                                          const MailState& state) {
-  if (!std::holds_alternative<AddAccount>(mode) || address.empty()) return std::nullopt;
+  if (address.empty()) return std::nullopt;
+  const auto* edit = std::get_if<EditAccount>(&mode);
   const auto& entries = state.accounts().entries;
-  if (std::ranges::none_of(entries, [&](const AccountEntry& e) { return e.id == address; }))
-    return std::nullopt;
-  return fmt::format("{} is already set up; change it with the gear beside it", address);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].id != address || (edit != nullptr && edit->index == i)) continue;
+    return fmt::format("{} is already set up; change it with the gear beside it", address);
+  }
+  return std::nullopt;
 }
 
 // Picks the sign-in writes kept for one address.
