@@ -765,6 +765,26 @@ TEST(SetupSave, AnAddedAccountNeverTakesThePlaceOfOneWithTheSameAddress) {
   EXPECT_EQ(f.account_ids(), std::vector<std::string>{"robin@corp.test"});
 }
 
+// The address keys the account, its password and its sign-in tokens: spaces pasted around it
+// neither make a second account of the same mailbox nor become part of its key.
+TEST(SetupSave, SpacesAroundTheAddressAreNotPartOfIt) {
+  Sheet f(accounts_of({}));
+  f.sheet.open(std::nullopt);
+  f.fill_valid_form(" robin@corp.test\t");
+  EXPECT_EQ(f.sheet.config().email, "robin@corp.test");
+  f.sheet.save_account(f.sheet.config(), validate::ValidationOutcome::ok());
+  EXPECT_EQ(f.account_ids(), std::vector<std::string>{"robin@corp.test"});
+  EXPECT_EQ(f.stored_ids(), std::vector<std::string>{"robin@corp.test"});
+
+  f.sheet.open(std::nullopt);
+  f.fill_valid_form("robin@corp.test ");
+  f.sheet.save_and_verify_account();
+  EXPECT_FALSE(f.sheet.verification_running());
+  EXPECT_EQ(f.sheet.status(),
+            "robin@corp.test is already set up; change it with the gear beside it");
+  EXPECT_EQ(f.account_ids(), std::vector<std::string>{"robin@corp.test"});
+}
+
 TEST(SetupSave, EditingAnAddressRenamesTheAccountInPlaceAndMovesItsPassword) {
   Sheet f(accounts_of({account("old@corp.test", "old-secret"), account("other@corp.test")}));
   // Both accounts are in the store, as they are after a load.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "autoconfig/ascii_text.hpp"
+#include "base/unicode.hpp"
 
 namespace mail::app {
 
@@ -65,7 +66,9 @@ void SetupSheet::close() {
 StoredConfig SetupSheet::config() const {
   StoredConfig c;
   c.display_name = field_text(field_index(SetupField::DisplayName));
-  c.email = field_text(field_index(SetupField::Email));
+  // The address keys the account, its password and its sign-in tokens (stored under the trimmed
+  // address): a pasted space must not make it another account, nor hide the tokens.
+  c.email = std::string(base::unicode::trim(field_text(field_index(SetupField::Email))));
   c.username = field_text(field_index(SetupField::Username));
   if (auth_ == AccountAuth::Password) c.password = field_text(field_index(SetupField::Password));
   c.imap_host = field_text(field_index(SetupField::ImapHost));
