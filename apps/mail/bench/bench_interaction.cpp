@@ -285,6 +285,21 @@ void BM_SearchKeystroke(benchmark::State& state) {
   w.interact(key(zelk_ui::NamedKey::Escape));
 }
 
+// Entering a search and leaving it: the first letter typed into the empty field and the Backspace
+// that empties it again, each measured. Each selects the first row it leaves: where the first hit
+// is not the newest conversation (as at 10,000), the list and the reader change whole.
+void BM_SearchEnterLeave(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  w.interact(key("/"));
+  w.interact(key("b"));
+  const bool entered = w.peek([](const mail::MailState& s) { return s.search_query == "b"; });
+  w.interact(key(zelk_ui::NamedKey::Backspace));
+  if (!check(state, entered)) return;
+  run_pair(state, key("b"), key(zelk_ui::NamedKey::Backspace));
+  if (state.iterations() % 2 != 0) w.interact(key(zelk_ui::NamedKey::Backspace));
+  w.interact(key(zelk_ui::NamedKey::Escape));
+}
+
 #define SIZES ->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_ArrowDown) SIZES;
@@ -293,6 +308,7 @@ BENCHMARK(BM_ToggleStar) SIZES;
 BENCHMARK(BM_MarkUnread) SIZES;
 BENCHMARK(BM_Resize) SIZES;
 BENCHMARK(BM_SearchKeystroke) SIZES;
+BENCHMARK(BM_SearchEnterLeave) SIZES;
 
 }  // namespace
 
