@@ -45,25 +45,26 @@ TEST(BacklogPacing, AFrameAnsweringInputGetsWhatTheInteractionLeaves) {
   EXPECT_EQ(p.lasts(0.5), BacklogPacing::kIdle / 2);
   p.pacing.frame_ends();
 
-  // Such frames lately spent 1.5 ms on all else; this one's input came 0.5 ms before it, and a
+  // Such frames lately spent 2.2 ms on all else; this one's input came 0.5 ms before it, and a
   // margin is left for what the estimate misses.
-  p.answered_frame(0ms, 1500us);
+  p.answered_frame(0ms, 2200us);
   p.pacing.input();
   p.at += 500us;
   p.pacing.frame_begins(false);
-  EXPECT_EQ(p.lasts(1), BacklogPacing::kInteraction - BacklogPacing::kMargin - 2ms);
-  EXPECT_EQ(p.lasts(1), 1ms);
+  EXPECT_EQ(p.lasts(1), BacklogPacing::kInteraction - BacklogPacing::kMargin - 2700us);
+  EXPECT_EQ(p.lasts(1), 300us);
   // A step's time is taken from what is left.
   const Clock::time_point start = p.at;
-  p.at += 300us;
+  p.at += 100us;
   p.pacing.spend(start);
-  EXPECT_EQ(p.lasts(1), 700us);
-  p.at += 1500us;
+  EXPECT_EQ(p.lasts(1), 200us);
+  p.at += 1200us;
   p.pacing.frame_ends();
 
-  // A new size counts as input although no event reached the application.
+  // A new size counts as input although no event reached the application; what lately's frames
+  // leave is more than such a frame ever takes.
   p.pacing.frame_begins(true);
-  EXPECT_EQ(p.lasts(1), BacklogPacing::kInteraction - BacklogPacing::kMargin - 1500us);
+  EXPECT_EQ(p.lasts(1), BacklogPacing::kAnswering);
 }
 
 TEST(BacklogPacing, CostlyFramesLeaveTheLeastAndCheapOnesGiveMoreBackSlowly) {
@@ -82,8 +83,10 @@ TEST(BacklogPacing, CostlyFramesLeaveTheLeastAndCheapOnesGiveMoreBackSlowly) {
     p.pacing.frame_begins(true);
     p.pacing.frame_ends();
   }
+  // However cheap lately's frames, this one's cost is not known before it is painted: the first
+  // letter typed into the search field repaints the whole list and reader.
   p.pacing.frame_begins(true);
-  EXPECT_GT(p.lasts(1), BacklogPacing::kInteraction - BacklogPacing::kMargin - 100us);
+  EXPECT_EQ(p.lasts(1), BacklogPacing::kAnswering);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ void BacklogPacing::frame_begins(bool after_input) {
     share_ = kAtLeast;
   } else if (answering_) {
     const Clock::duration waited = began_ - input_at_.value_or(began_);
-    share_ = std::max(kAtLeast, kInteraction - kMargin - waited - rest_);
+    share_ = std::clamp(kInteraction - kMargin - waited - rest_, kAtLeast, kAnswering);
   } else {
     share_ = kIdle;
   }

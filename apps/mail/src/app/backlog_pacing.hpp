@@ -2,9 +2,10 @@
 // How much of each frame the launch backlogs (seeding the document, copying the messages for the
 // search catalogue) may take. A frame that answers input gets what the interaction leaves of
 // kInteraction less kMargin: the time since the input came, and what such frames have lately spent
-// on all else (state, layout, paint), are taken off. A frame without input gets kIdle, so the
-// backlogs finish promptly while the window is left alone. Every frame gets kAtLeast, so they
-// finish under continuous input too. UI thread only.
+// on all else (state, layout, paint), are taken off; never more than kAnswering, since its own
+// cost is known only once it is painted. A frame without input gets kIdle, so the backlogs finish
+// promptly while the window is left alone. Every frame gets kAtLeast, so they finish under
+// continuous input too. UI thread only.
 #include <chrono>
 #include <optional>
 
@@ -20,6 +21,10 @@ class BacklogPacing {
   // Never planned for: what the estimate of all else misses (a frame costlier than lately's, the
   // commit of what was seeded, a busy machine) must not take the interaction past kInteraction.
   static constexpr Clock::duration kMargin = std::chrono::milliseconds(1);
+  // The most a frame answering input gives the backlogs. Lately's frames do not tell this one's
+  // cost: the first letter typed into the search field repaints the list and the reader after
+  // frames that repainted a row, and filling the interaction from lately's would take it past 3 ms.
+  static constexpr Clock::duration kAnswering = std::chrono::microseconds(500);
   // Half of a 60 Hz frame: input that comes meanwhile waits no longer than that.
   static constexpr Clock::duration kIdle = std::chrono::milliseconds(8);
   static constexpr Clock::duration kAtLeast = std::chrono::microseconds(250);
