@@ -274,9 +274,7 @@ class LiveEngine : public ::testing::Test {
   explicit LiveEngine(mail_test::Dovecot::Options options = {}) : server(std::move(options)) {}
 
   void SetUp() override {
-    server.seed("alice", "INBOX",
-                {{1, mail_test::sample_message("one@a.test", "One"), "F"},
-                 {2, mail_test::sample_message("two@a.test", "Two"), "S"}});
+    server.seed("alice", "INBOX", seeded_inbox);
     server.start();
     const auto& certs = test_support::test_certificates();
     std::filesystem::create_directories(dir.path() / "smtp");
@@ -342,10 +340,53 @@ class LiveEngine : public ::testing::Test {
     EXPECT_FALSE(archived->starred);
   }
 
+  // Whether the stalling server receives a line containing `word` within half a minute.
+  static bool received(test_support::ServerProcess& stalled, std::string_view word) {
+    bool found = false;
+    test_support::poll_until(
+        [&] {
+          for (const std::string& line : stalled.drain_lines())
+            found |= line.find(word) != std::string::npos;
+          return found;
+        },
+        std::chrono::seconds(30));
+    return found;
+  }
+
+  std::vector<mail_test::SeedMessage> seeded_inbox = {
+      {1, mail_test::sample_message("one@a.test", "One"), "F"},
+      {2, mail_test::sample_message("two@a.test", "Two"), "S"}};
   test_support::TempDir dir;
   mail_test::Dovecot server;
   std::optional<test_support::ServerProcess> smtp;
   std::optional<EngineHandle> engine;
+};
+
+// The commands of the changes written in `file`, in order.
+std::vector<std::string> commands_in(const std::filesystem::path& file) {
+  std::vector<std::string> commands;
+  const auto text = base::read_file(file, 1 << 20);
+  if (!text) return commands;
+  static const std::regex command(R"re("command"\s*:\s*"([a-z_]+)")re");
+  for (auto it = std::sregex_iterator(text->begin(), text->end(), command);
+       it != std::sregex_iterator(); ++it)
+    commands.push_back((*it)[1].str());
+  return commands;
+}
+
+// An Inbox holding a second copy of "two@a.test", which a purge sent twice would take too.
+class LiveEngineWithTwins : public LiveEngine {
+ protected:
+  LiveEngineWithTwins() {
+    seeded_inbox.push_back({3, mail_test::sample_message("two@a.test", "Two again"), "S"});
+  }
+
+  std::size_t copies_of_two() {
+    std::size_t copies = 0;
+    for (const MailMessage& m : on_server(FolderRole::Inbox))
+      copies += m.message_id == "two@a.test";
+    return copies;
+  }
 };
 
 TEST_F(LiveEngine, EachCommandReportsItsOwnSequence) {
@@ -659,6 +700,80 @@ TEST_F(LiveEngine, ChangesCutShortByTheShutdownAreSentByTheNextEngine) {
   const MailMessage* archived = find_by_id(archive, "two@a.test");
   ASSERT_NE(archived, nullptr);
   EXPECT_TRUE(archived->starred);
+}
+
+// Changes queued behind a command that waits on a silent server are on disk while they wait, in
+// the order they were made, so a process killed then loses none of them: the next engine sends
+// them, and the last of the flags set on a message is what the server keeps. The engine that
+// waited, shut down in order, keeps each of them once.
+TEST_F(LiveEngineWithTwins, ChangesQueuedBehindASlowCommandOutliveAKill) {
+  const auto& certs = test_support::test_certificates();
+  test_support::ServerProcess stalled(
+      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
+       certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"});
+  test_support::TempDir waited;
+  std::optional<EngineHandle> slow(start_live_engine(server, waited));
+  const std::filesystem::path file = waited.path() / "config" / "mail-pending-commands.json";
+  const StoredConfig account = server.account("alice");
+  StoredConfig unanswered = account;
+  unanswered.imap_port = static_cast<std::uint16_t>(stalled.port());
+  slow->commands.send(EngineCommand::refresh(unanswered, FolderRole::Inbox));
+  ASSERT_TRUE(received(stalled, "LOGIN")) << "the refresh never reached the server";
+
+  MailMessage one = message_with_id("one@a.test");
+  for (const bool starred : {false, true, false}) {
+    one.starred = starred;
+    slow->commands.send(EngineCommand::set_flags(account, one));
+  }
+  slow->commands.send(EngineCommand::move_to(account, one, FolderRole::Archive));
+  slow->commands.send(EngineCommand::purge(account, message_with_id("two@a.test")));
+  const std::vector<std::string> made = {"set_flags", "set_flags", "set_flags", "move", "purge"};
+  EXPECT_TRUE(
+      test_support::poll_until([&] { return commands_in(file) == made; }, std::chrono::seconds(10)))
+      << "queued changes are not on disk while they wait";
+
+  // What a process killed now leaves is what the next start finds.
+  std::filesystem::copy_file(file, pending_file());
+  run(*engine, EngineCommand::refresh(account, FolderRole::Inbox));
+  EXPECT_FALSE(std::filesystem::exists(pending_file()));
+  EXPECT_EQ(find_by_id(on_server(FolderRole::Inbox), "one@a.test"), nullptr);
+  const auto archive = on_server(FolderRole::Archive);
+  const MailMessage* archived = find_by_id(archive, "one@a.test");
+  ASSERT_NE(archived, nullptr);
+  EXPECT_FALSE(archived->starred);
+  EXPECT_EQ(copies_of_two(), 1u);
+
+  slow.reset();
+  EXPECT_EQ(commands_in(file), made);
+}
+
+// A refresh that runs while a purge is queued behind it sends what waited before, but not the
+// purge: its own command sends it, once. Sent twice, it would expunge the other copy too.
+TEST_F(LiveEngineWithTwins, AQueuedPurgeIsSentOnceThoughARefreshRunsBeforeIt) {
+  const auto& certs = test_support::test_certificates();
+  test_support::ServerProcess stalled(
+      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
+       certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"});
+  const StoredConfig account = server.account("alice");
+  StoredConfig unanswered = account;
+  unanswered.imap_port = static_cast<std::uint16_t>(stalled.port());
+  EngineHandle slow =
+      start_live(imap::ImapLimits{std::chrono::seconds(5), std::chrono::seconds(2)});
+  slow.commands.send(EngineCommand::connect(unanswered));
+  ASSERT_TRUE(received(stalled, "LOGIN")) << "the connect never reached the server";
+  MailMessage two = message_with_id("two@a.test");
+  two.starred = true;
+  slow.commands.send(EngineCommand::refresh(account, FolderRole::Inbox));
+  const auto purge = EngineCommand::purge(account, two);
+  const Events events = run(slow, purge);
+  for (const EngineEvent& event : events) {
+    EXPECT_FALSE(std::holds_alternative<EngineEvent::ChangeDropped>(event.value));
+    if (const auto* failed = std::get_if<EngineEvent::Failed>(&event.value)) {
+      EXPECT_EQ(failed->kind, CommandKind::Connect) << failed->message;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(pending_file()));
+  EXPECT_EQ(copies_of_two(), 1u);
 }
 
 // The live backend, telling when the engine thread is done with it.

@@ -3,6 +3,7 @@
 // offline one that only says what it did not do. A backend reports every outcome as events;
 // the worker loop adds Finished after each command.
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/cancellation.hpp"
@@ -21,6 +22,11 @@ class MailBackend {
   // Loads what the first command would otherwise wait for; the engine thread calls it once,
   // before its first command.
   virtual void warm_up() {}
+  // Commands just queued for the engine, in order, before it runs them; called on the thread
+  // that queues them, possibly while `execute` runs another command. A backend that keeps
+  // changes writes them down here, so that a process killed while they wait behind a slow
+  // command loses none of them.
+  virtual void record(std::span<const EngineCommand> /*commands*/) {}
   // A command the engine takes no more because it is shutting down. A backend that keeps
   // changes for a later connection keeps it; nothing else is done with it.
   virtual void set_aside(EngineCommand /*command*/) {}

@@ -3,6 +3,8 @@
 #include <gnutls/gnutls.h>
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "base/log.hpp"
@@ -40,6 +42,7 @@ EngineHandle start_engine_with(std::expected<std::unique_ptr<MailBackend>, std::
 EngineThread& EngineThread::operator=(EngineThread&& other) noexcept {
   if (this != &other) {
     stop();
+    intake_ = std::move(other.intake_);
     thread_ = std::move(other.thread_);
     ended_ = std::move(other.ended_);
     cancel_ = std::move(other.cancel_);
@@ -48,8 +51,10 @@ EngineThread& EngineThread::operator=(EngineThread&& other) noexcept {
 }
 
 bool EngineThread::stop(std::chrono::milliseconds limit) {
-  if (!thread_.joinable()) return true;
   if (cancel_) cancel_->cancel();
+  // It only writes down and hands on what is queued, so it ends within its poll.
+  if (intake_.joinable()) intake_.join();
+  if (!thread_.joinable()) return true;
   if (ended_.valid() && ended_.wait_for(limit) != std::future_status::ready) {
     base::log::error("mail::engine", "mail: engine did not stop in time",
                      {{"limit_ms", std::to_string(limit.count())}});
@@ -60,22 +65,33 @@ bool EngineThread::stop(std::chrono::milliseconds limit) {
   return true;
 }
 
-EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> backend) {
+EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> owned) {
   auto [command_sender, command_receiver] = base::Channel<EngineCommand>::make();
+  auto [queued_sender, queued_receiver] = base::Channel<EngineCommand>::make();
   auto [event_sender, event_receiver] = base::Channel<EngineEvent>::make();
+  std::shared_ptr<MailBackend> backend = std::move(owned);
   std::shared_ptr<base::Cancellation> cancel = backend->cancellation();
   if (!cancel) cancel = base::Cancellation::make();
-  // std::function needs a copyable body; the worker's ends travel in one shared box.
+  // std::function needs a copyable body; each thread's ends travel in one shared box.
+  struct IntakeEnds {
+    std::shared_ptr<MailBackend> backend;
+    base::Receiver<EngineCommand> from_window;
+    base::Sender<EngineCommand> to_engine;
+    std::shared_ptr<base::Cancellation> cancel;
+  };
   struct WorkerEnds {
-    std::unique_ptr<MailBackend> backend;
+    std::shared_ptr<MailBackend> backend;
     base::Receiver<EngineCommand> commands;
     base::Sender<EngineEvent> events;
     std::shared_ptr<base::Cancellation> cancel;
     std::promise<void> ended;
   };
+  auto intake_ends = std::make_shared<IntakeEnds>(
+      IntakeEnds{backend, std::move(command_receiver), std::move(queued_sender), cancel});
   auto ends = std::make_shared<WorkerEnds>(WorkerEnds{
-      std::move(backend), std::move(command_receiver), std::move(event_sender), cancel, {}});
+      std::move(backend), std::move(queued_receiver), std::move(event_sender), cancel, {}});
   std::future<void> ended = ends->ended.get_future();
+  std::jthread intake;
   std::jthread thread;
   try {
     thread = base::spawn_joinable("mail-engine", [ends]() mutable {
@@ -84,14 +100,54 @@ EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> backend) {
                          std::move(mine->events), mine->cancel);
       mine->ended.set_value();
     });
+    intake = base::spawn_joinable("mail-intake", [intake_ends]() mutable {
+      auto mine = std::move(intake_ends);
+      engine_intake_loop(std::move(mine->backend), std::move(mine->from_window),
+                         std::move(mine->to_engine), std::move(mine->cancel));
+    });
   } catch (const std::exception&) {
     base::fatal("spawn mail engine worker");
   }
-  return EngineHandle{EngineThread(std::move(thread), std::move(ended), std::move(cancel)),
-                      std::move(command_sender), std::move(event_receiver)};
+  return EngineHandle{
+      EngineThread(std::move(thread), std::move(ended), std::move(cancel), std::move(intake)),
+      std::move(command_sender), std::move(event_receiver)};
 }
 
-void engine_worker_loop(std::unique_ptr<MailBackend> backend,
+void engine_intake_loop(std::shared_ptr<MailBackend> backend,
+                        base::Receiver<EngineCommand> from_window,
+                        base::Sender<EngineCommand> to_engine,
+                        std::shared_ptr<base::Cancellation> cancel) {
+  // How often an idle intake looks whether the engine is shutting down.
+  constexpr auto kPoll = std::chrono::milliseconds(200);
+  std::vector<EngineCommand> batch;
+  for (;;) {
+    if (auto first = from_window.recv_for(kPoll)) batch.push_back(std::move(*first));
+    // Whatever else is already queued is written down with it, in one write.
+    std::optional<EngineCommand> more;
+    base::TryRecv state = base::TryRecv::empty;
+    while ((state = from_window.try_recv(more)) == base::TryRecv::value) {
+      batch.push_back(std::move(*more));
+      more.reset();
+    }
+    if (!batch.empty()) {
+      try {
+        backend->record(batch);
+      } catch (const std::exception& error) {
+        // The commands still run; only their copy on disk is missing.
+        base::log::error("mail::engine", "mail: could not write down queued commands",
+                         {{"error", error.what()}});
+      }
+      for (EngineCommand& command : batch) to_engine.send(std::move(command));
+      batch.clear();
+    }
+    if (state == base::TryRecv::disconnected || cancel->cancelled()) break;
+  }
+  // Let go before the engine's queue closes, so that the engine thread normally drops the
+  // backend itself, after its last command.
+  backend.reset();
+}
+
+void engine_worker_loop(std::shared_ptr<MailBackend> backend,
                         base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events,
                         std::shared_ptr<base::Cancellation> cancel) {
   // A server that closes its end mid-write must fail the command, not kill the program.

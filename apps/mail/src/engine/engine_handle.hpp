@@ -1,9 +1,12 @@
 #pragma once
 // The engine thread "mail-engine" and what the application keeps of it. The application sends
 // commands and polls events without blocking; the thread runs one command at a time in arrival
-// order and follows each with exactly one Finished. Dropping the handle shuts the engine down in
-// order: no command is taken any more, the one in progress is cancelled, and the thread is
-// joined, all within a bounded time, so nothing of it runs while the process ends.
+// order and follows each with exactly one Finished. A second thread, "mail-intake", takes the
+// commands first and lets the backend write down the changes among them before handing them on,
+// so that a change queued behind a slow command is on disk while it waits. Dropping the handle
+// shuts the engine down in order: no command is taken any more, the one in progress is cancelled,
+// and the thread is joined, all within a bounded time, so nothing of it runs while the process
+// ends.
 #include <chrono>
 #include <expected>
 #include <future>
@@ -21,24 +24,28 @@ namespace mail::engine {
 // at once and a send within a second; only a host-name lookup cannot be ended early.
 inline constexpr auto kEngineShutdownLimit = std::chrono::seconds(5);
 
-// The running thread: cancelled and joined when destroyed.
+// The running threads: cancelled and joined when destroyed.
 class EngineThread {
  public:
   EngineThread() = default;
   EngineThread(std::jthread thread, std::future<void> ended,
-               std::shared_ptr<base::Cancellation> cancel)
-      : thread_(std::move(thread)), ended_(std::move(ended)), cancel_(std::move(cancel)) {}
+               std::shared_ptr<base::Cancellation> cancel, std::jthread intake = {})
+      : intake_(std::move(intake)),
+        thread_(std::move(thread)),
+        ended_(std::move(ended)),
+        cancel_(std::move(cancel)) {}
   EngineThread(EngineThread&&) noexcept = default;
   EngineThread& operator=(EngineThread&& other) noexcept;
   EngineThread(const EngineThread&) = delete;
   EngineThread& operator=(const EngineThread&) = delete;
   ~EngineThread() { stop(); }
 
-  // Cancels the command in progress and joins the thread; gives whether it ended within
+  // Cancels the command in progress and joins the threads; gives whether the engine ended within
   // `limit` (if not, it is left to end by itself and logged).
   bool stop(std::chrono::milliseconds limit = kEngineShutdownLimit);
 
  private:
+  std::jthread intake_;
   std::jthread thread_;
   std::future<void> ended_;
   std::shared_ptr<base::Cancellation> cancel_;
@@ -63,9 +70,17 @@ EngineHandle start_engine_with(std::expected<std::unique_ptr<MailBackend>, std::
 
 EngineHandle spawn_engine_worker(std::unique_ptr<MailBackend> backend);
 
+// The body of "mail-intake": hands each command from `from_window` to the backend's record and
+// then on to `to_engine`, in order; returns once every sender of `from_window` is gone, or once
+// `cancel` is cancelled and what was queued until then is handed on.
+void engine_intake_loop(std::shared_ptr<MailBackend> backend,
+                        base::Receiver<EngineCommand> from_window,
+                        base::Sender<EngineCommand> to_engine,
+                        std::shared_ptr<base::Cancellation> cancel);
+
 // The body of "mail-engine"; returns when every command sender is gone, or once `cancel` is
 // cancelled (commands still queued then are handed to the backend's set_aside, not run).
-void engine_worker_loop(std::unique_ptr<MailBackend> backend,
+void engine_worker_loop(std::shared_ptr<MailBackend> backend,
                         base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events,
                         std::shared_ptr<base::Cancellation> cancel = nullptr);
 

@@ -65,9 +65,19 @@ bool LiveBackend::keeps_change(FailureKind kind) const {
   return waits_for_server(kind) || kind == FailureKind::Authentication || cancel_->cancelled();
 }
 
+void LiveBackend::record(std::span<const EngineCommand> commands) {
+  std::vector<PendingChange> changes;
+  for (const EngineCommand& command : commands)
+    if (auto change = pending_change_of(command)) changes.push_back(std::move(*change));
+  if (auto saved = pending_.add_queued(std::move(changes)); !saved) {
+    base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
+                    {{"error", saved.error()}});
+  }
+}
+
 void LiveBackend::set_aside(EngineCommand command) {
   auto kept = pending_change_of(command);
-  if (!kept) return;
+  if (!kept || pending_.take(command.request())) return;
   if (auto saved = pending_.add(std::move(*kept)); !saved) {
     base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
                     {{"error", saved.error()}});
@@ -89,9 +99,9 @@ std::expected<void, MailFailure> LiveBackend::apply_change(const EngineCommand& 
 
 std::expected<void, MailFailure> LiveBackend::send_waiting_changes(
     const StoredConfig& account, const MailCredential& credential, const base::Uuid& request,
-    CommandKind kind, const EventSender& events, std::size_t leave) {
-  while (pending_.count(account.email) > leave) {
-    const auto change = pending_.first(account.email);
+    CommandKind kind, const EventSender& events, std::optional<base::Uuid> until) {
+  while (const auto change = pending_.first(account.email)) {
+    if (change->queued || (until && change->request == *until)) return {};
     const EngineCommand again = command_of(*change, account);
     if (auto done = apply_change(again, credential); !done) {
       // Not reached, or not signed in: the change and everything after it wait for the next
@@ -164,20 +174,22 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
   // that cannot reach the server joins them.
   const auto change = [&](const StoredConfig& account) {
     // Written down before it is tried, so that it outlives the process being killed on the
-    // way; taken off once the server has it or has refused it.
-    const auto saved = pending_.add(*pending_change_of(command));
+    // way: when it was queued, or now if it came another way. Taken off once the server has it
+    // or has refused it.
+    if (!pending_.take(request)) (void)pending_.add(*pending_change_of(command));
     const auto keep = [&](MailFailure failure) {
-      fail_with(worded_failure(failure.kind, kept_text(failure.text, failure.kind, saved)));
+      fail_with(
+          worded_failure(failure.kind, kept_text(failure.text, failure.kind, pending_.written())));
     };
     auto credential = resolve_credential(account, settings_.credentials);
     if (!credential)
       return keep(worded_failure(FailureKind::Authentication, std::move(credential.error())));
-    if (auto earlier = send_waiting_changes(account, *credential, request, kind, events, 1);
+    if (auto earlier = send_waiting_changes(account, *credential, request, kind, events, request);
         !earlier)
       return keep(std::move(earlier.error()));
     auto done = apply_change(command, *credential);
     if (!done && keeps_change(done.error().kind)) return keep(std::move(done.error()));
-    if (auto dropped = pending_.drop_last(account.email); !dropped) {
+    if (auto dropped = pending_.drop(request); !dropped) {
       base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
                       {{"error", dropped.error()}});
     }

@@ -37,20 +37,21 @@ class LiveBackend final : public MailBackend {
   void warm_up() override;
   std::string_view operation_name(CommandKind kind) const override;
   std::shared_ptr<base::Cancellation> cancellation() const override { return cancel_; }
-  // A flag, move or purge joins the account's waiting changes.
+  // Each flag, move and purge joins the account's waiting changes as soon as it is queued.
+  void record(std::span<const EngineCommand> commands) override;
+  // A flag, move or purge joins the account's waiting changes, unless it already has.
   void set_aside(EngineCommand command) override;
 
  private:
   // Whether a change that failed this way waits for a later connection instead of being given up.
   bool keeps_change(FailureKind kind) const;
-  // Sends the account's waiting changes in order, but for the last `leave` of them. A change the
-  // server refuses is dropped with a ChangeDropped event for `request`; one it cannot take now
-  // (not reached, not signed in) stops the walk, and its failure is the result.
-  std::expected<void, MailFailure> send_waiting_changes(const StoredConfig& account,
-                                                        const MailCredential& credential,
-                                                        const base::Uuid& request, CommandKind kind,
-                                                        const EventSender& events,
-                                                        std::size_t leave = 0);
+  // Sends the account's waiting changes in order, up to the first whose command is still queued
+  // (its own run sends it) or the one `until` made. A change the server refuses is dropped with
+  // a ChangeDropped event for `request`; one it cannot take now (not reached, not signed in)
+  // stops the walk, and its failure is the result.
+  std::expected<void, MailFailure> send_waiting_changes(
+      const StoredConfig& account, const MailCredential& credential, const base::Uuid& request,
+      CommandKind kind, const EventSender& events, std::optional<base::Uuid> until = std::nullopt);
   std::expected<void, MailFailure> apply_change(const EngineCommand& command,
                                                 const MailCredential& credential);
 

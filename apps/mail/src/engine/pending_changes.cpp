@@ -88,9 +88,9 @@ struct base::json::Codec<mail::engine::PendingChange> {
 namespace mail::engine {
 
 std::optional<PendingChange> pending_change_of(const EngineCommand& command) {
-  const auto kept = [](const StoredConfig& account, CommandKind kind, const MailMessage& message,
-                       FolderRole target) {
-    PendingChange change{account.email, kind, {}, target};
+  const auto kept = [&](const StoredConfig& account, CommandKind kind, const MailMessage& message,
+                        FolderRole target) {
+    PendingChange change{account.email, kind, {}, target, command.request(), false};
     change.message.message_id = message.message_id;
     change.message.folder = message.folder;
     change.message.read = message.read;
@@ -117,41 +117,66 @@ EngineCommand command_of(const PendingChange& change, const StoredConfig& accoun
   }
 }
 
-std::size_t PendingChanges::count(std::string_view account) {
-  load();
-  return static_cast<std::size_t>(std::ranges::count(changes_, account, &PendingChange::account));
-}
-
 std::optional<PendingChange> PendingChanges::first(std::string_view account) {
+  std::lock_guard lock(mutex_);
   load();
-  const auto it = std::find_if(changes_.begin(), changes_.end(),
-                               [&](const PendingChange& c) { return c.account == account; });
+  const auto it = std::ranges::find(changes_, account, &PendingChange::account);
   if (it == changes_.end()) return std::nullopt;
   return *it;
 }
 
 std::expected<void, std::string> PendingChanges::add(PendingChange change) {
+  std::lock_guard lock(mutex_);
   load();
+  change.queued = false;
   changes_.push_back(std::move(change));
   return save();
 }
 
-std::expected<void, std::string> PendingChanges::drop_first(std::string_view account) {
+std::expected<void, std::string> PendingChanges::add_queued(std::vector<PendingChange> changes) {
+  std::lock_guard lock(mutex_);
   load();
-  const auto it = std::find_if(changes_.begin(), changes_.end(),
-                               [&](const PendingChange& c) { return c.account == account; });
+  if (changes.empty()) return {};
+  for (PendingChange& change : changes) {
+    change.queued = true;
+    changes_.push_back(std::move(change));
+  }
+  return save();
+}
+
+std::expected<void, std::string> PendingChanges::drop_first(std::string_view account) {
+  std::lock_guard lock(mutex_);
+  load();
+  const auto it = std::ranges::find(changes_, account, &PendingChange::account);
   if (it == changes_.end()) return {};
   changes_.erase(it);
   return save();
 }
 
-std::expected<void, std::string> PendingChanges::drop_last(std::string_view account) {
+std::expected<void, std::string> PendingChanges::drop(const base::Uuid& request) {
+  // Changes read from the file have no request: none of them is meant.
+  if (request.is_nil()) return {};
+  std::lock_guard lock(mutex_);
   load();
-  const auto it = std::find_if(changes_.rbegin(), changes_.rend(),
-                               [&](const PendingChange& c) { return c.account == account; });
-  if (it == changes_.rend()) return {};
-  changes_.erase(std::next(it).base());
+  const auto it = std::ranges::find(changes_, request, &PendingChange::request);
+  if (it == changes_.end()) return {};
+  changes_.erase(it);
   return save();
+}
+
+bool PendingChanges::take(const base::Uuid& request) {
+  std::lock_guard lock(mutex_);
+  load();
+  const auto it = std::ranges::find(changes_, request, &PendingChange::request);
+  if (it == changes_.end() || !it->queued) return false;
+  it->queued = false;
+  return true;
+}
+
+std::expected<void, std::string> PendingChanges::written() const {
+  std::lock_guard lock(mutex_);
+  if (unwritten_) return std::unexpected(*unwritten_);
+  return {};
 }
 
 void PendingChanges::load() {
@@ -178,16 +203,19 @@ void PendingChanges::load() {
                   {{"error", list.error()}});
 }
 
-std::expected<void, std::string> PendingChanges::save() const {
+std::expected<void, std::string> PendingChanges::save() {
   if (!file_) return {};
+  std::expected<void, std::string> saved;
   if (changes_.empty()) {
     std::error_code removed;
     std::filesystem::remove(*file_, removed);
-    if (removed) return std::unexpected(removed.message());
-    return {};
+    if (removed) saved = std::unexpected(removed.message());
+  } else {
+    saved = base::write_file_atomically(*file_, base::json::to_text(changes_),
+                                        base::FileMode::owner_only);
   }
-  return base::write_file_atomically(*file_, base::json::to_text(changes_),
-                                     base::FileMode::owner_only);
+  unwritten_ = saved ? std::nullopt : std::optional<std::string>(saved.error());
+  return saved;
 }
 
 }  // namespace mail::engine
