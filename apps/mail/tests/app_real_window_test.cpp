@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -331,6 +332,105 @@ TEST_F(MailWindow, OpensOnceAndFitsTheScreenAtAnyScale) {
   EXPECT_LE(y + h, kScreenHeight);
   const int maps = x_->maps_seen();
   EXPECT_EQ(maps, 1);
+  ASSERT_EQ(close(window), 0);
+}
+
+// The desktop's resources on the test's own server, put back when the test ends.
+class DesktopResources {
+ public:
+  explicit DesktopResources(const mail::testing::XServer& x) : x_(x) {}
+  ~DesktopResources() { x_.set_resources(std::nullopt); }
+  DesktopResources(const DesktopResources&) = delete;
+  DesktopResources& operator=(const DesktopResources&) = delete;
+  void set(const std::optional<std::string>& text) const { x_.set_resources(text); }
+
+ private:
+  const mail::testing::XServer& x_;
+};
+
+class ScopedUnsetEnv {
+ public:
+  explicit ScopedUnsetEnv(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+    ::unsetenv(name);
+  }
+  ~ScopedUnsetEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedUnsetEnv(const ScopedUnsetEnv&) = delete;
+  ScopedUnsetEnv& operator=(const ScopedUnsetEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Without --scale the window takes the desktop's scale: GDK_SCALE, else Xft.dpi / 96; a setting
+// that is no scale is ignored; --scale wins over both.
+TEST_F(MailWindow, OpensAtTheDesktopsScaleUnlessTheCommandLineGivesOne) {
+  const ScopedUnsetEnv keep_gdk_scale("GDK_SCALE");
+  const DesktopResources resources(*x_);
+  struct Case {
+    const char* name;
+    std::optional<std::string> resources;
+    std::optional<std::string> gdk_scale;
+    std::vector<std::string> args;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"Xft.dpi 192", "Xft.dpi:\t192\n", {}, {}, 2200, 1560},
+      {"Xft.dpi 144", "Xcursor.size:\t24\nXft.dpi:\t144\n", {}, {}, 1650, 1170},
+      {"GDK_SCALE 2", {}, "2", {}, 2200, 1560},
+      {"GDK_SCALE over Xft.dpi", "Xft.dpi:\t144\n", "2", {}, 2200, 1560},
+      {"--scale over Xft.dpi", "Xft.dpi:\t192\n", {}, {"--scale", "1"}, 1100, 780},
+      {"settings that are no scale", "Xft.dpi:\t0\n", "nan", {}, 1100, 780},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resources.set(c.resources);
+    if (c.gdk_scale)
+      ::setenv("GDK_SCALE", c.gdk_scale->c_str(), 1);
+    else
+      ::unsetenv("GDK_SCALE");
+    std::vector<std::string> args = {"--scene", "setup"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const XWindow window = open(args);
+    ASSERT_NE(window, 0u);
+    const mail::testing::Image shown = x_->settled(window, kPatienceSeconds);
+    EXPECT_EQ(shown.width, c.width);
+    EXPECT_EQ(shown.height, c.height);
+    ASSERT_EQ(close(window), 0);
+  }
+}
+
+// A desktop that changes its scale while Mail runs gets the window repainted at the new scale,
+// its contents keeping their logical size.
+TEST_F(MailWindow, RepaintsAtTheNewScaleWhenTheDesktopsScaleChanges) {
+  const ScopedUnsetEnv keep_gdk_scale("GDK_SCALE");
+  const DesktopResources resources(*x_);
+  const XWindow window = open({"--scene", "setup"});
+  ASSERT_NE(window, 0u);
+  const mail::testing::Image at_one = x_->settled(window, kPatienceSeconds);
+  ASSERT_EQ(at_one.width, 1100);
+  resources.set("Xft.dpi:\t192\n");
+  // A capture can come between the window's growing and its next frame: the doubled picture is
+  // what it settles on.
+  mail::testing::Image at_two;
+  mail::testing::TileDifference worst;
+  EXPECT_TRUE(eventually([&] {
+    at_two = x_->settled(window, kPatienceSeconds);
+    if (at_two.width != 2200 || at_two.height != 1560) return false;
+    worst = mail::testing::worst_tile_difference(
+        mail::testing::scaled(at_two, at_one.width, at_one.height), at_one);
+    return worst.mean < mail::testing::kScaledTileTolerance;
+  })) << "the window is "
+      << at_two.width << "x" << at_two.height << "; the tile at " << worst.x << "," << worst.y
+      << " differs by " << worst.mean;
+  resources.set(std::nullopt);
+  ASSERT_TRUE(eventually([&] { return x_->settled(window, kPatienceSeconds).width == 1100; }));
   ASSERT_EQ(close(window), 0);
 }
 

@@ -139,6 +139,19 @@ std::array<int, 4> XServer::placement(XWindow window) const {
   return {x, y, a.width, a.height};
 }
 
+void XServer::set_resources(const std::optional<std::string>& text) const {
+  Display* d = c_->display;
+  const Atom atom = XInternAtom(d, "RESOURCE_MANAGER", False);
+  if (text) {
+    XChangeProperty(d, DefaultRootWindow(d), atom, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text->data()),
+                    static_cast<int>(text->size()));
+  } else {
+    XDeleteProperty(d, DefaultRootWindow(d), atom);
+  }
+  XSync(d, False);
+}
+
 void XServer::watch_maps() {
   XSelectInput(c_->display, DefaultRootWindow(c_->display), SubstructureNotifyMask);
   XSync(c_->display, True);

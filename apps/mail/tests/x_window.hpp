@@ -37,6 +37,8 @@ class XServer {
   void kill_client(XWindow window) const;
   // x, y, width and height on the screen.
   std::array<int, 4> placement(XWindow window) const;
+  // Replaces the resource database on the root window, as `xrdb -load` does; none removes it.
+  void set_resources(const std::optional<std::string>& text) const;
   // From now on, counts the top-level windows the server maps.
   void watch_maps();
   int maps_seen();

@@ -17,6 +17,8 @@
 #include "ui/hosts/sdl_pointer.hpp"
 #include "ui/hosts/sdl_window_gone.hpp"
 #include "ui/hosts/sdl_x11_errors.hpp"
+#include "ui/hosts/sdl_x11_resources.hpp"
+#include "ui/launch/display_scale.hpp"
 #include "ui/launch/script.hpp"
 #include "ui/pango_text.hpp"
 
@@ -61,6 +63,8 @@ SDL_SystemCursor system_cursor(CursorShape shape) {
   return SDL_SYSTEM_CURSOR_ARROW;
 }
 
+// Below this the panes and sheets have no room left; logical pixels, whatever the scale.
+constexpr Size kMinWindow{360, 320};
 constexpr auto kMaxIdleWait = std::chrono::milliseconds(500);
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 
@@ -71,11 +75,12 @@ struct WindowPlace {
   int h = 0;
 };
 
-// The window opens on the first display, centred, and no larger than the part of it that panels
-// leave free: a window taller than the screen would hide its own title bar.
-WindowPlace place_window(int w, int h) {
+// The window is centred on its display and no larger than the part of it that panels leave free:
+// a window taller than the screen would hide its own title bar.
+WindowPlace place_window(int display, int w, int h) {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+  if (SDL_GetDisplayUsableBounds(std::max(display, 0), &usable) != 0 || usable.w <= 0 ||
+      usable.h <= 0)
     return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h};
   WindowPlace place;
   place.w = std::min(w, usable.w);
@@ -96,6 +101,8 @@ class SdlHost {
  private:
   std::jthread paint_first_frame(Size logical, double scale);
   std::expected<void, std::string> open(Size logical);
+  void choose_scale(std::optional<Size> keep_logical);
+  void fit_window(Size logical, bool centre);
   void update_scale();
   void draw();
   void present();
@@ -118,8 +125,11 @@ class SdlHost {
   KeyTranslator keys_;
   PointerWatch pointer_;
   std::optional<WindowGoneWatch> gone_;
+  std::optional<X11Resources> resources_;
   Instant next_frame_ = Clock::now();  // animation frames come at most once a frame interval
   double pointer_ratio_ = 1.0;         // physical pixels per window coordinate
+  double scale_ = 1.0;                 // physical pixels per logical pixel
+  Size min_logical_ = kMinWindow;      // the window is never made smaller than this
   bool running_ = true;
   bool exposed_ = true;
   int status_ = 0;
@@ -138,24 +148,91 @@ std::jthread SdlHost::paint_first_frame(Size logical, double scale) {
 }
 
 std::expected<void, std::string> SdlHost::open(Size logical) {
-  // With an explicit scale the window is created at its physical size; otherwise the desktop's
-  // HiDPI support decides the ratio between window coordinates and pixels.
+  // With an explicit scale the window is created at its physical size; otherwise a backend with
+  // its own HiDPI support decides the ratio between window coordinates and pixels, and elsewhere
+  // the desktop's settings give the scale once the window's display is known.
   const double create_ratio = options_.scale.value_or(1.0);
-  Uint32 flags = 0;
+  // Hidden until it has the size of the chosen scale, so it is shown (mapped) once.
+  Uint32 flags = SDL_WINDOW_HIDDEN;
   if (session_.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (session_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (session_.high_dpi && !options_.scale) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   const WindowPlace place =
-      place_window(static_cast<int>(std::lround(logical.width * create_ratio)),
+      place_window(0, static_cast<int>(std::lround(logical.width * create_ratio)),
                    static_cast<int>(std::lround(logical.height * create_ratio)));
   window_.reset(SDL_CreateWindow(session_.app.window_title().c_str(), place.x, place.y, place.w,
                                  place.h, flags));
   if (!window_) return std::unexpected(fmt::format("cannot open a window: {}", SDL_GetError()));
   gone_.emplace(window_.get());
+  resources_.emplace(window_.get());
+  // An application that asks for a smaller window than the usual minimum gets what it asked for.
+  min_logical_ = {std::min(kMinWindow.width, logical.width),
+                  std::min(kMinWindow.height, logical.height)};
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
+  if (ww > 0 && pw > 0) pointer_ratio_ = static_cast<double>(pw) / ww;
+  choose_scale(std::nullopt);
+  fit_window(logical, true);
+  SDL_ShowWindow(window_.get());
   SDL_StartTextInput();
   // The surface (shared memory with the X server) is made now, while the first frame is painted.
   (void)SDL_GetWindowSurface(window_.get());
   return {};
+}
+
+// The scale the command line, the window system or the desktop asks for now. When it changes and
+// `keep_logical` is given, the window is resized so that its contents keep that logical size, as
+// when it moves to a denser screen or the desktop's scale changes under it.
+void SdlHost::choose_scale(std::optional<Size> keep_logical) {
+  launch::ScaleInputs in;
+  in.option = options_.scale;
+  in.backend_ratio = pointer_ratio_;
+  const char* gdk_scale = std::getenv("GDK_SCALE");
+  if (gdk_scale != nullptr) in.gdk_scale = gdk_scale;
+  std::optional<std::string> resources;
+  if (!options_.scale && resources_) resources = resources_->read();
+  if (resources) in.resources = *resources;
+  const launch::ScaleChoice choice = launch::choose_scale(in);
+  for (const std::string& line : choice.refused) base::log::warn("zelk_ui", line);
+  if (choice.scale == scale_ && keep_logical) return;
+  base::log::info("zelk_ui", "window scale",
+                  {{"scale", fmt::format("{}", choice.scale)},
+                   {"from", std::string(launch::scale_source_name(choice.source))}});
+  scale_ = choice.scale;
+  if (keep_logical) fit_window(*keep_logical, false);
+}
+
+// Sizes the window so that `logical` fills it at the current scale, within its display's free
+// area, and keeps the user from shrinking it below the smallest usable logical size. A maximised
+// or full-screen window keeps the size the window manager gave it.
+void SdlHost::fit_window(Size logical, bool centre) {
+  const double per_coordinate = scale_ / pointer_ratio_;
+  const auto coordinates = [&](double v) {
+    return std::max(1, static_cast<int>(std::lround(v * per_coordinate)));
+  };
+  SDL_SetWindowMinimumSize(window_.get(), coordinates(min_logical_.width),
+                           coordinates(min_logical_.height));
+  if ((SDL_GetWindowFlags(window_.get()) &
+       (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0)
+    return;
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_.get()), 0);
+  const WindowPlace place =
+      place_window(display, coordinates(logical.width), coordinates(logical.height));
+  SDL_SetWindowSize(window_.get(), place.w, place.h);
+  if (centre) {
+    SDL_SetWindowPosition(window_.get(), place.x, place.y);
+    return;
+  }
+  // A window that grew keeps its top-left corner unless that would take it off its screen.
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w < place.w || usable.h < place.h)
+    return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_.get(), &x, &y);
+  const int to_x = std::clamp(x, usable.x, usable.x + usable.w - place.w);
+  const int to_y = std::clamp(y, usable.y, usable.y + usable.h - place.h);
+  if (to_x != x || to_y != y) SDL_SetWindowPosition(window_.get(), to_x, to_y);
 }
 
 void SdlHost::update_scale() {
@@ -163,9 +240,14 @@ void SdlHost::update_scale() {
   SDL_GetWindowSize(window_.get(), &ww, &wh);
   SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
   if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return;
-  pointer_ratio_ = static_cast<double>(pw) / ww;
-  const double scale = options_.scale.value_or(pointer_ratio_);
-  loop().resize(Size{pw / scale, ph / scale}, scale);
+  const double ratio = static_cast<double>(pw) / ww;
+  if (ratio != pointer_ratio_) {
+    // The window reached a screen of another density: the contents keep their logical size.
+    const Size logical = loop().window();
+    pointer_ratio_ = ratio;
+    choose_scale(logical);
+  }
+  loop().resize(Size{pw / scale_, ph / scale_}, scale_);
 }
 
 void SdlHost::draw() {
@@ -248,9 +330,18 @@ void SdlHost::handle(const SDL_Event& e) {
         base::log::info("zelk_ui", "the window was destroyed by another program; closing");
         running_ = false;
       }
+      // The desktop's scale (Xft.dpi) may have changed with its resources.
+      if (resources_ && resources_->changed(e)) {
+        choose_scale(loop().window());
+        update_scale();
+      }
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_scale();
+      if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        choose_scale(loop().window());
+        update_scale();
+      }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
       if (auto lost = pointer_.window(e.window)) loop().dispatch(*lost, {}, now);
       break;
@@ -331,7 +422,14 @@ void SdlHost::run_command(const launch::ScriptCommand& command) {
 
 std::expected<int, std::string> SdlHost::run() {
   const Size logical = loop().window();
-  std::jthread first_frame = paint_first_frame(logical, options_.scale.value_or(1.0));
+  // The command line or the environment may already tell the scale; the desktop's resources are
+  // read once the display is open.
+  launch::ScaleInputs early;
+  early.option = options_.scale;
+  if (const char* gdk_scale = std::getenv("GDK_SCALE"); gdk_scale != nullptr)
+    early.gdk_scale = gdk_scale;
+  scale_ = launch::choose_scale(early).scale;
+  std::jthread first_frame = paint_first_frame(logical, scale_);
   log_x_errors_instead_of_exiting();
   SdlVideo video;
   if (!video.ok)
