@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -432,6 +433,41 @@ TEST_F(MailWindow, RepaintsAtTheNewScaleWhenTheDesktopsScaleChanges) {
   resources.set(std::nullopt);
   ASSERT_TRUE(eventually([&] { return x_->settled(window, kPatienceSeconds).width == 1100; }));
   ASSERT_EQ(close(window), 0);
+}
+
+// At a fractional desktop scale a row takes exactly the physical pixels it is painted on: the last
+// pixel row inside it selects it, the first one below selects the next row.
+TEST_F(MailWindow, AtAFractionalScaleRowsAreHitToThePhysicalPixel) {
+  const ScopedUnsetEnv keep_gdk_scale("GDK_SCALE");
+  const DesktopResources resources(*x_);
+  constexpr double kScale = 1.25;
+  const fs::path layout = dir_.path() / "layout.json";
+  ASSERT_EQ(run({MAIL_EXECUTABLE, "--headless", "--scene", "wide", "--a11y", layout}), 0);
+  const auto at_start = read_tree(layout);
+  ASSERT_TRUE(at_start);
+  const Value* row = find(*at_start, "list_item", "Build Bot: Build #4821 failed on main");
+  const Value* next = find(*at_start, "list_item", "Omar Haddad: Lunch on Friday?");
+  ASSERT_TRUE(row && next);
+  const Value& bounds = (*row)["bounds"];
+  const int x = static_cast<int>((bounds[0].get<double>() + bounds[2].get<double>()) / 2 * kScale);
+  const int first_below = static_cast<int>(std::ceil(bounds[3].get<double>() * kScale));
+  resources.set("Xft.dpi:\t120\n");
+  for (const auto& [y, selected] :
+       {std::pair{first_below - 1, row}, std::pair{first_below, next}}) {
+    SCOPED_TRACE("pixel row " + std::to_string(y));
+    const fs::path left = dir_.path() / ("at" + std::to_string(y) + ".json");
+    const XWindow window = open({"--scene", "wide", "--a11y", left.string()});
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(x_->settled(window, kPatienceSeconds).width, 1600);
+    xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+             "click", "1"});
+    ASSERT_EQ(close(window), 0);
+    const auto after = read_tree(left);
+    ASSERT_TRUE(after);
+    const Value* chosen = find(*after, "list_item", (*selected)["label"].get<std::string>());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ((*chosen)["states"]["selected"], true);
+  }
 }
 
 }  // namespace
