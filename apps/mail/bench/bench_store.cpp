@@ -43,6 +43,13 @@ void BM_Threads(benchmark::State& state) {
   per_message(state);
 }
 
+// The grouping as the window keeps it: with each member's shape, to tell later changes apart.
+void BM_Conversations(benchmark::State& state) {
+  const auto& store = mailbox(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(store.conversations(FolderRole::Inbox));
+  per_message(state);
+}
+
 // The window's list search: any folder but Trash, at most 4,096 examined and 200 results.
 void BM_SearchWindow(benchmark::State& state) {
   const auto& store = mailbox(static_cast<std::size_t>(state.range(0)));
@@ -99,6 +106,7 @@ void BM_VisitEveryMessage(benchmark::State& state) {
 
 BENCHMARK(BM_VisitEveryMessage) STORE_SIZES;
 BENCHMARK(BM_Threads) STORE_SIZES->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_Conversations) STORE_SIZES;
 BENCHMARK(BM_SearchWindow) STORE_SIZES;
 BENCHMARK(BM_SearchEverything) STORE_SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_SearchCommonWord) STORE_SIZES->Complexity(benchmark::oNLogN);

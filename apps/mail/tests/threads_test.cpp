@@ -7,6 +7,7 @@
 
 #include "records/message_id.hpp"
 #include "records/subject.hpp"
+#include "state/probe_index.hpp"
 #include "store_fixture.hpp"
 
 namespace {
@@ -249,6 +250,38 @@ TEST(MailStoreThreads, GroupingAgreesWithItsDefinitionOnTangledMailboxes) {
       EXPECT_EQ(got.shapes, shapes) << "seed " << seed;
     }
   }
+}
+
+TEST(ProbeIndex, FindsEveryEntryAfterGrowingFromNothing) {
+  // Seven hashes shared by 500 entries, placed one by one as the grouping places texts: every
+  // entry stays findable across each doubling of the table, and nothing else is found.
+  mail::ProbeIndex index;
+  std::vector<int> values;
+  const auto hash_of = [&](std::uint32_t entry) {
+    return static_cast<std::size_t>(values[entry]) % 7 * 1021;
+  };
+  for (int value = 0; value < 500; ++value) {
+    index.make_room(values.size(), hash_of);
+    const std::size_t hash = static_cast<std::size_t>(value) % 7 * 1021;
+    std::uint32_t& slot =
+        index.slot(hash, [&](std::uint32_t entry) { return values[entry] == value; });
+    ASSERT_EQ(slot, mail::ProbeIndex::kNone) << value;
+    slot = static_cast<std::uint32_t>(values.size());
+    values.push_back(value);
+  }
+  for (int value = 0; value < 600; ++value) {
+    const std::size_t hash = static_cast<std::size_t>(value) % 7 * 1021;
+    const std::uint32_t found =
+        index.find(hash, [&](std::uint32_t entry) { return values[entry] == value; });
+    if (value < 500) {
+      ASSERT_NE(found, mail::ProbeIndex::kNone) << value;
+      EXPECT_EQ(values[found], value);
+    } else {
+      EXPECT_EQ(found, mail::ProbeIndex::kNone) << value;
+    }
+  }
+  EXPECT_EQ(mail::ProbeIndex().find(3, [](std::uint32_t) { return true; }),
+            mail::ProbeIndex::kNone);
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ std::vector<const MailMessage*> MailStore::messages_in_folder(FolderRole role) c
     const MailMessage* message;
   };
   std::vector<Dated> dated;
+  dated.reserve(message_count(role));
   for (const base::Uuid& id : order_) {
     const MailMessage* message = get(id);
     if (message != nullptr && in_folder_view(*message, role)) {

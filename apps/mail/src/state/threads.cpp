@@ -1,59 +1,45 @@
 #include <algorithm>
-#include <bit>
 #include <deque>
 #include <functional>
 #include <limits>
 
 #include "records/message_id.hpp"
 #include "records/subject.hpp"
+#include "state/probe_index.hpp"
 #include "state/store.hpp"
 
 namespace mail {
 namespace {
 
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNone = ProbeIndex::kNone;
 
 // Gives every distinct text one small number, so that the grouping below compares and indexes
 // numbers instead of hashing the same identifiers again at every step. The texts are borrowed.
 class TextTokens {
  public:
-  explicit TextTokens(std::size_t expected)
-      : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * expected)), kNone) {
+  explicit TextTokens(std::size_t expected) : index_(expected) {
     texts_.reserve(expected);
     hashes_.reserve(expected);
   }
 
   std::uint32_t token(std::string_view text) {
     const std::size_t hash = std::hash<std::string_view>{}(text);
-    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
-      const std::uint32_t found = slots_[at];
-      if (found == kNone) {
-        slots_[at] = static_cast<std::uint32_t>(texts_.size());
-        texts_.push_back(text);
-        hashes_.push_back(hash);
-        if (2 * texts_.size() > slots_.size()) grow();
-        return static_cast<std::uint32_t>(texts_.size() - 1);
-      }
-      if (hashes_[found] == hash && texts_[found] == text) return found;
+    index_.make_room(texts_.size(), [&](std::uint32_t token) { return hashes_[token]; });
+    std::uint32_t& slot = index_.slot(
+        hash, [&](std::uint32_t token) { return hashes_[token] == hash && texts_[token] == text; });
+    if (slot == kNone) {
+      slot = static_cast<std::uint32_t>(texts_.size());
+      texts_.push_back(text);
+      hashes_.push_back(hash);
     }
+    return slot;
   }
 
   std::string_view text(std::uint32_t token) const { return texts_[token]; }
   std::size_t size() const { return texts_.size(); }
 
  private:
-  std::size_t mask() const { return slots_.size() - 1; }
-
-  void grow() {
-    slots_.assign(2 * slots_.size(), kNone);
-    for (std::uint32_t token = 0; token < texts_.size(); ++token) {
-      std::size_t at = hashes_[token] & mask();
-      while (slots_[at] != kNone) at = (at + 1) & mask();
-      slots_[at] = token;
-    }
-  }
-
-  std::vector<std::uint32_t> slots_;
+  ProbeIndex index_;
   std::vector<std::string_view> texts_;
   std::vector<std::size_t> hashes_;
 };
@@ -64,7 +50,6 @@ struct Entry {
   const MailMessage* message;
   std::uint32_t own_id;    // Message-ID
   std::uint32_t reply_to;  // In-Reply-To
-  std::uint64_t shape;
 };
 
 // The reply graph of one view: every message points at most at one parent, the message of the
@@ -162,25 +147,25 @@ std::uint64_t thread_shape(const MailMessage& message) {
   return combine(hash, text(message.subject));
 }
 
-MailStore::Conversations MailStore::conversations(FolderRole role) const {
-  // The view newest first, equal dates in insertion order, each message read once: its
-  // identifiers and its shape are taken while it is at hand.
-  const std::size_t expected = message_count(role);
-  TextTokens tokens(2 * expected);
+namespace {
+
+// The conversations of the role's view; with `shapes`, each member's thread_shape as well, in
+// the order of the conversations and of their ids.
+std::vector<MailThread> group_view(const MailStore& store, FolderRole role,
+                                   std::vector<std::uint64_t>* shapes) {
+  const std::vector<const MailMessage*> messages = store.messages_in_folder(role);
+  TextTokens tokens(2 * messages.size());
   const auto token_of = [&](const std::optional<std::string>& text) {
     if (!text) return kNone;
     const auto core = angle_bracket_core(*text);
     return core ? tokens.token(*core) : kNone;
   };
   std::vector<Entry> view;
-  view.reserve(expected);
-  for (const base::Uuid& id : order_) {
-    const MailMessage* message = get(id);
-    if (message == nullptr || !in_folder_view(*message, role)) continue;
-    view.push_back({message->date, message, token_of(message->message_id),
-                    token_of(message->in_reply_to), thread_shape(*message)});
+  view.reserve(messages.size());
+  for (const MailMessage* message : messages) {
+    view.push_back(
+        {message->date, message, token_of(message->message_id), token_of(message->in_reply_to)});
   }
-  std::ranges::stable_sort(view, std::ranges::greater{}, &Entry::date);
   ReplyGraph graph(view, tokens);
   const std::vector<std::uint32_t> keys = graph.keys();
 
@@ -215,26 +200,34 @@ MailStore::Conversations MailStore::conversations(FolderRole role) const {
     return view[a].message->id.bytes < view[b].message->id.bytes;
   };
 
-  Conversations out;
-  out.threads.reserve(key_of_group.size());
-  out.shapes.reserve(view.size());
+  std::vector<MailThread> out;
+  out.reserve(key_of_group.size());
+  if (shapes != nullptr) shapes->reserve(view.size());
   for (std::size_t g = 0; g < key_of_group.size(); ++g) {
     const auto first = grouped.begin() + static_cast<std::ptrdiff_t>(start[g]);
     const auto last = grouped.begin() + static_cast<std::ptrdiff_t>(start[g + 1]);
     std::sort(first, last, oldest_first);
-    MailThread& thread = out.threads.emplace_back(MailThread{
+    MailThread& thread = out.emplace_back(MailThread{
         std::string(tokens.text(key_of_group[g])), thread_subject(*view[*first].message), {}});
     thread.ids.reserve(static_cast<std::size_t>(last - first));
     for (auto it = first; it != last; ++it) {
       thread.ids.push_back(view[*it].message->id);
-      out.shapes.push_back(view[*it].shape);
+      if (shapes != nullptr) shapes->push_back(thread_shape(*view[*it].message));
     }
   }
   return out;
 }
 
+}  // namespace
+
+MailStore::Conversations MailStore::conversations(FolderRole role) const {
+  Conversations out;
+  out.threads = group_view(*this, role, &out.shapes);
+  return out;
+}
+
 std::vector<MailThread> MailStore::threads(FolderRole role) const {
-  return conversations(role).threads;
+  return group_view(*this, role, nullptr);
 }
 
 }  // namespace mail
