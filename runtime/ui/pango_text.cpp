@@ -29,6 +29,14 @@ class PangoLayoutImpl final : public TextLayout {
     return static_cast<std::size_t>(pango_layout_get_line_count(layout_.get()));
   }
   std::size_t char_count() const override { return chars_; }
+  std::vector<std::size_t> line_starts() const override {
+    std::vector<std::size_t> out;
+    for (GSList* l = pango_layout_get_lines_readonly(layout_.get()); l != nullptr; l = l->next) {
+      const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+      out.push_back(char_of_byte(static_cast<std::size_t>(line->start_index)));
+    }
+    return out;
+  }
   const TextRun& run() const override { return run_; }
 
   std::size_t hit_char(Point p) const override {

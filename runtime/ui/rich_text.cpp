@@ -29,6 +29,18 @@ Caret RichTextLayout::caret(std::size_t byte_offset) const {
   return layout_->caret_at_char(char_of(byte_offset));
 }
 
+std::vector<std::size_t> RichTextLayout::line_starts() const {
+  std::vector<std::size_t> out = layout_->line_starts();
+  // Both ascend, so one walk through the text converts them all.
+  std::size_t chars = 0, bytes = 0;
+  for (std::size_t& start : out) {
+    bytes += base::utf8::byte_offset(std::string_view(text_).substr(bytes), start - chars);
+    chars = start;
+    start = bytes;
+  }
+  return out;
+}
+
 std::vector<Rect> RichTextLayout::selection_rects(std::size_t byte_from,
                                                   std::size_t byte_to) const {
   return layout_->selection_rects(char_of(byte_from), char_of(byte_to));

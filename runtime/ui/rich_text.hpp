@@ -22,6 +22,8 @@ class RichTextLayout {
   // The byte offset nearest to the point (relative to the layout's origin).
   std::size_t hit(double x, double y) const;
   Caret caret(std::size_t byte_offset) const;
+  // The byte offset each line starts at, in order.
+  std::vector<std::size_t> line_starts() const;
   std::vector<Rect> selection_rects(std::size_t byte_from, std::size_t byte_to) const;
   void draw(Scene& scene, const Affine& t, TextRenderer& text, Point origin,
             const Color& color) const;

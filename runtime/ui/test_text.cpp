@@ -36,6 +36,11 @@ class FixedLayout final : public TextLayout {
   }
   std::size_t line_count() const override { return lines_.size(); }
   std::size_t char_count() const override { return chars_.size(); }
+  std::vector<std::size_t> line_starts() const override {
+    std::vector<std::size_t> out;
+    for (const Line& l : lines_) out.push_back(l.start);
+    return out;
+  }
   const TextRun& run() const override { return run_; }
 
   std::size_t hit_char(Point p) const override {

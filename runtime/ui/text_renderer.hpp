@@ -31,6 +31,8 @@ class TextLayout {
   virtual Size size() const = 0;
   virtual std::size_t line_count() const = 0;
   virtual std::size_t char_count() const = 0;
+  // The character offset each line starts at, in order; the first is 0.
+  virtual std::vector<std::size_t> line_starts() const = 0;
   // The character offset nearest to the point (clamped into the layout).
   virtual std::size_t hit_char(Point p) const = 0;
   virtual Caret caret_at_char(std::size_t offset) const = 0;

@@ -298,7 +298,9 @@ TEST(WysiwygGeometry, KeptLayoutsMatchAFreshLayoutAfterEveryChange) {
       EXPECT_EQ(k.layout.text(), f.layout.text());
       EXPECT_EQ(k.top, f.top);
       EXPECT_EQ(k.height, f.height);
-      EXPECT_EQ(k.layout.width(), f.layout.width());
+      ASSERT_EQ(k.layout.pieces().size(), f.layout.pieces().size());
+      for (std::size_t j = 0; j < k.layout.pieces().size(); ++j)
+        EXPECT_EQ(k.layout.pieces()[j].layout.width(), f.layout.pieces()[j].layout.width());
       EXPECT_EQ(k.max_width, f.max_width);
       EXPECT_EQ(k.number, f.number);
       EXPECT_TRUE(k.style == f.style);

@@ -1,8 +1,11 @@
 #pragma once
 // Shaped block layouts kept between frames, keyed by what shapes them (the spans, the text style,
 // the wrap width and how the renderer shapes), so one keystroke reshapes only the block it changed
-// even when blocks above it were inserted or removed. Layouts used in one pass survive into the
-// next; the rest are dropped, so the cache never holds more than one document's worth.
+// even when blocks above it were inserted or removed. A long block is shaped in pieces of whole
+// lines cut where its content says (see block_layout_cache.cpp), so a keystroke in it reshapes the
+// piece around the caret and the pieces after it are found again unchanged. Layouts used in one
+// pass survive into the next; the rest are dropped, so the cache never holds more than about
+// twice one document's worth.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,16 +15,24 @@
 #include "ui/rich_text.hpp"
 #include "ui/text_renderer.hpp"
 #include "ui/theme.hpp"
+#include "wysiwyg/block_layout.hpp"
 
 namespace mail::wysiwyg {
 
 class BlockLayoutCache {
  public:
-  zelk_ui::RichTextLayout shape(zelk_ui::TextRenderer& text, std::vector<zelk_ui::TextSpan> spans,
-                                const zelk_ui::TextStyle& style, double max_width);
-  // Ends a layout pass: what was not asked for since the previous call is forgotten.
+  BlockLayout shape(zelk_ui::TextRenderer& text, std::vector<zelk_ui::TextSpan> spans,
+                    const zelk_ui::TextStyle& style, double max_width);
+  // Starts a layout pass with `text`: answers whether it shapes as the renderer of the last pass
+  // did (if not, everything kept is forgotten).
+  bool begin_pass(zelk_ui::TextRenderer& text);
+  // The keys of the texts the last `shape` shaped or found, and keeping them for this pass as if
+  // they had been asked for again.
+  const std::vector<std::uint64_t>& last_keys() const { return last_keys_; }
+  void keep(const std::vector<std::uint64_t>& keys);
+  // Ends a layout pass: what was not asked for or kept since the previous call is forgotten.
   void finish_pass();
-  // How many blocks were shaped (not found) since construction.
+  // How many texts (blocks, or pieces of long ones) were shaped (not found) since construction.
   std::size_t shaped() const { return shaped_; }
 
  private:
@@ -33,6 +44,9 @@ class BlockLayoutCache {
   };
   using Map = std::unordered_map<std::uint64_t, Entry>;
 
+  zelk_ui::RichTextLayout shape_text(zelk_ui::TextRenderer& text,
+                                     std::vector<zelk_ui::TextSpan> spans,
+                                     const zelk_ui::TextStyle& style, double max_width);
   const Entry* find(const Map& map, std::uint64_t key, const std::vector<zelk_ui::TextSpan>& spans,
                     const zelk_ui::TextStyle& style, double max_width) const;
 
@@ -51,6 +65,7 @@ class BlockLayoutCache {
   std::optional<Shaping> shaping_;
   bool shaping_checked_ = false;  // in this pass
   std::size_t shaped_ = 0;
+  std::vector<std::uint64_t> last_keys_;
 };
 
 }  // namespace mail::wysiwyg

@@ -63,10 +63,16 @@ struct EditorBlock {
   std::vector<std::string> links;  // entries are never removed or reused
   BlockKind kind;
 
+  // The editor's name for the block as it last laid it out; 0 once the block changed since (or
+  // for a new one). Not part of what the block holds.
+  std::uint64_t revision = 0;
+
   std::string text() const;
   // The block's runs as HTML: a, u, i, b from the outside in, text escaped.
   std::string inline_html() const;
-  friend bool operator==(const EditorBlock&, const EditorBlock&) = default;
+  friend bool operator==(const EditorBlock& a, const EditorBlock& b) {
+    return a.chars == b.chars && a.links == b.links && a.kind == b.kind;
+  }
 };
 
 // A piece of text with one look, for building blocks from code (the sample draft).

@@ -159,7 +159,7 @@ void WysiwygEditor::insert_char(char32_t ch) {
   c.bold = pending_.bold;
   c.italic = pending_.italic;
   c.underline = pending_.underline;
-  auto& chars = blocks_[cursor_.block].chars;
+  auto& chars = changed(cursor_.block).chars;
   chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(cursor_.offset), c);
   ++cursor_.offset;
   cursor_moved();
@@ -171,11 +171,11 @@ bool WysiwygEditor::delete_selection() {
   if (!range) return false;
   const auto [start, end] = *range;
   if (start.block == end.block) {
-    auto& chars = blocks_[start.block].chars;
+    auto& chars = changed(start.block).chars;
     chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(start.offset),
                 chars.begin() + static_cast<std::ptrdiff_t>(end.offset));
   } else {
-    EditorBlock& first = blocks_[start.block];
+    EditorBlock& first = changed(start.block);
     first.chars.resize(start.offset);
     EditorBlock& last = blocks_[end.block];
     move_chars(last, end.offset, last.chars.size(), first);
@@ -193,7 +193,7 @@ void WysiwygEditor::split_block() {
   normalize_positions();
   EditorBlock& block = blocks_[cursor_.block];
   if (block.kind.is_list() && block.chars.empty()) {
-    block.kind = BlockKind::paragraph();
+    changed(cursor_.block).kind = BlockKind::paragraph();
     cursor_moved();
     return;
   }
@@ -207,7 +207,7 @@ void WysiwygEditor::insert_text(std::string_view text) {
   // Each line goes in with one insertion, so a long paste into a long block stays linear.
   std::vector<StyledChar> line;
   const auto flush = [&] {
-    auto& block = blocks_[cursor_.block].chars;
+    auto& block = changed(cursor_.block).chars;
     block.insert(block.begin() + static_cast<std::ptrdiff_t>(cursor_.offset), line.begin(),
                  line.end());
     cursor_.offset += line.size();
@@ -233,7 +233,7 @@ void WysiwygEditor::insert_text(std::string_view text) {
 }
 
 void WysiwygEditor::break_block() {
-  EditorBlock& block = blocks_[cursor_.block];
+  EditorBlock& block = changed(cursor_.block);
   EditorBlock tail;
   tail.kind = block.kind.is_list() ? block.kind : BlockKind::paragraph();
   move_chars(block, cursor_.offset, block.chars.size(), tail);
@@ -247,7 +247,7 @@ void WysiwygEditor::backspace() {
   if (delete_selection()) return;
   normalize_positions();
   if (cursor_.offset > 0) {
-    EditorBlock& block = blocks_[cursor_.block];
+    EditorBlock& block = changed(cursor_.block);
     const std::size_t byte = byte_offset_of_char(block.chars, cursor_.offset);
     const std::size_t from = char_index_of_byte(
         block.chars, zelk_ui::text_selection::prev_char_boundary(block.text(), byte));
@@ -255,7 +255,7 @@ void WysiwygEditor::backspace() {
                       block.chars.begin() + static_cast<std::ptrdiff_t>(cursor_.offset));
     cursor_.offset = from;
   } else if (cursor_.block > 0) {
-    EditorBlock& previous = blocks_[cursor_.block - 1];
+    EditorBlock& previous = changed(cursor_.block - 1);
     const std::size_t joined_at = previous.chars.size();
     EditorBlock& block = blocks_[cursor_.block];
     move_chars(block, 0, block.chars.size(), previous);
@@ -297,7 +297,7 @@ void WysiwygEditor::toggle_style(TextStyle style) {
   }
   for (std::size_t b = start.block; b <= end.block; ++b) {
     const auto [from, to] = selected_span_in_block(b, start, end);
-    for (std::size_t i = from; i < to; ++i) set_style(blocks_[b].chars[i], style, !all);
+    for (std::size_t i = from; i < to; ++i) set_style(changed(b).chars[i], style, !all);
   }
 }
 
@@ -330,7 +330,7 @@ void WysiwygEditor::set_block_kind(BlockKind kind) {
   const bool all = std::all_of(blocks_.begin() + static_cast<std::ptrdiff_t>(first),
                                blocks_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
                                [&](const EditorBlock& b) { return b.kind == kind; });
-  for (std::size_t b = first; b <= last; ++b) blocks_[b].kind = all ? BlockKind::paragraph() : kind;
+  for (std::size_t b = first; b <= last; ++b) changed(b).kind = all ? BlockKind::paragraph() : kind;
 }
 
 BlockKind WysiwygEditor::current_block_kind() const {
@@ -352,7 +352,7 @@ void WysiwygEditor::insert_link(std::string_view url) {
   }
   const auto [start, end] = *selection_range();
   for (std::size_t b = start.block; b <= end.block; ++b) {
-    EditorBlock& block = blocks_[b];
+    EditorBlock& block = changed(b);
     const std::size_t index = block.links.size();
     block.links.push_back(target);
     const auto [from, to] = selected_span_in_block(b, start, end);

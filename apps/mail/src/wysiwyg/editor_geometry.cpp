@@ -77,10 +77,38 @@ void WysiwygEditor::layout(zelk_ui::TextRenderer& text, const zelk_ui::Theme& th
   const double available = std::max(rect_.width() - 24, 40.0);
   double top = 0;
   int counter = 1;
-  for (const EditorBlock& block : blocks_) {
+  // Blocks that did not change since the last pass keep their layouts and hand the cache the
+  // texts they were shaped from, so a long document costs a keystroke little more than a short
+  // one: only what changed is turned into spans and looked up.
+  if (!cache_.begin_pass(text)) laid_out_.clear();
+  if (laid_out_.size() > 2 * blocks_.size() + 16) {
+    std::unordered_map<std::uint64_t, LaidOutBlock> kept;
+    for (const EditorBlock& block : blocks_) {
+      if (const auto it = laid_out_.find(block.revision); it != laid_out_.end()) kept.insert(*it);
+    }
+    laid_out_ = std::move(kept);
+  }
+  for (EditorBlock& block : blocks_) {
     const BlockLook look = look_of(block.kind, theme);
     const double max_width = std::max(available - look.indent, 1.0);
-    auto shaped = cache_.shape(text, spans_of(block, theme), look.style, max_width);
+    const LaidOutBlock* kept = nullptr;
+    if (const auto it = laid_out_.find(block.revision);
+        block.revision != 0 && it != laid_out_.end() && it->second.max_width == max_width &&
+        it->second.style == look.style && it->second.link == theme.link) {
+      kept = &it->second;
+      cache_.keep(kept->cache_keys);
+    }
+    if (kept == nullptr) {
+      LaidOutBlock fresh{
+          .layout = cache_.shape(text, spans_of(block, theme), look.style, max_width),
+          .cache_keys = cache_.last_keys(),
+          .style = look.style,
+          .max_width = max_width,
+          .link = theme.link};
+      block.revision = next_revision_++;
+      kept = &laid_out_.insert_or_assign(block.revision, std::move(fresh)).first->second;
+    }
+    auto shaped = kept->layout;
     int number = 0;
     if (block.kind.tag == BlockTag::NumberedItem) {
       number = counter++;

@@ -44,7 +44,7 @@ void WysiwygEditor::paint(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
                                                     byte_offset_of_char(block.chars, to)))
         scene.fill_rect(t, s.translated(r.x0, r.y0), highlight);
     }
-    p.layout.draw(scene, t, text, {r.x0, r.y0}, theme.text_body);
+    p.layout.draw(scene, t, text, {r.x0, r.y0}, theme.text_body, rect_.y0 - r.y0, rect_.y1 - r.y0);
     if (focused_ && i == cursor.block) {
       if (const auto caret = caret_rect(theme)) scene.fill_rect(t, *caret, theme.accent);
     }

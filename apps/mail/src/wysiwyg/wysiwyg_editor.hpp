@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "ui/scene.hpp"
 #include "ui/text_renderer.hpp"
 #include "ui/theme.hpp"
+#include "wysiwyg/block_layout.hpp"
 #include "wysiwyg/block_layout_cache.hpp"
 #include "wysiwyg/editor_document.hpp"
 
@@ -42,7 +44,7 @@ struct BlockPlacement {
   double max_width = 0;
   int number = 0;  // the item number of a numbered item, else 0
   zelk_ui::TextStyle style;
-  zelk_ui::RichTextLayout layout;
+  BlockLayout layout;
 };
 
 inline constexpr std::string_view kEditorPlaceholder = "Write your message…";
@@ -119,6 +121,11 @@ class WysiwygEditor {
   std::optional<zelk_ui::Rect> caret_rect(const zelk_ui::Theme& theme) const;
 
  private:
+  // The block, to be changed: its shaped layout is not reused.
+  EditorBlock& changed(std::size_t block) {
+    blocks_[block].revision = 0;
+    return blocks_[block];
+  }
   void normalize_positions();
   void cursor_moved();
   void clear_pending() { pending_ = {}; }
@@ -136,6 +143,16 @@ class WysiwygEditor {
 
   std::vector<BlockPlacement> placements_;
   BlockLayoutCache cache_;
+  // The layout of each unchanged block by its revision, as the last passes made it.
+  struct LaidOutBlock {
+    BlockLayout layout;
+    std::vector<std::uint64_t> cache_keys;
+    zelk_ui::TextStyle style;
+    double max_width = 0;
+    zelk_ui::Color link;
+  };
+  std::unordered_map<std::uint64_t, LaidOutBlock> laid_out_;
+  std::uint64_t next_revision_ = 1;
   double scroll_ = 0;
   double max_scroll_ = 0;
   bool caret_needs_reveal_ = false;
