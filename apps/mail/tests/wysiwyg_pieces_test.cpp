@@ -60,12 +60,15 @@ std::vector<Case> cases() {
   const std::string plain = prose(9000, "the launch plan moves one step further with a budget");
   const std::string mixed = prose(7000, "façade naïve 東京の計画 ünïcödé 🚀 rocket émigré déjà vu");
   const std::string unbroken = std::string(3000, 'x') + " " + std::string(3000, 'w');
+  // Left to right from its first word on, though every later piece starts on a right-to-left one.
+  const std::string bidi = "plan " + prose(7000, "שלום עולם תוכנית השקה צעד אחד קדימה");
   return {
       {"plain prose", {TextSpan::plain(plain)}, 517.5},
       {"plain prose, narrow", {TextSpan::plain(plain)}, 173},
       {"bold and underlined runs", styled(plain, 40, 13), 400},
       {"accents, ideographs and emoji", styled(mixed, 300, 50), 350},
       {"words longer than a line", {TextSpan::plain(unbroken)}, 300},
+      {"right-to-left words in a left-to-right paragraph", {TextSpan::plain(bidi)}, 400},
   };
 }
 
