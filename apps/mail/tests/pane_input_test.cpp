@@ -363,4 +363,42 @@ TEST(PaneScroll, OpeningALongConversationStartsAtItsNewestMessage) {
   EXPECT_NE(p.paint(p.reader).find_text("Topic"), nullptr);
 }
 
+// The newest message of an HTML conversation is shown below the older ones, which do not scroll:
+// however long the conversation, the older messages nearest it give way to its header and body.
+TEST(PaneScroll, ALongConversationShowsItsNewestHtmlMessage) {
+  for (const int count : {2, 9, 60, 300}) {
+    SCOPED_TRACE(count);
+    mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
+    mail::MailStore store{mail::current_account_config(accounts)};
+    base::Uuid newest;
+    for (int i = 0; i < count; ++i) {
+      mail::MailMessage m;
+      m.id = base::Uuid::new_v4();
+      m.from = mail::Contact::make("Writer " + std::to_string(i), "w@example.test");
+      m.subject = i == 0 ? "Topic" : "Re: Topic";
+      m.text_body = "Body of message " + std::to_string(i);
+      for (int line = 1; line <= 60; ++line) m.text_body += "\nLine " + std::to_string(line);
+      if (i == count - 1) m.html_body = "<p>Body of message " + std::to_string(i) + "</p>";
+      m.date = 1'000 + i;
+      m.read = true;
+      newest = m.id;
+      store.upsert(std::move(m));
+    }
+    MailState s(std::move(accounts), std::move(store), nullptr);
+    s.selected = newest;
+    Panes p(std::move(s));
+    const auto scene = p.paint(p.reader);
+    const std::string last = std::to_string(count - 1);
+    const auto* header = scene.find_text("Writer " + last);
+    ASSERT_NE(header, nullptr);
+    EXPECT_LT(header->text.origin.y, kReaderRect.y1 / 2);
+    EXPECT_NE(scene.find_text("Safe text version · Rich HTML unavailable"), nullptr);
+    // The card opens at the body's first line.
+    EXPECT_EQ(p.reader.reader_scroll(), 0);
+    EXPECT_NE(scene.find_text("Body of message " + last), nullptr);
+    // The message it answers still shows above it.
+    EXPECT_NE(scene.find_text("Writer " + std::to_string(count - 2)), nullptr);
+  }
+}
+
 }  // namespace

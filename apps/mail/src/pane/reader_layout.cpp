@@ -66,7 +66,8 @@ void Pane::lay_out_reader(zelk_ui::TextRenderer& text, const zelk_ui::Theme& the
   out.clip_top = b.y0 + kToolbarBottom;
   const std::vector<const MailMessage*>& conversation = out.conversation;
   const bool jump = std::exchange(reader_jump_to_newest_, false);
-  if (jump && conversation.size() > 1) {
+  // With an HTML body the scroll is the safe text card's, which opens at its first line.
+  if (jump && conversation.size() > 1 && !conversation.back()->html_body) {
     // A single message opens at its subject; a conversation at its newest message's header.
     const ConversationLayout at_top =
         lay_out_conversation(text, theme, s, conversation, 0, out.clip_top);
@@ -242,7 +243,19 @@ ConversationLayout Pane::lay_out_conversation(zelk_ui::TextRenderer& text,
   out.separator_top = y;
   y += 16;
 
-  for (const MailMessage* message : conversation) {
+  std::size_t first = 0;
+  if (html) {
+    // The conversation does not scroll over an HTML body: the older messages nearest the newest
+    // take at most half the room under the divider, so the newest always shows with its body.
+    const double header_h = header_bottom(text, theme, y) - y;
+    const double preview_h = header_h + 18 + 14;
+    const double room = (b.y1 - 46) - y - (header_h + 8);
+    const auto fit = room > 0 ? static_cast<std::size_t>(room / 2 / preview_h) : std::size_t{0};
+    const std::size_t older = conversation.size() - 1;
+    first = older - std::min(older, fit);
+  }
+  for (std::size_t i = first; i < conversation.size(); ++i) {
+    const MailMessage* message = conversation[i];
     const bool is_newest = message == &newest;
     if (html && y > b.y1 - 40) break;
     if (is_newest) out.newest_top = y - off;
