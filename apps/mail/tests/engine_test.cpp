@@ -13,6 +13,7 @@
 #include "dovecot_fixture.hpp"
 #include "engine/engine_handle.hpp"
 #include "engine/offline_backend.hpp"
+#include "imap/imap_operations.hpp"
 #include "mail_connection/connection_failure.hpp"
 #include "outgoing/outgoing_message.hpp"
 #include "support/poll.hpp"
@@ -611,6 +612,33 @@ TEST_F(LiveEngine, ARefusedWaitingChangeIsDroppedAndTheNextStillGoes) {
   ASSERT_NE(starred, nullptr);
   EXPECT_TRUE(starred->starred);
   EXPECT_FALSE(std::filesystem::exists(pending_file()));
+}
+
+// A move the server made although its answer never came back (the connection was lost on the
+// way) finds the message in its target when it is sent again: done, not given up.
+TEST_F(LiveEngine, AMoveTheServerAlreadyMadeIsNotGivenUpWhenSentAgain) {
+  const StoredConfig account = server.account("alice");
+  server.stop();
+  run(*engine, EngineCommand::move_to(account, message_with_id("one@a.test"), FolderRole::Archive));
+  server.start();
+  ASSERT_TRUE(
+      imap::move_message(account, MailCredential{MailCredential::Password{"alice", "secret"}},
+                         message_with_id("one@a.test"), FolderRole::Archive, server.trust()));
+
+  const auto refresh = EngineCommand::refresh(account, FolderRole::Inbox);
+  const Events events = run(*engine, refresh);
+  for (const EngineEvent& event : events) {
+    if (const auto* dropped = std::get_if<EngineEvent::ChangeDropped>(&event.value))
+      ADD_FAILURE() << "given up: " << dropped->op << ": " << dropped->message;
+  }
+  EXPECT_FALSE(std::filesystem::exists(pending_file()));
+  EXPECT_NE(find_by_id(on_server(FolderRole::Archive), "one@a.test"), nullptr);
+  // A message that is in neither folder is still not found.
+  const Events gone = run(
+      *engine, EngineCommand::move_to(account, message_with_id("one@a.test"), FolderRole::Trash));
+  const auto* failure = only_failure(gone);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->message, "message not found on the server");
 }
 
 // A change the server itself refuses is reported and never kept.

@@ -354,14 +354,15 @@ MailResult<std::vector<MailMessage>> sync_folder(const StoredConfig& account,
   return fetch_and_parse_newest(*session, role, fallback_minutes, [&] { session->logout(); });
 }
 
-MailResult<std::uint32_t> find_message_uid(ImapSession& session, const MailMessage& message) {
+MailResult<std::optional<std::uint32_t>> locate_message_uid(ImapSession& session,
+                                                            const MailMessage& message) {
   if (auto ok = check_locatable(message); !ok) return std::unexpected(ok.error());
   std::string id = *message.message_id;
   std::erase(id, '"');
   auto candidates = uid_search(
       session, SearchKeyPtr(must(mailimap_search_key_new_header(dup("MESSAGE-ID"), dup(id)))));
   if (!candidates) return std::unexpected(candidates.error());
-  if (candidates->empty()) return std::unexpected(other_failure("message not found on the server"));
+  if (candidates->empty()) return std::nullopt;
 
   // HEADER search matches substrings: keep only candidates whose own header is the same id.
   auto headers = uid_fetch(session, *candidates, message_id_items(), ResponseSize::Short);
@@ -376,8 +377,14 @@ MailResult<std::uint32_t> find_message_uid(ImapSession& session, const MailMessa
     const auto found = message_id_from_header(*item.body);
     if (found && *found == wanted && (!best || *item.uid > *best)) best = *item.uid;
   }
-  if (!best) return std::unexpected(other_failure("message not found on the server"));
-  return *best;
+  return best;
+}
+
+MailResult<std::uint32_t> find_message_uid(ImapSession& session, const MailMessage& message) {
+  auto found = locate_message_uid(session, message);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found) return std::unexpected(other_failure("message not found on the server"));
+  return **found;
 }
 
 MailResult<void> push_message_flags(const StoredConfig& account, const MailCredential& credential,
@@ -402,10 +409,20 @@ MailResult<void> move_message(const StoredConfig& account, const MailCredential&
                               const zelk_net::TlsConfig& tls, const ImapLimits& limits) {
   auto session = open_at_message_folder(account, credential, message, tls, limits);
   if (!session) return std::unexpected(session.error());
-  auto uid = find_message_uid(*session, message);
-  if (!uid) return std::unexpected(uid.error());
+  auto found = locate_message_uid(*session, message);
+  if (!found) return std::unexpected(std::move(found.error()));
   const std::string destination(imap_mailbox_and_search_key(target).first);
-  SetPtr set = uid_set({*uid});
+  if (!*found) {
+    // Already in its target: a move sent again because the connection was lost before the
+    // server's answer to the first one came back, or one another client made. Done, not lost.
+    if (auto ok = select(*session, destination); !ok) return ok;
+    auto moved = locate_message_uid(*session, message);
+    if (!moved) return std::unexpected(std::move(moved.error()));
+    if (!*moved) return std::unexpected(other_failure("message not found on the server"));
+    session->logout();
+    return {};
+  }
+  SetPtr set = uid_set({**found});
   session->begin();
   if (auto ok = session->check(mailimap_uid_move(session->raw(), set.get(), destination.c_str()),
                                "UID MOVE");

@@ -4,6 +4,7 @@
 // a text fit for the user. Called on the engine thread; blocking, bounded by the limits.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,8 @@ MailResult<void> push_message_flags(const StoredConfig& account, const MailCrede
                                     const MailMessage& message, const zelk_net::TlsConfig& tls,
                                     const ImapLimits& limits = {});
 
-// Moves the server copy from the record's folder to the target role's mailbox.
+// Moves the server copy from the record's folder to the target role's mailbox; succeeds without
+// a command when it is no longer in the folder but already in the target.
 MailResult<void> move_message(const StoredConfig& account, const MailCredential& credential,
                               const MailMessage& message, FolderRole target,
                               const zelk_net::TlsConfig& tls, const ImapLimits& limits = {});
@@ -58,7 +60,10 @@ MailResult<std::vector<MailMessage>> fetch_newest_messages(ImapSession& session,
                                                            std::int64_t fallback_minutes);
 
 // The UID of the message in the selected mailbox: the highest UID whose own Message-ID header
-// equals the record's exactly.
+// equals the record's exactly; none when no message there has it.
+MailResult<std::optional<std::uint32_t>> locate_message_uid(ImapSession& session,
+                                                            const MailMessage& message);
+// The same, failing with "message not found on the server" when there is none.
 MailResult<std::uint32_t> find_message_uid(ImapSession& session, const MailMessage& message);
 
 }  // namespace mail::imap
