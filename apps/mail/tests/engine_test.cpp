@@ -3,8 +3,10 @@
 // Dovecot (integration label on the suite).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <regex>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -151,8 +153,13 @@ TEST(EngineWorker, AFaultyCommandFailsAloneAndDroppingTheHandleEndsTheThread) {
 // set aside.
 class HoldingBackend final : public MailBackend {
  public:
-  HoldingBackend(std::promise<void> holding, std::shared_ptr<std::vector<CommandKind>> aside)
-      : holding_(std::move(holding)), aside_(std::move(aside)) {}
+  HoldingBackend(std::promise<void> holding, std::shared_ptr<std::vector<CommandKind>> aside,
+                 std::chrono::milliseconds record_time)
+      : holding_(std::move(holding)), aside_(std::move(aside)), record_time_(record_time) {}
+  // As long as a slow disk takes to write the queued commands down.
+  void record(std::span<const EngineCommand>) override {
+    std::this_thread::sleep_for(record_time_);
+  }
   void execute(EngineCommand, const EventSender&) override {
     holding_.set_value();
     while (!cancel_->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -164,26 +171,34 @@ class HoldingBackend final : public MailBackend {
  private:
   std::promise<void> holding_;
   std::shared_ptr<std::vector<CommandKind>> aside_;
+  std::chrono::milliseconds record_time_;
   std::shared_ptr<base::Cancellation> cancel_ = base::Cancellation::make();
 };
 
 // What is still queued when the engine stops is not run, but handed back in order, so that no
-// change the user made is forgotten with the queue.
+// change the user made is forgotten with the queue: also the changes still being written down
+// when the shutdown begins, made just before the window closed.
 TEST(EngineWorker, CommandsQueuedAtShutdownAreSetAsideInOrder) {
-  std::promise<void> holding;
-  auto held = holding.get_future();
-  auto aside = std::make_shared<std::vector<CommandKind>>();
-  {
-    EngineHandle engine =
-        spawn_engine_worker(std::make_unique<HoldingBackend>(std::move(holding), aside));
-    engine.commands.send(EngineCommand::refresh(offline_account(), FolderRole::Inbox));
-    ASSERT_EQ(held.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    engine.commands.send(EngineCommand::set_flags(offline_account(), MailMessage{}));
-    engine.commands.send(
-        EngineCommand::move_to(offline_account(), MailMessage{}, FolderRole::Archive));
-    engine.commands.send(EngineCommand::purge(offline_account(), MailMessage{}));
+  for (const auto record_time : {std::chrono::milliseconds(0), std::chrono::milliseconds(100)}) {
+    std::promise<void> holding;
+    auto held = holding.get_future();
+    auto aside = std::make_shared<std::vector<CommandKind>>();
+    {
+      EngineHandle engine = spawn_engine_worker(
+          std::make_unique<HoldingBackend>(std::move(holding), aside, record_time));
+      engine.commands.send(EngineCommand::refresh(offline_account(), FolderRole::Inbox));
+      ASSERT_EQ(held.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      engine.commands.send(EngineCommand::set_flags(offline_account(), MailMessage{}));
+      // The intake takes it alone and is still writing it down when the others come and the
+      // handle goes.
+      std::this_thread::sleep_for(record_time / 5);
+      engine.commands.send(
+          EngineCommand::move_to(offline_account(), MailMessage{}, FolderRole::Archive));
+      engine.commands.send(EngineCommand::purge(offline_account(), MailMessage{}));
+    }
+    EXPECT_EQ(*aside, (std::vector{CommandKind::SetFlags, CommandKind::Move, CommandKind::Purge}))
+        << "writing down takes " << record_time.count() << " ms";
   }
-  EXPECT_EQ(*aside, (std::vector{CommandKind::SetFlags, CommandKind::Move, CommandKind::Purge}));
 }
 
 class OfflineEngine : public ::testing::Test {

@@ -121,6 +121,9 @@ void engine_intake_loop(std::shared_ptr<MailBackend> backend,
   constexpr auto kPoll = std::chrono::milliseconds(200);
   std::vector<EngineCommand> batch;
   for (;;) {
+    // Read before the queue is emptied: whatever was queued before the cancel is then taken
+    // below, in this last round, and not left behind.
+    const bool last = cancel->cancelled();
     if (auto first = from_window.recv_for(kPoll)) batch.push_back(std::move(*first));
     // Whatever else is already queued is written down with it, in one write.
     std::optional<EngineCommand> more;
@@ -140,7 +143,7 @@ void engine_intake_loop(std::shared_ptr<MailBackend> backend,
       for (EngineCommand& command : batch) to_engine.send(std::move(command));
       batch.clear();
     }
-    if (state == base::TryRecv::disconnected || cancel->cancelled()) break;
+    if (state == base::TryRecv::disconnected || last) break;
   }
   // Let go before the engine's queue closes, so that the engine thread normally drops the
   // backend itself, after its last command.
@@ -156,12 +159,9 @@ void engine_worker_loop(std::shared_ptr<MailBackend> backend,
   while (auto command = commands.recv()) {
     if (cancel && cancel->cancelled()) {
       // A change the user made must outlive the shutdown, so what was not run is set aside.
+      // Until the intake lets go: it may still be writing down the last commands it hands on.
       backend->set_aside(std::move(*command));
-      std::optional<EngineCommand> queued;
-      while (commands.try_recv(queued) == base::TryRecv::value) {
-        backend->set_aside(std::move(*queued));
-        queued.reset();
-      }
+      while (auto queued = commands.recv()) backend->set_aside(std::move(*queued));
       break;
     }
     const base::Uuid request = command->request();

@@ -78,8 +78,9 @@ void engine_intake_loop(std::shared_ptr<MailBackend> backend,
                         base::Sender<EngineCommand> to_engine,
                         std::shared_ptr<base::Cancellation> cancel);
 
-// The body of "mail-engine"; returns when every command sender is gone, or once `cancel` is
-// cancelled (commands still queued then are handed to the backend's set_aside, not run).
+// The body of "mail-engine"; returns when every command sender is gone. Once `cancel` is
+// cancelled no command runs any more: each one still queued, up to the last the senders send, is
+// handed to the backend's set_aside.
 void engine_worker_loop(std::shared_ptr<MailBackend> backend,
                         base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events,
                         std::shared_ptr<base::Cancellation> cancel = nullptr);
