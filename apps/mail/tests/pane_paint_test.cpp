@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <mutex>
+#include <sstream>
 
 #include "draw/avatar.hpp"
 #include "draw/text_helpers.hpp"
@@ -422,6 +423,31 @@ TEST(ReaderPaint, AMegabyteOnOneLineIsPaintedInBoundedPieces) {
       EXPECT_LE(t.size(), mail::pane::BodyLines::kMaxPieceBytes + 3);
     }
   }
+}
+
+TEST(ReaderPaint, ALongParagraphIsPaintedInPiecesThatBreakNoWord) {
+  std::string paragraph;
+  for (int i = 0; paragraph.size() < 3 * mail::pane::BodyLines::kMaxPieceBytes; ++i) {
+    paragraph += fmt::format("w{:04} ", i % 10'000);
+  }
+  mail::MailMessage m;
+  m.id = base::Uuid::new_v4();
+  m.from = mail::Contact::make("Writer", "writer@example.test");
+  m.subject = "One long paragraph";
+  m.text_body = paragraph;
+  MailState s = html_state({m});
+  s.selected = m.id;
+  Panes p(std::move(s));
+  std::size_t pieces = 0;
+  for (const std::string& t : p.paint(p.reader).texts()) {
+    if (!t.starts_with("w0")) continue;
+    ++pieces;
+    std::istringstream words(t);
+    for (std::string word; words >> word;) {
+      EXPECT_TRUE(word.size() == 5 && word[0] == 'w') << "a word cut at a piece's edge: " << word;
+    }
+  }
+  EXPECT_GE(pieces, 1u);
 }
 
 TEST(TextMemo, AnswersAsTheRendererDoesAndFollowsTheTextScale) {

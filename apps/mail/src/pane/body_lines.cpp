@@ -27,10 +27,15 @@ void BodyLines::prepare(zelk_ui::TextRenderer& text, std::string_view body, cons
       lines_.push_back({start, line.size(), st.blank_advance, true, true});
     } else {
       // A hostile line of megabytes is shown as pieces, so no frame shapes more than one piece
-      // per visible row.
+      // per visible row. A long paragraph is an ordinary line too: its pieces end after a space
+      // where there is one, so that no word is broken in two.
       std::size_t from = 0;
       while (from < line.size()) {
         std::size_t length = std::min(kMaxPieceBytes, line.size() - from);
+        if (from + length < line.size()) {
+          const std::size_t space = line.substr(from, length).find_last_of(" \t");
+          if (space != std::string_view::npos && space + 1 >= length / 2) length = space + 1;
+        }
         while (from + length < line.size() && length > 1 &&
                (static_cast<unsigned char>(line[from + length]) & 0xC0) == 0x80) {
           --length;
