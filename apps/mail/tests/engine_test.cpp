@@ -1,6 +1,7 @@
 // The engine thread and its backends: the records' keys and kinds, the event sequence of every
 // command, the offline texts and the worker's life. The live cases run against a loopback
 // Dovecot (integration label on the suite).
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -266,10 +267,10 @@ const MailMessage* find_by_id(const std::vector<MailMessage>& messages, std::str
   return nullptr;
 }
 
-// A live engine on "mail-engine" against `server`, keeping its waiting changes in
+// The settings of a live engine against `server`, keeping its waiting changes in
 // `config/mail-pending-commands.json` under `dir`.
-EngineHandle start_live_engine(const mail_test::Dovecot& server, const test_support::TempDir& dir,
-                               imap::ImapLimits imap_limits = {}) {
+LiveSettings live_settings(const mail_test::Dovecot& server, const test_support::TempDir& dir,
+                           imap::ImapLimits imap_limits = {}) {
   LiveSettings settings{std::make_shared<const zelk_net::TlsConfig>(server.trust()),
                         *zelk_doc::BlobStore::open(dir.path() / "blobs"),
                         imap_limits,
@@ -280,6 +281,15 @@ EngineHandle start_live_engine(const mail_test::Dovecot& server, const test_supp
   settings.credentials.vault_root = dir.path() / "config";
   settings.smtp.tls = server.trust();
   std::filesystem::create_directories(dir.path() / "config");
+  return settings;
+}
+
+// A live engine on "mail-engine" with those settings.
+EngineHandle start_live_engine(const mail_test::Dovecot& server, const test_support::TempDir& dir,
+                               imap::ImapLimits imap_limits = {},
+                               std::chrono::milliseconds change_retry = std::chrono::seconds(15)) {
+  LiveSettings settings = live_settings(server, dir, imap_limits);
+  settings.change_retry = change_retry;
   auto live = build_engine_runtime(std::move(settings));
   if (!live) throw std::runtime_error(live.error());
   return spawn_engine_worker(std::move(*live));
@@ -354,6 +364,19 @@ class LiveEngine : public ::testing::Test {
     const MailMessage* archived = find_by_id(archive, "one@a.test");
     ASSERT_NE(archived, nullptr);
     EXPECT_FALSE(archived->starred);
+  }
+
+  // A relay in front of the server that breaks the connection at the first command containing
+  // `word`: "lose-answer" once the server has answered it, "cut-answer" after `bytes` of the
+  // answer.
+  test_support::ServerProcess cutting_relay(std::string mode, std::string word,
+                                            std::size_t bytes = 0) {
+    const auto& certs = test_support::test_certificates();
+    return test_support::ServerProcess(
+        {"/usr/bin/python3",
+         (test_support::source_dir() / "tests/servers/cutting_imap_relay.py").string(),
+         certs.server_cert.string(), certs.server_key.string(), std::to_string(server.port()),
+         std::move(mode), std::move(word), std::to_string(bytes)});
   }
 
   // Whether the stalling server receives a line containing `word` within half a minute.
@@ -654,6 +677,144 @@ TEST_F(LiveEngine, AMoveTheServerAlreadyMadeIsNotGivenUpWhenSentAgain) {
   const auto* failure = only_failure(gone);
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->message, "message not found on the server");
+}
+
+// A change whose command reached the server, but whose answer was lost with the connection, is
+// kept, also across a restart; sent again it finds the change made and counts it done, never
+// given up. A purge finds its message gone. One that never went out still reports a message that
+// is gone.
+TEST_F(LiveEngine, AChangeWhoseAnswerWasLostIsDoneWhenSentAgain) {
+  const StoredConfig account = server.account("alice");
+  MailMessage one = message_with_id("one@a.test");
+  one.read = true;
+  one.starred = false;
+  struct Case {
+    std::string name;
+    std::string cut_at;
+    EngineCommand command;
+  } cases[] = {
+      {"flags", "UID STORE", EngineCommand::set_flags(account, one)},
+      {"move", "UID MOVE", EngineCommand::move_to(account, one, FolderRole::Archive)},
+      {"purge", "UID EXPUNGE", EngineCommand::purge(account, message_with_id("two@a.test"))},
+  };
+  for (auto& c : cases) {
+    {
+      auto relay = cutting_relay("lose-answer", c.cut_at);
+      EngineCommand cut = c.command;
+      std::visit(
+          [&](auto& command) {
+            if constexpr (requires { command.account; })
+              command.account.imap_port = static_cast<std::uint16_t>(relay.port());
+          },
+          cut.value);
+      const Events events = run(*engine, cut);
+      const auto* failure = only_failure(events);
+      ASSERT_NE(failure, nullptr) << c.name;
+      EXPECT_TRUE(server_unreachable(failure->cause)) << c.name << ": " << failure->message;
+      EXPECT_TRUE(failure->message.ends_with(kKept)) << c.name << ": " << failure->message;
+    }
+    // What the lost answer leaves is kept across a restart.
+    engine.reset();
+    engine.emplace(start_live({}));
+    const Events events = run(*engine, EngineCommand::refresh(account, FolderRole::Inbox));
+    for (const EngineEvent& event : events) {
+      if (const auto* dropped = std::get_if<EngineEvent::ChangeDropped>(&event.value))
+        ADD_FAILURE() << c.name << " given up: " << dropped->op << ": " << dropped->message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(pending_file())) << c.name;
+  }
+  EXPECT_TRUE(on_server(FolderRole::Inbox).empty());
+  const auto archive = on_server(FolderRole::Archive);
+  ASSERT_EQ(archive.size(), 1u);
+  EXPECT_EQ(archive[0].message_id, "one@a.test");
+  EXPECT_TRUE(archive[0].read);
+  EXPECT_FALSE(archive[0].starred);
+
+  server.stop();
+  run(*engine, EngineCommand::purge(account, message_with_id("two@a.test")));
+  server.start();
+  const auto connect = EngineCommand::connect(account);
+  const Events events = run(*engine, connect);
+  ASSERT_EQ(events.size(), 4u);
+  const auto* dropped = std::get_if<EngineEvent::ChangeDropped>(&events[2].value);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->op, "purge");
+  EXPECT_EQ(dropped->message, "message not found on the server");
+}
+
+// Changes kept while the server was down go out by themselves once it is back, before any
+// further command: the user who does nothing does not wait for the next refresh.
+TEST_F(LiveEngine, WaitingChangesGoOutOnceTheServerIsBackWithoutAnotherCommand) {
+  EngineHandle retrying = start_live_engine(server, dir, {}, std::chrono::milliseconds(500));
+  const StoredConfig account = server.account("alice");
+  MailMessage one = message_with_id("one@a.test");
+  one.starred = false;
+  server.stop();
+  const Events kept = run(retrying, EngineCommand::set_flags(account, one));
+  ASSERT_NE(only_failure(kept), nullptr);
+  ASSERT_TRUE(std::filesystem::exists(pending_file()));
+  server.start();
+  EXPECT_TRUE(test_support::poll_until([&] { return !std::filesystem::exists(pending_file()); },
+                                       std::chrono::seconds(30)))
+      << "the change waits for a command";
+  const auto inbox = on_server(FolderRole::Inbox);
+  const MailMessage* unstarred = find_by_id(inbox, "one@a.test");
+  ASSERT_NE(unstarred, nullptr);
+  EXPECT_FALSE(unstarred->starred);
+}
+
+// Tried again without a command a few times only while the server stays away, and never while
+// it is the sign-in that fails: the engine neither spins nor knocks on with a refused password.
+TEST_F(LiveEngine, ChangesAreTriedAgainAFewTimesAndNotAfterARefusedSignIn) {
+  LiveSettings settings = live_settings(server, dir);
+  settings.change_retry = std::chrono::milliseconds(0);
+  LiveBackend backend(std::move(settings));
+  auto [sender, receiver] = base::Channel<EngineEvent>::make();
+  const StoredConfig account = server.account("alice");
+  StoredConfig refused = account;
+  refused.password = "wrong";
+  server.stop();
+  backend.execute(EngineCommand::set_flags(account, message_with_id("one@a.test")), sender);
+  int tries = 0;
+  while (backend.retry_due() && tries <= kChangeRetries) {
+    backend.retry();
+    ++tries;
+  }
+  EXPECT_EQ(tries, kChangeRetries);
+  EXPECT_TRUE(std::filesystem::exists(pending_file()));
+  server.start();
+  backend.execute(EngineCommand::set_flags(refused, message_with_id("two@a.test")), sender);
+  EXPECT_FALSE(backend.retry_due().has_value());
+}
+
+// An Inbox whose newest message is large, so that its fetch can be cut part way.
+class LiveEngineWithALargeMessage : public LiveEngine {
+ protected:
+  LiveEngineWithALargeMessage() {
+    std::string raw = mail_test::sample_message("large@a.test", "Large");
+    for (int line = 0; line < 40000; ++line) raw += fmt::format("line {:05} of the body\r\n", line);
+    seeded_inbox.push_back({3, std::move(raw), ""});
+  }
+};
+
+// A refresh whose connection breaks in the middle of a message's fetch gives no message at all,
+// and the next one gets every message whole.
+TEST_F(LiveEngineWithALargeMessage, ARefreshCutMidFetchGivesNothingAndTheNextOneAll) {
+  StoredConfig account = server.account("alice");
+  auto relay = cutting_relay("cut-answer", "UID FETCH", 200000);
+  account.imap_port = static_cast<std::uint16_t>(relay.port());
+  const Events cut = run(*engine, EngineCommand::refresh(account, FolderRole::Inbox));
+  const auto* failure = only_failure(cut);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_TRUE(server_unreachable(failure->cause)) << failure->message;
+
+  const Events whole = run(*engine, EngineCommand::refresh(account, FolderRole::Inbox));
+  const auto* synced = std::get_if<EngineEvent::Synced>(&whole.front().value);
+  ASSERT_NE(synced, nullptr);
+  ASSERT_EQ(synced->messages.size(), 3u);
+  const MailMessage* large = find_by_id(synced->messages, "large@a.test");
+  ASSERT_NE(large, nullptr);
+  EXPECT_NE(large->text_body.find("line 39999 of the body"), std::string::npos);
 }
 
 // A change the server itself refuses is reported and never kept.

@@ -2,6 +2,7 @@
 
 #include <gnutls/gnutls.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -150,13 +151,44 @@ void engine_intake_loop(std::shared_ptr<MailBackend> backend,
   backend.reset();
 }
 
+namespace {
+
+// The next command, and meanwhile the backend's retries whenever one is due; none once every
+// sender is gone. A shutdown waits for the commands only: they are set aside, not run.
+std::optional<EngineCommand> next_command(MailBackend& backend,
+                                          base::Receiver<EngineCommand>& commands,
+                                          const base::Cancellation* cancel) {
+  for (;;) {
+    const auto due = cancel && cancel->cancelled() ? std::nullopt : backend.retry_due();
+    if (!due) return commands.recv();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+    if (auto command = commands.recv_for(std::max(left, std::chrono::milliseconds(0))))
+      return command;
+    std::optional<EngineCommand> command;
+    if (commands.try_recv(command) != base::TryRecv::empty) return command;
+    try {
+      backend.retry();
+    } catch (const std::exception& error) {
+      // Nobody asked for it: the changes stay for the next command.
+      base::log::error("mail::engine", "mail: engine retry raised an exception",
+                       {{"error", error.what()}});
+      return commands.recv();
+    }
+  }
+}
+
+}  // namespace
+
 void engine_worker_loop(std::shared_ptr<MailBackend> backend,
                         base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events,
                         std::shared_ptr<base::Cancellation> cancel) {
   // A server that closes its end mid-write must fail the command, not kill the program.
   base::block_sigpipe_on_this_thread();
   backend->warm_up();
-  while (auto command = commands.recv()) {
+  for (;;) {
+    auto command = next_command(*backend, commands, cancel.get());
+    if (!command) break;
     if (cancel && cancel->cancelled()) {
       // A change the user made must outlive the shutdown, so what was not run is set aside.
       // Until the intake lets go: it may still be writing down the last commands it hands on.

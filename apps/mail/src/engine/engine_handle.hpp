@@ -78,9 +78,10 @@ void engine_intake_loop(std::shared_ptr<MailBackend> backend,
                         base::Sender<EngineCommand> to_engine,
                         std::shared_ptr<base::Cancellation> cancel);
 
-// The body of "mail-engine"; returns when every command sender is gone. Once `cancel` is
-// cancelled no command runs any more: each one still queued, up to the last the senders send, is
-// handed to the backend's set_aside.
+// The body of "mail-engine"; returns when every command sender is gone. While no command waits
+// it runs the backend's retries as they fall due. Once `cancel` is cancelled no command runs any
+// more: each one still queued, up to the last the senders send, is handed to the backend's
+// set_aside.
 void engine_worker_loop(std::shared_ptr<MailBackend> backend,
                         base::Receiver<EngineCommand> commands, base::Sender<EngineEvent> events,
                         std::shared_ptr<base::Cancellation> cancel = nullptr);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "identity/secret_vault.hpp"
@@ -85,7 +87,8 @@ void LiveBackend::set_aside(EngineCommand command) {
 }
 
 std::expected<void, MailFailure> LiveBackend::apply_change(const EngineCommand& command,
-                                                           const MailCredential& credential) {
+                                                           const MailCredential& credential,
+                                                           imap::EarlierTry earlier) {
   const zelk_net::TlsConfig& tls = *settings_.tls;
   const imap::ImapLimits& limits = settings_.imap_limits;
   if (const auto* c = std::get_if<EngineCommand::SetFlags>(&command.value))
@@ -93,22 +96,30 @@ std::expected<void, MailFailure> LiveBackend::apply_change(const EngineCommand& 
   if (const auto* c = std::get_if<EngineCommand::Move>(&command.value))
     return imap::move_message(c->account, credential, c->message, c->target, tls, limits);
   if (const auto* c = std::get_if<EngineCommand::Purge>(&command.value))
-    return imap::purge_message(c->account, credential, c->message, tls, limits);
+    return imap::purge_message(c->account, credential, c->message, tls, limits, earlier);
   return {};
 }
 
 std::expected<void, MailFailure> LiveBackend::send_waiting_changes(
-    const StoredConfig& account, const MailCredential& credential, const base::Uuid& request,
-    CommandKind kind, const EventSender& events, std::optional<base::Uuid> until) {
+    const StoredConfig& account, const MailCredential& credential, const DropReport* report,
+    std::optional<base::Uuid> until) {
   while (const auto change = pending_.first(account.email)) {
     if (change->queued || (until && change->request == *until)) return {};
     const EngineCommand again = command_of(*change, account);
-    if (auto done = apply_change(again, credential); !done) {
+    if (auto done = apply_change(
+            again, credential,
+            change->unanswered ? imap::EarlierTry::Unanswered : imap::EarlierTry::None);
+        !done) {
       // Not reached, or not signed in: the change and everything after it wait for the next
       // connection, in order.
-      if (keeps_change(done.error().kind)) return std::unexpected(std::move(done.error()));
-      events.send({EngineEvent::ChangeDropped{
-          request, kind, std::string(operation_name(change->kind)), std::move(done.error().text)}});
+      if (keeps_change(done.error().kind)) {
+        if (done.error().unanswered) note_unanswered(account.email, change->request);
+        return std::unexpected(std::move(done.error()));
+      }
+      if (!report) return std::unexpected(std::move(done.error()));
+      report->events.send({EngineEvent::ChangeDropped{report->request, report->kind,
+                                                      std::string(operation_name(change->kind)),
+                                                      std::move(done.error().text)}});
     }
     if (auto saved = pending_.drop_first(account.email); !saved) {
       base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
@@ -148,7 +159,11 @@ void LiveBackend::warm_up() {
 void LiveBackend::execute(EngineCommand command, const EventSender& events) {
   const CommandKind kind = command.kind();
   const base::Uuid request = command.request();
+  // Whether the account's server could not be reached: its waiting changes are then tried again.
+  bool unreachable = false;
+  const DropReport report{request, kind, events};
   const auto fail_with = [&](MailFailure failure) {
+    unreachable = waits_for_server(failure.kind);
     events.send({EngineEvent::Failed{kind, request, std::string(operation_name(kind)),
                                      std::move(failure.text), failure.kind}});
   };
@@ -184,11 +199,13 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
     auto credential = resolve_credential(account, settings_.credentials);
     if (!credential)
       return keep(worded_failure(FailureKind::Authentication, std::move(credential.error())));
-    if (auto earlier = send_waiting_changes(account, *credential, request, kind, events, request);
-        !earlier)
+    if (auto earlier = send_waiting_changes(account, *credential, &report, request); !earlier)
       return keep(std::move(earlier.error()));
     auto done = apply_change(command, *credential);
-    if (!done && keeps_change(done.error().kind)) return keep(std::move(done.error()));
+    if (!done && keeps_change(done.error().kind)) {
+      if (done.error().unanswered) note_unanswered(account.email, request);
+      return keep(std::move(done.error()));
+    }
     if (auto dropped = pending_.drop(request); !dropped) {
       base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
                       {{"error", dropped.error()}});
@@ -206,7 +223,8 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
             events.send({EngineEvent::Connected{request, c.account.email}});
             events.send(
                 {EngineEvent::FoldersListed{request, c.account.email, std::move(*folders)}});
-            (void)send_waiting_changes(c.account, *credential, request, kind, events);
+            if (auto sent = send_waiting_changes(c.account, *credential, &report); !sent)
+              unreachable = waits_for_server(sent.error().kind);
           },
           [&](EngineCommand::Refresh& c) {
             auto credential = credential_for(c.account);
@@ -215,7 +233,8 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
             if (!messages) return fail_with(messages.error());
             events.send(
                 {EngineEvent::Synced{c.folder, request, c.account.email, std::move(*messages)}});
-            (void)send_waiting_changes(c.account, *credential, request, kind, events);
+            if (auto sent = send_waiting_changes(c.account, *credential, &report); !sent)
+              unreachable = waits_for_server(sent.error().kind);
           },
           [&](EngineCommand::SetFlags& c) { change(c.account); },
           [&](EngineCommand::Move& c) { change(c.account); },
@@ -256,6 +275,67 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
           },
       },
       command.value);
+  // A send or a sign-in says nothing about the account's mailbox server.
+  if (kind == CommandKind::Send || kind == CommandKind::OAuthSignIn) return;
+  std::visit(
+      [&](const auto& c) {
+        if constexpr (requires { c.account; }) plan_retry(c.account, unreachable);
+      },
+      command.value);
+}
+
+void LiveBackend::note_unanswered(std::string_view account, const base::Uuid& request) {
+  if (auto saved = pending_.mark_unanswered(account, request); !saved) {
+    base::log::warn("mail::engine", "mail: could not save the changes waiting for a server",
+                    {{"error", saved.error()}});
+  }
+}
+
+void LiveBackend::plan_retry(const StoredConfig& account, bool unreachable) {
+  const auto oldest = pending_.first(account.email);
+  // A change still queued is sent by its own command, which plans again.
+  const bool waiting = oldest && !oldest->queued;
+  const auto it = std::ranges::find(retries_, account.email,
+                                    [](const Retry& retry) { return retry.account.email; });
+  if (!waiting || !unreachable) {
+    if (it != retries_.end()) retries_.erase(it);
+    return;
+  }
+  // A command that could not reach the server either keeps the pauses growing or starts them.
+  if (it != retries_.end()) {
+    it->account = account;
+    return;
+  }
+  retries_.push_back({account, 0, std::chrono::steady_clock::now() + settings_.change_retry});
+}
+
+std::optional<std::chrono::steady_clock::time_point> LiveBackend::retry_due() const {
+  std::optional<std::chrono::steady_clock::time_point> due;
+  for (const Retry& retry : retries_)
+    if (!due || retry.due < *due) due = retry.due;
+  return due;
+}
+
+void LiveBackend::retry() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = retries_.begin(); it != retries_.end();) {
+    if (it->due > now || cancel_->cancelled()) {
+      ++it;
+      continue;
+    }
+    ++it->tries;
+    bool again = false;
+    if (auto credential = resolve_credential(it->account, settings_.credentials)) {
+      auto sent = send_waiting_changes(it->account, *credential, nullptr);
+      again = !sent && waits_for_server(sent.error().kind) && it->tries < kChangeRetries;
+    }
+    if (!again) {
+      it = retries_.erase(it);
+      continue;
+    }
+    it->due = std::chrono::steady_clock::now() + settings_.change_retry * (1 << it->tries);
+    ++it;
+  }
 }
 
 }  // namespace mail::engine

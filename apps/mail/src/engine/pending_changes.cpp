@@ -50,19 +50,21 @@ std::expected<FolderRole, std::string> read_role(const base::json::Fields& field
 template <>
 struct base::json::Codec<mail::engine::PendingChange> {
   static Value write(const mail::engine::PendingChange& c) {
-    return ObjectWriter()
-        .field("account", c.account)
+    ObjectWriter out;
+    out.field("account", c.account)
         .field("command", std::string(mail::engine::kind_key(c.kind).value_or("")))
         .field("message_id", c.message.message_id.value_or(""))
         .field("folder", std::string(mail::folder_key(c.message.folder)))
         .field("read", c.message.read)
         .field("starred", c.message.starred)
-        .field("target", std::string(mail::folder_key(c.target)))
-        .done();
+        .field("target", std::string(mail::folder_key(c.target)));
+    // Only when set, so that a list without such a change reads as it always did.
+    if (c.unanswered) out.field("unanswered", true);
+    return out.done();
   }
   static std::expected<mail::engine::PendingChange, std::string> read(const Value& v) {
-    auto f = Fields::open(
-        v, {"account", "command", "message_id", "folder", "read", "starred", "target"});
+    auto f = Fields::open(v, {"account", "command", "message_id", "folder", "read", "starred",
+                              "target", "unanswered"});
     if (!f) return std::unexpected(f.error());
     mail::engine::PendingChange c;
     std::string command;
@@ -74,7 +76,8 @@ struct base::json::Codec<mail::engine::PendingChange> {
         !take(mail::engine::read_role(*f, "folder"), c.message.folder, error) ||
         !take(f->required<bool>("read"), c.message.read, error) ||
         !take(f->required<bool>("starred"), c.message.starred, error) ||
-        !take(mail::engine::read_role(*f, "target"), c.target, error)) {
+        !take(mail::engine::read_role(*f, "target"), c.target, error) ||
+        !take(f->or_default<bool>("unanswered", false), c.unanswered, error)) {
       return std::unexpected(error);
     }
     const auto kind = mail::engine::parse_kind(command);
@@ -90,7 +93,7 @@ namespace mail::engine {
 std::optional<PendingChange> pending_change_of(const EngineCommand& command) {
   const auto kept = [&](const StoredConfig& account, CommandKind kind, const MailMessage& message,
                         FolderRole target) {
-    PendingChange change{account.email, kind, {}, target, command.request(), false};
+    PendingChange change{account.email, kind, {}, target, false, command.request(), false};
     change.message.message_id = message.message_id;
     change.message.folder = message.folder;
     change.message.read = message.read;
@@ -161,6 +164,18 @@ std::expected<void, std::string> PendingChanges::drop(const base::Uuid& request)
   const auto it = std::ranges::find(changes_, request, &PendingChange::request);
   if (it == changes_.end()) return {};
   changes_.erase(it);
+  return save();
+}
+
+std::expected<void, std::string> PendingChanges::mark_unanswered(std::string_view account,
+                                                                 const base::Uuid& request) {
+  std::lock_guard lock(mutex_);
+  load();
+  // Changes read from the file have no request: the walk only ever tries the account's oldest.
+  const auto it = request.is_nil() ? std::ranges::find(changes_, account, &PendingChange::account)
+                                   : std::ranges::find(changes_, request, &PendingChange::request);
+  if (it == changes_.end() || it->unanswered) return {};
+  it->unanswered = true;
   return save();
 }
 

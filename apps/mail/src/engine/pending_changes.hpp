@@ -25,6 +25,8 @@ struct PendingChange {
   // What the command needs of the message: its Message-ID, folder, read and starred values.
   MailMessage message;
   FolderRole target = FolderRole::Inbox;  // Move only
+  // A try of it went out and its answer was lost: the server may have made it already.
+  bool unanswered = false;
   // Only while the process lives, never in the file: the command that made the change, and
   // whether that command is still queued, so that its own run sends it and nothing else does.
   base::Uuid request;
@@ -53,6 +55,9 @@ class PendingChanges {
   std::expected<void, std::string> drop_first(std::string_view account);
   // Drops the change `request` made, wherever it is.
   std::expected<void, std::string> drop(const base::Uuid& request);
+  // Marks the change `request` made (the account's oldest for none) as tried without an answer.
+  std::expected<void, std::string> mark_unanswered(std::string_view account,
+                                                   const base::Uuid& request);
   // The command `request` is taken from the queue: its change, if on the list as queued, is
   // now an ordinary waiting change. Gives whether it was.
   bool take(const base::Uuid& request);

@@ -204,6 +204,13 @@ StorePtr flag_change(bool add, mailimap_flag* flag, bool silent = false) {
                            : mailimap_store_att_flags_new_remove_flags(list)));
 }
 
+// The outcome of a command that makes a change: a connection that broke or timed out before the
+// answer leaves the change maybe made.
+MailResult<void> change_outcome(MailResult<void> outcome) {
+  if (!outcome && server_unreachable(outcome.error().kind)) outcome.error().unanswered = true;
+  return outcome;
+}
+
 // The message must carry an id the server can be searched for, before anything is sent.
 MailResult<void> check_locatable(const MailMessage& message) {
   if (!message.message_id || message.message_id->empty())
@@ -395,11 +402,11 @@ MailResult<void> push_message_flags(const StoredConfig& account, const MailCrede
   auto uid = find_message_uid(*session, message);
   if (!uid) return std::unexpected(uid.error());
   if (auto ok = uid_store(*session, *uid, flag_change(message.read, mailimap_flag_new_seen())); !ok)
-    return ok;
+    return change_outcome(std::move(ok));
   if (auto ok =
           uid_store(*session, *uid, flag_change(message.starred, mailimap_flag_new_flagged()));
       !ok)
-    return ok;
+    return change_outcome(std::move(ok));
   session->logout();
   return {};
 }
@@ -427,7 +434,7 @@ MailResult<void> move_message(const StoredConfig& account, const MailCredential&
   if (auto ok = session->check(mailimap_uid_move(session->raw(), set.get(), destination.c_str()),
                                "UID MOVE");
       !ok)
-    return ok;
+    return change_outcome(std::move(ok));
   session->logout();
   return {};
 }
@@ -464,7 +471,7 @@ MailResult<void> save_sent_copy(const StoredConfig& account, const MailCredentia
 
 MailResult<void> purge_message(const StoredConfig& account, const MailCredential& credential,
                                const MailMessage& message, const zelk_net::TlsConfig& tls,
-                               const ImapLimits& limits) {
+                               const ImapLimits& limits, EarlierTry earlier) {
   auto session = open_at_message_folder(account, credential, message, tls, limits);
   if (!session) return std::unexpected(session.error());
   // Without UIDPLUS only a plain EXPUNGE exists, which would also remove every other message
@@ -472,12 +479,19 @@ MailResult<void> purge_message(const StoredConfig& account, const MailCredential
   if (!session->has_capability("UIDPLUS"))
     return std::unexpected(other_failure(
         "server cannot safely expunge this message: the server does not support UIDPLUS"));
-  auto uid = find_message_uid(*session, message);
-  if (!uid) return std::unexpected(uid.error());
-  if (auto ok = uid_store(*session, *uid, flag_change(true, mailimap_flag_new_deleted(), true));
-      !ok)
-    return ok;
-  SetPtr set = uid_set({*uid});
+  auto found = locate_message_uid(*session, message);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found) {
+    // Gone from the folder it was purged in: what the unanswered try came to do.
+    if (earlier != EarlierTry::Unanswered)
+      return std::unexpected(other_failure("message not found on the server"));
+    session->logout();
+    return {};
+  }
+  const std::uint32_t uid = **found;
+  if (auto ok = uid_store(*session, uid, flag_change(true, mailimap_flag_new_deleted(), true)); !ok)
+    return change_outcome(std::move(ok));
+  SetPtr set = uid_set({uid});
   session->begin();
   const int code = mailimap_uid_expunge(session->raw(), set.get());
   if (auto ok = session->check(code, "UID EXPUNGE"); !ok) {
@@ -485,7 +499,7 @@ MailResult<void> purge_message(const StoredConfig& account, const MailCredential
     if (code != MAILIMAP_ERROR_STREAM && code != MAILIMAP_ERROR_PARSE)
       return std::unexpected(worded_failure(
           ok.error().kind, "server cannot safely expunge this message: " + ok.error().text));
-    return ok;
+    return change_outcome(std::move(ok));
   }
   session->logout();
   return {};

@@ -29,6 +29,9 @@ MailResult<std::vector<MailMessage>> sync_folder(const StoredConfig& account,
                                                  const zelk_net::TlsConfig& tls,
                                                  const ImapLimits& limits = {});
 
+// Each change below marks its failure unanswered when the connection broke or timed out after
+// the command that makes the change had gone out.
+
 // Sets \Seen and \Flagged on the server copy to the record's read and starred values.
 MailResult<void> push_message_flags(const StoredConfig& account, const MailCredential& credential,
                                     const MailMessage& message, const zelk_net::TlsConfig& tls,
@@ -40,10 +43,16 @@ MailResult<void> move_message(const StoredConfig& account, const MailCredential&
                               const MailMessage& message, FolderRole target,
                               const zelk_net::TlsConfig& tls, const ImapLimits& limits = {});
 
-// Deletes the server copy for good, expunging that one UID only.
+// Whether a change is tried again after a try whose command went out without an answer coming
+// back (a failure marked unanswered): the server may already have made it.
+enum class EarlierTry : std::uint8_t { None, Unanswered };
+
+// Deletes the server copy for good, expunging that one UID only. After an unanswered try, a
+// message no longer in its folder is the one that try deleted: done.
 MailResult<void> purge_message(const StoredConfig& account, const MailCredential& credential,
                                const MailMessage& message, const zelk_net::TlsConfig& tls,
-                               const ImapLimits& limits = {});
+                               const ImapLimits& limits = {},
+                               EarlierTry earlier = EarlierTry::None);
 
 // Files a delivered message in the Sent role's mailbox, marked \Seen, as the bytes given. An
 // account whose server has no such mailbox is a failure of its own.

@@ -16,6 +16,9 @@ namespace mail {
 struct MailFailure {
   FailureKind kind = FailureKind::Other;
   std::string text;
+  // The command that makes a change had gone out when the connection broke or timed out: the
+  // server may have made the change, only its answer was lost.
+  bool unanswered = false;
 };
 
 template <class T>
