@@ -200,6 +200,51 @@ TEST(MailStateMoveSelection, StepsAndClampsOverTheRows) {
   }
 }
 
+TEST(MailStateMoveSelection, MovesFromTheRowOfTheConversationHoldingAnOlderMember) {
+  struct Case {
+    const char* name;
+    FolderRole folder;
+    std::uint8_t selected;
+    std::int32_t step;
+    std::optional<std::size_t> row;  // of the selection before the step
+    std::uint8_t expected;
+  };
+  // Two conversations of the same subject, told apart by their replies. Inbox rows newest first:
+  // 5, 4 (the second week: 3-4), 2 (the first week: 1-2), 6. Starred rows: 4, 2.
+  const Case cases[] = {
+      {"older member of the lower one, down", FolderRole::Inbox, 1, 1, 2, 6},
+      {"older member of the lower one, up", FolderRole::Inbox, 1, -1, 2, 4},
+      {"older member of the upper one, down", FolderRole::Inbox, 3, 1, 1, 2},
+      {"older member of the upper one, up", FolderRole::Inbox, 3, -1, 1, 5},
+      {"a member outside the view goes by the newest row of what the reader shows",
+       FolderRole::Starred, 3, 1, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MailState state = state_of({
+        {.n = 6, .date = 0, .subject = "Minutes"},
+        {.n = 1, .date = 1, .message_id = "<w1@x>", .subject = "Weekly report"},
+        {.n = 2,
+         .date = 2,
+         .in_reply_to = "<w1@x>",
+         .subject = "Re: Weekly report",
+         .starred = true},
+        {.n = 3, .date = 3, .message_id = "<w2@x>", .subject = "Weekly report"},
+        {.n = 4,
+         .date = 4,
+         .in_reply_to = "<w2@x>",
+         .subject = "Re: Weekly report",
+         .starred = true},
+        {.n = 5, .date = 5, .subject = "Lunch"},
+    });
+    state.folder = c.folder;
+    state.selected = id(c.selected);
+    EXPECT_EQ(state.selected_row(), c.row);
+    state.move_selection(c.step);
+    EXPECT_EQ(state.selected, id(c.expected));
+  }
+}
+
 TEST(MailStateConversation, SameSubjectAndFolderOldestFirstEqualDatesInInsertionOrder) {
   MailState state = state_of({
       {.n = 9, .date = 7, .subject = "Re: Budget"},
@@ -217,6 +262,51 @@ TEST(MailStateConversation, SameSubjectAndFolderOldestFirstEqualDatesInInsertion
   EXPECT_EQ(ids, (std::vector{id(9), id(3), id(7)}));
   state.selected = id(42);
   EXPECT_TRUE(state.selected_conversation().empty());
+}
+
+TEST(MailStateConversation, SameSubjectConversationsTheListKeepsApartAreReadApart) {
+  struct Case {
+    const char* name;
+    FolderRole folder;
+    const char* query;
+    std::uint8_t selected;
+    std::vector<std::uint8_t> shown;
+  };
+  const Case cases[] = {
+      {"the first week's row", FolderRole::Inbox, "", 2, {1, 2}},
+      {"the second week's row", FolderRole::Inbox, "", 4, {3, 4}},
+      {"an older member of the second week", FolderRole::Inbox, "", 3, {3, 4}},
+      {"a message no reply ties to others is read with the others of its subject",
+       FolderRole::Inbox,
+       "",
+       5,
+       {5, 6}},
+      {"a search groups by subject", FolderRole::Inbox, "report", 2, {1, 2, 3, 4, 5, 6}},
+      {"the Starred view groups by subject", FolderRole::Starred, "", 2, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MailState state = state_of({
+        {.n = 1, .date = 1, .message_id = "<w1@x>", .subject = "Weekly report"},
+        {.n = 2,
+         .date = 2,
+         .in_reply_to = "<w1@x>",
+         .subject = "Re: Weekly report",
+         .starred = true},
+        {.n = 3, .date = 3, .message_id = "<w2@x>", .subject = "Weekly report"},
+        {.n = 4, .date = 4, .in_reply_to = "<w2@x>", .subject = "Re: Weekly report"},
+        {.n = 5, .date = 5, .subject = "Weekly report"},
+        {.n = 6, .date = 6, .subject = "Re: Weekly report"},
+    });
+    state.folder = c.folder;
+    state.search_query = c.query;
+    state.selected = id(c.selected);
+    std::vector<base::Uuid> shown;
+    for (const mail::MailMessage* m : state.selected_conversation()) shown.push_back(m->id);
+    std::vector<base::Uuid> expected;
+    for (const std::uint8_t n : c.shown) expected.push_back(id(n));
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 // What the list and the reader show, read from a state without kept views: a new state over a

@@ -200,18 +200,27 @@ TEST(ListPaint, TheSelectedRowIsHighlightedOnlyInTheWideLayoutOutsideBulkMode) {
     const char* name;
     bool narrow;
     bool bulk;
+    bool older_member;  // selected in the reader instead of the row's own message
     bool highlighted;
   };
   const std::vector<Case> cases = {
-      {"wide", false, false, true},
-      {"narrow", true, false, false},
-      {"bulk mode, selection empty", false, true, false},
+      {"wide", false, false, false, true},
+      {"wide, an older message of the conversation", false, false, true, true},
+      {"narrow", true, false, false, false},
+      {"bulk mode, selection empty", false, true, false, false},
   };
   for (const Case& c : cases) {
     Panes p;
     p.write([&](MailState& s) {
       s.narrow_layout = c.narrow;
       s.bulk_mode = c.bulk;
+      if (c.older_member) {
+        const auto& threads = s.folder_conversations();
+        const auto longer = std::ranges::find_if(
+            threads, [](const mail::MailThread& t) { return t.ids.size() > 1; });
+        ASSERT_NE(longer, threads.end());
+        s.selected = longer->ids.front();
+      }
     });
     const auto scene = p.paint(p.list);
     const auto fills = scene.ops_of(RecordedOp::Kind::FillRect);

@@ -5,6 +5,7 @@
 // painted, hit and described at the one place. Positions are in window coordinates with the
 // scroll applied.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,8 +43,9 @@ struct ListLayout {
   double title_left = 0;
   double top = 0;  // of the rows' area, under the header and the batch bar
   double scroll = 0;
-  std::size_t row_count = 0;           // of the whole list, shown or not
-  std::vector<ListBatchButton> batch;  // in bulk mode
+  std::size_t row_count = 0;                // of the whole list, shown or not
+  std::optional<std::size_t> selected_row;  // the row of the selection, shown or not
+  std::vector<ListBatchButton> batch;       // in bulk mode
   std::vector<ListRow> rows;
 };
 

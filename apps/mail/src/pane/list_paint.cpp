@@ -212,7 +212,7 @@ void Pane::paint_list_rows(zelk_ui::Scene& scene, const zelk_ui::Affine& t,
     const double y1 = row.bottom;
     const double y0 = row.top;
     const std::size_t count = row.count;
-    const bool selected = s.selected == row.id && !s.narrow_layout && !s.bulk_mode;
+    const bool selected = layout.selected_row == row.index && !s.narrow_layout && !s.bulk_mode;
     const bool in_bulk = std::ranges::find(s.bulk_selection, row.id) != s.bulk_selection.end();
     const bool hovered = row.hit.contains(s.pointer);
     const double dx = drag_ && drag_->id == row.id ? drag_->dx : 0;

@@ -159,6 +159,7 @@ AccessNode Pane::list_access(const MailState& s) const {
       list.set_description(fmt::format("No messages in {}", folder));
     }
   }
+  const std::optional<std::size_t> selected_row = s.selected_row();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MailMessage* m = s.store().get(rows[i].id);
     if (m == nullptr) continue;
@@ -167,7 +168,7 @@ AccessNode Pane::list_access(const MailState& s) const {
                                               : fmt::format("{}: {}", m->from.label(), m->subject));
     AccessStates st = focusable();
     st.selected = s.bulk_mode ? std::ranges::find(s.bulk_selection, m->id) != s.bulk_selection.end()
-                              : s.selected == m->id;
+                              : selected_row == i;
     AccessNode item = AccessNode(AccessRole::ListItem, std::move(label))
                           .with_semantic_id("mail.message:" + m->id.to_string())
                           .with_position(i + 1, rows.size())

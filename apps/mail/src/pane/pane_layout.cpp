@@ -81,16 +81,12 @@ void Pane::follow_selection(const MailState& s, std::size_t row_count) {
   // after that the user's scrolling wins.
   if (s.selected != followed_selection_) {
     followed_selection_ = s.selected;
-    if (s.selected) {
-      const auto& rows = s.list_rows();
-      const auto it = std::ranges::find(rows, *s.selected, &MessageRow::id);
-      if (it != rows.end()) {
-        const double row_top = static_cast<double>(it - rows.begin()) * row_h;
-        if (row_top < list_scroll_) {
-          list_scroll_ = row_top;
-        } else if (row_top + row_h > list_scroll_ + visible) {
-          list_scroll_ = row_top + row_h - visible;
-        }
+    if (const std::optional<std::size_t> row = s.selected_row()) {
+      const double row_top = static_cast<double>(*row) * row_h;
+      if (row_top < list_scroll_) {
+        list_scroll_ = row_top;
+      } else if (row_top + row_h > list_scroll_ + visible) {
+        list_scroll_ = row_top + row_h - visible;
       }
     }
   }
@@ -120,6 +116,7 @@ void Pane::layout_list(const MailState& s) {
   follow_selection(s, rows.size());
   l.scroll = list_scroll_;
   l.row_count = rows.size();
+  l.selected_row = s.selected_row();
   // Only the rows that show are placed; a row partly under the header answers only below it.
   const auto first = static_cast<std::size_t>(std::max(0.0, std::floor(l.scroll / m.row_height)));
   double y = l.top + static_cast<double>(first) * m.row_height - l.scroll;

@@ -111,7 +111,8 @@ class MailState {
   const std::vector<MailThread>& folder_conversations() const;
   const std::vector<MessageRow>& list_rows() const;
   // What the reader shows for the selection: the loaded messages with its thread subject and
-  // folder, oldest first; equal dates keep insertion order.
+  // folder, oldest first; equal dates keep insertion order. In the list of its own folder, those
+  // of the selection's row when replies tie it to others; else those that stand alone too.
   std::vector<const MailMessage*> selected_conversation() const;
 
   // Selection, preview and folders. The bool results say whether the message was loaded.
@@ -122,6 +123,10 @@ class MailState {
   void reveal_folder(FolderRole role);
   void select_first_thread();
   void move_selection(std::int32_t step);
+  // The list row the selection belongs to: its own row, else the row of the conversation that
+  // holds it (an older member, opened from a search or passed by a newer reply); none when no
+  // row holds it.
+  std::optional<std::size_t> selected_row() const;
 
   // Bulk selection and accounts.
   // Enters bulk mode (the search field gives up its focus) or leaves it (the selection empties).
@@ -175,9 +180,12 @@ class MailState {
     FolderRole folder = FolderRole::Inbox;
     std::string query;
     std::vector<MessageRow> rows;
-    std::vector<std::string> subjects;  // each row's thread subject, filled when first needed
+    // Each row's message and, for conversation rows, each member of its conversation, with the
+    // row's index; filled when first needed.
+    std::unordered_map<base::Uuid, std::size_t> row_of;
   };
   const RowsCache& rows_cache() const;
+  std::optional<std::size_t> row_holding(const base::Uuid& id) const;
   bool conversations_still_hold(const ThreadsCache& cache) const;
 
   MailStore store_;

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "records/subject.hpp"
 #include "records/text_trim.hpp"
 #include "state/mail_state.hpp"
 
@@ -79,7 +78,20 @@ const std::vector<MessageRow>& MailState::list_rows() const {
 std::vector<const MailMessage*> MailState::selected_conversation() const {
   const MailMessage* chosen = selected ? store_.get(*selected) : nullptr;
   if (chosen == nullptr) return {};
-  return conversations_.members_like(store_, *chosen);
+  std::vector<const MailMessage*> members = conversations_.members_like(store_, *chosen);
+  // The list of the message's own folder keeps conversations of one subject apart by their
+  // replies, and the reader shows the one of the selection's row. Messages that no reply ties
+  // to another stay gathered by their subject.
+  if (chosen->folder != folder || !trim_text(search_query).empty()) return members;
+  const std::optional<std::size_t> row = row_holding(chosen->id);
+  if (!row) return members;
+  const std::vector<MessageRow>& rows = rows_cache_->rows;
+  const auto loose = [&](std::optional<std::size_t> at) { return !at || rows[*at].count <= 1; };
+  std::erase_if(members, [&](const MailMessage* member) {
+    const std::optional<std::size_t> other = row_holding(member->id);
+    return other != row && !(loose(row) && loose(other));
+  });
+  return members;
 }
 
 void MailState::select_first_thread() {
@@ -92,34 +104,50 @@ void MailState::select_first_thread() {
   changed = true;
 }
 
-void MailState::move_selection(std::int32_t step) {
+std::optional<std::size_t> MailState::row_holding(const base::Uuid& id) const {
   const RowsCache& cache = rows_cache();
-  const std::vector<MessageRow>& rows = cache.rows;
-  if (rows.empty()) return;
-  std::size_t current = 0;
-  if (selected) {
-    const auto exact = std::ranges::find(rows, *selected, &MessageRow::id);
-    if (exact != rows.end()) {
-      current = static_cast<std::size_t>(exact - rows.begin());
-    } else if (const MailMessage* chosen = store_.get(*selected)) {
-      // A selected message that is not a row's own (an older member of a conversation) moves
-      // from its conversation's row.
-      if (cache.subjects.empty()) {
-        rows_cache_->subjects.reserve(rows.size());
-        for (const MessageRow& row : rows) {
-          const MailMessage* message = store_.get(row.id);
-          rows_cache_->subjects.push_back(message ? thread_subject(*message) : std::string());
-        }
-      }
-      const std::string subject = thread_subject(*chosen);
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (store_.get(rows[i].id) != nullptr && cache.subjects[i] == subject) {
-          current = i;
-          break;
-        }
+  if (cache.row_of.empty() && !cache.rows.empty()) {
+    std::unordered_map<base::Uuid, std::size_t>& row_of = rows_cache_->row_of;
+    if (cache.threads_version == 0) {  // search rows: single messages
+      row_of.reserve(cache.rows.size());
+      for (std::size_t i = 0; i < cache.rows.size(); ++i) row_of.emplace(cache.rows[i].id, i);
+    } else {
+      // The rows are the kept conversations that have members, in their order.
+      std::size_t members = 0;
+      for (const MailThread& thread : threads_cache_->threads) members += thread.ids.size();
+      row_of.reserve(members);
+      std::size_t row = 0;
+      for (const MailThread& thread : threads_cache_->threads) {
+        if (thread.ids.empty()) continue;
+        for (const base::Uuid& member : thread.ids) row_of.emplace(member, row);
+        ++row;
       }
     }
   }
+  const auto found = cache.row_of.find(id);
+  if (found == cache.row_of.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::size_t> MailState::selected_row() const {
+  if (!selected) return std::nullopt;
+  if (const auto row = row_holding(*selected)) return row;
+  // A message outside the rows' conversations (a search shows single messages; the Starred view
+  // only the starred members) belongs to the row of the newest member of what the reader shows
+  // with it that has one.
+  const MailMessage* chosen = store_.get(*selected);
+  if (chosen == nullptr) return std::nullopt;
+  const std::vector<const MailMessage*> members = conversations_.members_like(store_, *chosen);
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    if (const auto row = row_holding((*it)->id)) return row;
+  }
+  return std::nullopt;
+}
+
+void MailState::move_selection(std::int32_t step) {
+  const std::vector<MessageRow>& rows = list_rows();
+  if (rows.empty()) return;
+  const std::size_t current = selected_row().value_or(0);
   const auto last = static_cast<std::int64_t>(rows.size()) - 1;
   const std::int64_t target =
       std::clamp(static_cast<std::int64_t>(current) + step, std::int64_t{0}, last);
