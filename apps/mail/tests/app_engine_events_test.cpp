@@ -87,6 +87,43 @@ TEST_F(EngineEventsTest, SyncedMessagesLandAndTheNewestIsSelected) {
   EXPECT_TRUE(mail::doc::is_message_present(a.doc, id(1).to_string()));
 }
 
+// A reply synced into the open conversation takes its row; the selection goes with the row when
+// it was the row's message, so Reply answers the message the reader shows in full.
+TEST_F(EngineEventsTest, AReplySyncedIntoTheOpenConversationTakesTheSelectionAlong) {
+  struct Case {
+    const char* name;
+    std::uint8_t selected;
+    Msg arriving;
+    std::uint8_t expected;
+  };
+  const Case cases[] = {
+      {"a newer reply to the open conversation", 2,
+       Msg{.n = 4, .date = 400, .in_reply_to = "<b@x>", .subject = "Re: Plan"}, 4},
+      {"a new conversation", 2, Msg{.n = 4, .date = 400, .subject = "Other"}, 2},
+      {"an older member stays chosen", 1,
+       Msg{.n = 4, .date = 400, .in_reply_to = "<b@x>", .subject = "Re: Plan"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_fixture::App app = started(make_app(state_fixture::state_of({}, kMe)));
+    app.write([&](mail::MailState& s) {
+      s.store().upsert(Msg{.n = 1, .date = 100, .message_id = "<a@x>", .subject = "Plan"}.build());
+      s.store().upsert(Msg{
+          .n = 2, .date = 200, .message_id = "<b@x>", .in_reply_to = "<a@x>", .subject = "Re: Plan"}
+                           .build());
+      s.store().upsert(Msg{.n = 3, .date = 150, .subject = "Lunch"}.build());
+      s.selected = id(c.selected);
+    });
+    const auto key = app->send_engine_command(
+        EngineCommand::refresh(state_fixture::account(kMe), mail::FolderRole::Inbox));
+    ASSERT_TRUE(key);
+    app.answer(EngineEvent::Synced{mail::FolderRole::Inbox, *key, kMe, {c.arriving.build()}});
+    app.frame();
+    EXPECT_EQ(app->state().read([](const mail::MailState& s) { return s.selected; }),
+              id(c.expected));
+  }
+}
+
 TEST_F(EngineEventsTest, AnEmptySyncSaysTheFolderIsUpToDate) {
   const base::Uuid key = refresh();
   a.answer(EngineEvent::Synced{mail::FolderRole::Inbox, key, kMe, {}});

@@ -363,6 +363,45 @@ TEST(PaneScroll, OpeningALongConversationStartsAtItsNewestMessage) {
   EXPECT_NE(p.paint(p.reader).find_text("Topic"), nullptr);
 }
 
+// A reply that arrives while the user reads further up takes the selection along (see the
+// engine events) without moving the reader.
+TEST(PaneScroll, AReplyThatTakesTheSelectionAlongKeepsTheReadersPlace) {
+  mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
+  mail::MailStore store{mail::current_account_config(accounts)};
+  base::Uuid newest;
+  for (int i = 0; i < 20; ++i) {
+    mail::MailMessage m;
+    m.id = base::Uuid::new_v4();
+    m.from = mail::Contact::make("Writer " + std::to_string(i), "w@example.test");
+    m.subject = i == 0 ? "Topic" : "Re: Topic";
+    m.text_body = "Body of message " + std::to_string(i);
+    m.date = 1'000 + i;
+    m.read = true;
+    newest = m.id;
+    store.upsert(std::move(m));
+  }
+  MailState s(std::move(accounts), std::move(store), nullptr);
+  s.selected = newest;
+  Panes p(std::move(s));
+  (void)p.paint(p.reader);
+  p.wheel(p.reader, {900, 400}, 3);
+  const double place = p.reader.reader_scroll();
+  ASSERT_GT(place, 0);
+  ASSERT_LT(place, p.reader.max_reader_scroll());
+  p.write([](MailState& state) {
+    mail::MailMessage reply;
+    reply.id = base::Uuid::new_v4();
+    reply.from = mail::Contact::make("Writer 20", "w@example.test");
+    reply.subject = "Re: Topic";
+    reply.text_body = "Body of message 20";
+    reply.date = 1'020;
+    state.store().upsert(reply);
+    state.selected = reply.id;
+  });
+  (void)p.paint(p.reader);
+  EXPECT_EQ(p.reader.reader_scroll(), place);
+}
+
 // The newest message of an HTML conversation is shown below the older ones, which do not scroll:
 // however long the conversation, the older messages nearest it give way to its header and body.
 TEST(PaneScroll, ALongConversationShowsItsNewestHtmlMessage) {

@@ -68,10 +68,19 @@ void EngineEventApplier::apply(const EngineEvent& event) {
                        {{"request_id", request.to_string()}});
       return;
     }
+    // A selection that is the message its row stands for follows a newer reply into that row,
+    // so the reader's commands act on the message it shows in full.
+    const std::optional<std::size_t> own_row = state.selected_row();
+    const bool row_message = own_row && state.list_rows()[*own_row].id == state.selected;
     for (const MailMessage& message : synced->messages) {
       state.seed_backlog.seed_now(doc, state.store(), message.id);
       doc::seed_message_flags(doc, message);
       state.store().upsert(message);
+    }
+    if (row_message) {
+      if (const std::optional<std::size_t> row = state.selected_row()) {
+        state.selected = state.list_rows()[*row].id;
+      }
     }
     state.folder_loads.loaded(synced->folder);
     if (synced->folder == state.folder && !state.selected) {

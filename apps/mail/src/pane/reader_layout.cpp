@@ -42,9 +42,17 @@ void Pane::lay_out_reader(zelk_ui::TextRenderer& text, const zelk_ui::Theme& the
   }
   out.conversation = s.selected_conversation();
   if (s.selected != reader_selection_) {
+    // A selection moved within the conversation shown (a newer reply took its row) keeps the
+    // place the user scrolled to.
+    const bool same_conversation =
+        reader_selection_ && std::ranges::any_of(out.conversation, [&](const MailMessage* m) {
+          return m->id == *reader_selection_;
+        });
     reader_selection_ = s.selected;
-    reader_scroll_ = 0;
-    reader_jump_to_newest_ = true;
+    if (!same_conversation) {
+      reader_scroll_ = 0;
+      reader_jump_to_newest_ = true;
+    }
   }
   if (theme.text_scale > 1.25f) {
     out.view = ReaderLayout::View::LargeText;
