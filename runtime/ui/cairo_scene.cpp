@@ -28,8 +28,13 @@ void rounded_rect_path(cairo_t* cr, const Rect& r, double radius) {
 }
 
 CairoScene::CairoScene(Size logical, double scale, std::filesystem::path icon_theme)
-    : width_(std::max(1, static_cast<int>(std::ceil(logical.width * usable_scale(scale))))),
-      height_(std::max(1, static_cast<int>(std::ceil(logical.height * usable_scale(scale))))),
+    : CairoScene(PixelSize{static_cast<int>(std::ceil(logical.width * usable_scale(scale))),
+                           static_cast<int>(std::ceil(logical.height * usable_scale(scale)))},
+                 scale, std::move(icon_theme)) {}
+
+CairoScene::CairoScene(PixelSize pixels, double scale, std::filesystem::path icon_theme)
+    : width_(std::max(1, pixels.width)),
+      height_(std::max(1, pixels.height)),
       scale_(usable_scale(scale)),
       icons_(std::move(icon_theme)) {
   surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_));

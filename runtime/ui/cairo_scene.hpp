@@ -21,10 +21,19 @@
 
 namespace zelk_ui {
 
+// A size in device pixels.
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+};
+
 class CairoScene final : public Scene {
  public:
   // `logical` is the window size in logical pixels; the image is `logical` x `scale`, rounded up.
   CairoScene(Size logical, double scale, std::filesystem::path icon_theme = kDefaultIconTheme);
+  // An image of exactly `pixels`, as a window of that many pixels shows it: its size divided by
+  // the scale need not come back to a whole number of pixels when multiplied again.
+  CairoScene(PixelSize pixels, double scale, std::filesystem::path icon_theme = kDefaultIconTheme);
   ~CairoScene() override = default;
   CairoScene(const CairoScene&) = delete;
   CairoScene& operator=(const CairoScene&) = delete;

@@ -398,11 +398,13 @@ TEST_F(MailWindow, OpensAtTheDesktopsScaleUnlessTheCommandLineGivesOne) {
       ::unsetenv("GDK_SCALE");
     std::vector<std::string> args = {"--scene", "setup"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    x_->watch_maps();
     const XWindow window = open(args);
     ASSERT_NE(window, 0u);
     const mail::testing::Image shown = x_->settled(window, kPatienceSeconds);
     EXPECT_EQ(shown.width, c.width);
     EXPECT_EQ(shown.height, c.height);
+    EXPECT_EQ(x_->maps_seen(), 1) << "the window was shown more than once";
     ASSERT_EQ(close(window), 0);
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "base/atomic_file.hpp"
@@ -75,6 +76,18 @@ struct WindowPlace {
   int h = 0;
 };
 
+// Window coordinates or pixels for `logical` pixels at `per_unit` of them each, as the window is
+// sized and as the first frame, painted before the window is open, expects it to be sized.
+int whole_units(double logical, double per_unit) {
+  return std::max(1, static_cast<int>(std::lround(logical * per_unit)));
+}
+
+// The video driver SDL will start is X11's (it prefers X11 when more than one is possible).
+bool x11_video_driver() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver == nullptr || *driver == '\0' || std::string_view(driver) == "x11";
+}
+
 // The window is centred on its display and no larger than the part of it that panels leave free:
 // a window taller than the screen would hide its own title bar.
 WindowPlace place_window(int display, int w, int h) {
@@ -99,7 +112,7 @@ class SdlHost {
   std::expected<int, std::string> run();
 
  private:
-  std::jthread paint_first_frame(Size logical, double scale);
+  std::jthread paint_first_frame(Size logical);
   std::expected<void, std::string> open(Size logical);
   void choose_scale(std::optional<Size> keep_logical);
   void fit_window(Size logical, bool centre);
@@ -129,6 +142,7 @@ class SdlHost {
   Instant next_frame_ = Clock::now();  // animation frames come at most once a frame interval
   double pointer_ratio_ = 1.0;         // physical pixels per window coordinate
   double scale_ = 1.0;                 // physical pixels per logical pixel
+  PixelSize pixels_;                   // the window's drawable, which each frame fills exactly
   Size min_logical_ = kMinWindow;      // the window is never made smaller than this
   bool running_ = true;
   bool exposed_ = true;
@@ -137,12 +151,16 @@ class SdlHost {
 
 // Fonts, shaping and icons make the first paint slow, and starting the video system (the input
 // method reads its compose tables) is slow too: the first frame is painted on a worker meanwhile,
-// at the size and scale the window is asked for. The host touches nothing of the frame loop until
-// the worker is joined; a window that opens at another size or scale is painted again.
-std::jthread SdlHost::paint_first_frame(Size logical, double scale) {
+// at the scale already chosen and the pixel size the window will be given, laid out as the window
+// will lay it out. The host touches nothing of the frame loop until the worker is joined; a window
+// that opens at another size or scale (a screen too small, a backend's own ratio) is painted again.
+std::jthread SdlHost::paint_first_frame(Size logical) {
+  const double scale = scale_;
   return base::spawn_joinable("first-frame", [this, logical, scale] {
     text_ = std::make_unique<PangoTextRenderer>();
-    scene_ = std::make_unique<CairoScene>(logical, scale);
+    const PixelSize pixels{whole_units(logical.width, scale), whole_units(logical.height, scale)};
+    loop().resize(Size{pixels.width / scale, pixels.height / scale}, scale);
+    scene_ = std::make_unique<CairoScene>(pixels, scale);
     loop().frame(*scene_, *text_, Clock::now());
   });
 }
@@ -208,9 +226,7 @@ void SdlHost::choose_scale(std::optional<Size> keep_logical) {
 // or full-screen window keeps the size the window manager gave it.
 void SdlHost::fit_window(Size logical, bool centre) {
   const double per_coordinate = scale_ / pointer_ratio_;
-  const auto coordinates = [&](double v) {
-    return std::max(1, static_cast<int>(std::lround(v * per_coordinate)));
-  };
+  const auto coordinates = [&](double v) { return whole_units(v, per_coordinate); };
   SDL_SetWindowMinimumSize(window_.get(), coordinates(min_logical_.width),
                            coordinates(min_logical_.height));
   if ((SDL_GetWindowFlags(window_.get()) &
@@ -247,17 +263,17 @@ void SdlHost::update_scale() {
     pointer_ratio_ = ratio;
     choose_scale(logical);
   }
+  pixels_ = {pw, ph};
   loop().resize(Size{pw / scale_, ph / scale_}, scale_);
 }
 
 void SdlHost::draw() {
-  const Size logical = loop().window();
+  // The window's pixels, not its logical size times the scale rounded up: at a fractional scale
+  // that can come out a pixel wider or taller than the window.
   const double scale = loop().scale();
-  const int pw = static_cast<int>(std::ceil(logical.width * scale));
-  const int ph = static_cast<int>(std::ceil(logical.height * scale));
-  if (!scene_ || scene_->pixel_width() != pw || scene_->pixel_height() != ph ||
-      scene_->scale() != scale) {
-    scene_ = std::make_unique<CairoScene>(logical, scale);
+  if (!scene_ || scene_->pixel_width() != pixels_.width ||
+      scene_->pixel_height() != pixels_.height || scene_->scale() != scale) {
+    scene_ = std::make_unique<CairoScene>(pixels_, scale);
   }
   loop().frame(*scene_, *text_, Clock::now());
   if (session_.app.take_title_change())
@@ -421,16 +437,20 @@ void SdlHost::run_command(const launch::ScriptCommand& command) {
 }
 
 std::expected<int, std::string> SdlHost::run() {
+  log_x_errors_instead_of_exiting();
   const Size logical = loop().window();
-  // The command line or the environment may already tell the scale; the desktop's resources are
-  // read once the display is open.
+  // The command line, the environment or the desktop's resources (a short connection of its own
+  // reads them long before the video system is up) tell the scale the window will have, so its
+  // first frame is painted once, at that scale. Refusals are told when the window's is chosen.
   launch::ScaleInputs early;
   early.option = options_.scale;
   if (const char* gdk_scale = std::getenv("GDK_SCALE"); gdk_scale != nullptr)
     early.gdk_scale = gdk_scale;
+  std::optional<std::string> resources;
+  if (!options_.scale && x11_video_driver()) resources = read_display_resources();
+  if (resources) early.resources = *resources;
   scale_ = launch::choose_scale(early).scale;
-  std::jthread first_frame = paint_first_frame(logical, scale_);
-  log_x_errors_instead_of_exiting();
+  std::jthread first_frame = paint_first_frame(logical);
   SdlVideo video;
   if (!video.ok)
     return std::unexpected(fmt::format("cannot start the video system: {}", SDL_GetError()));

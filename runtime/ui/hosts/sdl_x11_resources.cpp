@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <cstdlib>
+
 #include "base/c_handle.hpp"
 
 namespace zelk_ui::hosts {
@@ -16,7 +18,31 @@ void free_x(unsigned char* data) {
   XFree(data);
 }
 
+void close_display(Display* display) {
+  XCloseDisplay(display);
+}
+
+std::optional<std::string> read_root_resources(Display* display, Window root, Atom atom) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* raw = nullptr;
+  const int status = XGetWindowProperty(display, root, atom, 0, kMaxResourceWords, False, XA_STRING,
+                                        &type, &format, &items, &after, &raw);
+  const base::CHandle<unsigned char, free_x> data(raw);
+  if (status != Success || !data || type != XA_STRING || format != 8) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(data.get()), items);
+}
+
 }  // namespace
+
+std::optional<std::string> read_display_resources() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return std::nullopt;
+  const base::CHandle<Display, close_display> display(XOpenDisplay(name));
+  if (!display) return std::nullopt;
+  return read_root_resources(display.get(), DefaultRootWindow(display.get()), XA_RESOURCE_MANAGER);
+}
 
 X11Resources::X11Resources(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -37,15 +63,7 @@ X11Resources::X11Resources(SDL_Window* window) {
 
 std::optional<std::string> X11Resources::read() const {
   if (display_ == nullptr) return std::nullopt;
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* raw = nullptr;
-  const int status = XGetWindowProperty(display_, root_, atom_, 0, kMaxResourceWords, False,
-                                        XA_STRING, &type, &format, &items, &after, &raw);
-  const base::CHandle<unsigned char, free_x> data(raw);
-  if (status != Success || !data || type != XA_STRING || format != 8) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(data.get()), items);
+  return read_root_resources(display_, root_, atom_);
 }
 
 bool X11Resources::changed(const SDL_Event& e) const {

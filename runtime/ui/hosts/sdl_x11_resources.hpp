@@ -10,6 +10,10 @@ struct _XDisplay;
 
 namespace zelk_ui::hosts {
 
+// The same text as X11Resources::read, asked of the X server that DISPLAY names over a short
+// connection of its own, before the video system is up; none when there is no server to ask.
+std::optional<std::string> read_display_resources();
+
 class X11Resources {
  public:
   // Watches the root window of `window`'s display when it is an X11 window (nothing otherwise).

@@ -20,6 +20,7 @@ void ProbeWidget::sync(zelk_document::Document&, const SyncContext&) {
 }
 
 NodeId ProbeWidget::build_layout(LayoutTree& tree, const Theme&) {
+  layout_scale_ = tree.scale();
   NodeId node = tree.new_leaf(NodeStyle{Dimension::percent(100), Dimension::percent(100)});
   tree.register_widget(node, this);
   return node;
@@ -35,6 +36,7 @@ void ProbeWidget::apply_layout(const LayoutTree& tree, NodeId node, double ox, d
 void ProbeWidget::draw(Scene& scene, const Affine& t, TextRenderer& text, const Theme& theme,
                        DrawContext& cx) {
   ++log_.draws;
+  log_.draw_scales.push_back(layout_scale_);
   if (wakeup_ && cx.now >= *wakeup_) wakeup_.reset();
   const Rect b = bounds_;
   const double side = std::min(260.0, b.width() / 4);

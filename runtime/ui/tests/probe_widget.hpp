@@ -17,6 +17,7 @@ struct ProbeLog {
   int syncs = 0;
   int layouts = 0;
   int draws = 0;
+  std::vector<double> draw_scales;  // the scale each drawn frame was laid out at
 };
 
 class ProbeWidget final : public Widget {
@@ -49,6 +50,7 @@ class ProbeWidget final : public Widget {
   ProbeLog& log_;
   int rows_;
   Rect bounds_;
+  double layout_scale_ = 0;
   Point pointer_;
   bool bulk_ = false;
   bool dirty_ = true;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "base/atomic_file.hpp"
 #include "launch_fixture.hpp"
@@ -70,6 +72,60 @@ TEST(SdlHost, OpensPaintsAndQuitsOnRequestShowingTheHeadlessFrame) {
   for (std::size_t i = 0; i < headless.rows.size(); ++i)
     differing += headless.rows[i] != window.rows[i] ? 1u : 0u;
   EXPECT_EQ(differing, 0u);
+}
+
+// The desktop's scale, whether GDK_SCALE or Xft.dpi tells it, is known before the window opens: the
+// first frame is laid out and painted once, at that scale and at the window's size in pixels, even
+// where that size divided by the scale is no whole number of logical pixels.
+TEST(SdlHost, PaintsItsFirstFrameOnceAtTheScaleTheWindowShows) {
+  testing::Xvfb server;
+  if (!server.display()) GTEST_SKIP() << "Xvfb is not available";
+  test_support::ScopedEnv display("DISPLAY", server.display()->c_str());
+  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  test_support::ScopedEnv keep_gdk_scale("GDK_SCALE", nullptr);
+  // The pointer rests outside every centred window, so no hover paints a frame of its own.
+  server.move_pointer(0, 0);
+  test_support::TempDir dir;
+  const auto png = dir.path() / "window.png";
+  const auto script = dir.path() / "script.txt";
+  ASSERT_TRUE(base::write_file_atomically(script, "png " + png.string() + "\nquit\n"));
+  struct Case {
+    const char* name;
+    std::optional<std::string> resources;
+    const char* gdk_scale;
+    std::vector<std::string> args;
+    double scale;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, nullptr, {}, 1.0, 320, 200},
+      {"Xft.dpi 192", "Xft.dpi:\t192\n", nullptr, {}, 2.0, 640, 400},
+      {"GDK_SCALE 2", {}, "2", {}, 2.0, 640, 400},
+      {"Xft.dpi 168", "Xft.dpi:\t168\n", nullptr, {}, 1.75, 560, 350},
+      {"Xft.dpi 100, a fraction of a pixel off",
+       "Xft.dpi:\t100\n",
+       nullptr,
+       {},
+       100.0 / 96,
+       333,
+       208},
+      {"--scale 1.2 over Xft.dpi", "Xft.dpi:\t192\n", nullptr, {"--scale", "1.2"}, 1.2, 384, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.set_resources(c.resources);
+    test_support::ScopedEnv gdk_scale("GDK_SCALE", c.gdk_scale);
+    std::vector<std::string> args = {"--scene", "small", "--script", script.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testing::ProbeLog log;
+    ASSERT_EQ(launch::run(testing::probe_spec(log), args), 0);
+    const testing::PngSize shown = testing::png_size(png);
+    EXPECT_EQ(shown.width, c.width);
+    EXPECT_EQ(shown.height, c.height);
+    ASSERT_FALSE(log.draw_scales.empty());
+    EXPECT_EQ(log.draw_scales.front(), c.scale) << "the first frame was laid out at another scale";
+    EXPECT_EQ(log.draws, 1) << "the window was painted more than once before it was shown";
+  }
 }
 
 TEST(SdlHost, ReportsAMissingDisplayAsAFailure) {

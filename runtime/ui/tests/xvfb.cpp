@@ -1,5 +1,7 @@
 #include "xvfb.hpp"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace zelk_ui::testing {
@@ -42,6 +45,38 @@ Xvfb::Xvfb(const std::string& screen) {
   close(fds[0]);
   if (const auto nl = number.find('\n'); nl != std::string::npos && nl > 0)
     display_ = ":" + number.substr(0, nl);
+}
+
+namespace {
+
+// A short connection of the test's own; the server keeps what it changes (-noreset).
+using Connection = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+
+Connection connect(const std::optional<std::string>& display) {
+  return Connection(display ? XOpenDisplay(display->c_str()) : nullptr, &XCloseDisplay);
+}
+
+}  // namespace
+
+void Xvfb::set_resources(const std::optional<std::string>& text) const {
+  const Connection x = connect(display_);
+  if (!x) return;
+  const Window root = DefaultRootWindow(x.get());
+  if (text) {
+    XChangeProperty(x.get(), root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text->data()),
+                    static_cast<int>(text->size()));
+  } else {
+    XDeleteProperty(x.get(), root, XA_RESOURCE_MANAGER);
+  }
+  XSync(x.get(), False);
+}
+
+void Xvfb::move_pointer(int x, int y) const {
+  const Connection c = connect(display_);
+  if (!c) return;
+  XWarpPointer(c.get(), None, DefaultRootWindow(c.get()), 0, 0, 0, 0, x, y);
+  XSync(c.get(), False);
 }
 
 Xvfb::~Xvfb() {

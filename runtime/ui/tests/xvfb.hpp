@@ -17,6 +17,10 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
 
   const std::optional<std::string>& display() const { return display_; }
+  // Replaces the desktop's resources (what xrdb leaves on the root window), or removes them.
+  void set_resources(const std::optional<std::string>& text) const;
+  // Puts the pointer at (x, y) on the screen.
+  void move_pointer(int x, int y) const;
 
  private:
   pid_t pid_ = -1;
