@@ -190,6 +190,35 @@ TEST_F(SendFromTheWindow, AReplyCarriesItsThreadOnTheWireAndJoinsItsConversation
   EXPECT_EQ(conversation_of(budget), "budget@a.test");
 }
 
+// A send whose connection breaks before the server took the message is reported as failed: the
+// composer stays open with what was written, and nothing lands in Sent.
+TEST_F(SendFromTheWindow, ASendCutBeforeTheServerTookItKeepsTheComposer) {
+  const auto& certs = test_support::test_certificates();
+  test_support::ServerProcess cutting(
+      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/hostile_smtp.py").string(),
+       certs.server_cert.string(), certs.server_key.string(), "kill-mid-data"});
+  mail::StoredConfig account = dovecot_.account("alice");
+  account.smtp_host = "localhost";
+  account.smtp_port = static_cast<std::uint16_t>(cutting.port());
+  mail::AccountList accounts;
+  accounts.upsert(mail::AccountEntry::make(account));
+  ASSERT_TRUE(mail::persist_account_change(accounts, root_.path()));
+  app_ = mail::app::MailApp::create();
+  ASSERT_NO_FATAL_FAILURE(wait_for_inbox());
+
+  request({mail::AppRequest::ComposeNew{}});
+  ASSERT_TRUE(act("mail.compose:to", zelk_ui::SetValue{"bob@a.test"}));
+  ASSERT_TRUE(act("mail.compose:subject", zelk_ui::SetValue{"Cut"}));
+  ASSERT_TRUE(act("mail.compose:body", zelk_ui::SetValue{"Still here."}));
+  ASSERT_TRUE(act("mail.compose:send"));
+  ASSERT_TRUE(frames_until([&] { return !app_->engine_busy(); }, 60s)) << status();
+  EXPECT_TRUE(status().starts_with("smtp: ")) << status();
+  ASSERT_TRUE(app_->composer().is_open());
+  EXPECT_EQ(app_->composer().draft().subject, "Cut");
+  EXPECT_EQ(app_->composer().draft().body, "Still here.");
+  EXPECT_EQ(count_in(mail::FolderRole::Sent), 0u);
+}
+
 // A file picked while composing travels with the message: staged in the configuration root's
 // blob store, read back and verified by the engine, and delivered as an attachment part.
 TEST_F(SendFromTheWindow, APickedAttachmentGoesOutWithTheMessage) {

@@ -598,6 +598,28 @@ TEST_F(LiveEngine, SendFilesWhatItDeliveredInSent) {
       << "the blind copy reached the server's Sent folder";
 }
 
+// The copy filed in Sent whose answer is lost with the connection is there all the same: the
+// delivery reports no failure for it, and neither the message nor its copy goes twice.
+TEST_F(LiveEngine, ASentCopyWhoseAnswerWasLostIsFoundFiled) {
+  auto relay = cutting_relay("lose-answer", "APPEND");
+  StoredConfig account = server.account("alice");
+  account.smtp_host = "localhost";
+  account.smtp_port = static_cast<std::uint16_t>(smtp->port());
+  account.imap_port = static_cast<std::uint16_t>(relay.port());
+  const Events events = run(*engine, EngineCommand::send(account, simple_draft()));
+  ASSERT_EQ(events.size(), 2u);
+  const auto* delivered = std::get_if<EngineEvent::Delivered>(&events[0].value);
+  ASSERT_NE(delivered, nullptr);
+  EXPECT_EQ(delivered->sent_copy_failure, std::nullopt);
+  const auto sent = on_server(FolderRole::Sent);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message_id, delivered->message_id);
+  std::size_t messages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "smtp"))
+    messages += entry.path().extension() == ".eml";
+  EXPECT_EQ(messages, 1u);
+}
+
 class LiveEngineWithoutSent : public LiveEngine {
  protected:
   LiveEngineWithoutSent() : LiveEngine(mail_test::Dovecot::Options{.no_sent = true}) {}

@@ -250,7 +250,8 @@ void LiveBackend::execute(EngineCommand command, const EventSender& events) {
             if (!sent) return fail_with(sent.error());
             // The message is out whatever happens to its copy: a failed copy only adds its
             // reason to the delivery.
-            auto filed = imap::save_sent_copy(c.account, *credential, built->bytes, tls, limits);
+            auto filed = imap::save_sent_copy(c.account, *credential, built->bytes,
+                                              built->message_id, tls, limits);
             events.send({EngineEvent::Delivered{
                 built->bytes.size(), request, std::move(built->message_id),
                 filed ? std::nullopt : std::optional<std::string>(std::move(filed.error().text))}});

@@ -439,9 +439,26 @@ MailResult<void> move_message(const StoredConfig& account, const MailCredential&
   return {};
 }
 
+namespace {
+
+// Whether the mailbox holds a message with this Message-ID, asked over a session of its own.
+bool mailbox_holds(const StoredConfig& account, const MailCredential& credential,
+                   std::string_view mailbox, std::string_view message_id,
+                   const zelk_net::TlsConfig& tls, const ImapLimits& limits) {
+  auto session = open_imap_session(account, credential, tls, limits);
+  if (!session || !select(*session, mailbox)) return false;
+  MailMessage wanted;
+  wanted.message_id = std::string(message_id);
+  const auto found = locate_message_uid(*session, wanted);
+  session->logout();
+  return found && *found;
+}
+
+}  // namespace
+
 MailResult<void> save_sent_copy(const StoredConfig& account, const MailCredential& credential,
-                                std::string_view message, const zelk_net::TlsConfig& tls,
-                                const ImapLimits& limits) {
+                                std::string_view message, std::string_view message_id,
+                                const zelk_net::TlsConfig& tls, const ImapLimits& limits) {
   auto session = open_imap_session(account, credential, tls, limits);
   if (!session) return std::unexpected(std::move(session.error()));
   const std::string mailbox(imap_mailbox_and_search_key(FolderRole::Sent).first);
@@ -460,11 +477,17 @@ MailResult<void> save_sent_copy(const StoredConfig& account, const MailCredentia
   if (mailimap_flag_list_add(flags.get(), must(mailimap_flag_new_seen())) != MAILIMAP_NO_ERROR)
     base::fatal("flag list");
   session->begin();
-  if (auto ok = session->check(mailimap_append(session->raw(), mailbox.c_str(), flags.get(),
-                                               nullptr, message.data(), message.size()),
-                               "APPEND");
-      !ok)
+  if (auto ok = change_outcome(
+          session->check(mailimap_append(session->raw(), mailbox.c_str(), flags.get(), nullptr,
+                                         message.data(), message.size()),
+                         "APPEND"));
+      !ok) {
+    // Filed all the same when only the answer was lost: the copy is not missing then.
+    if (ok.error().unanswered &&
+        mailbox_holds(account, credential, mailbox, message_id, tls, limits))
+      return {};
     return ok;
+  }
   session->logout();
   return {};
 }

@@ -55,10 +55,11 @@ MailResult<void> purge_message(const StoredConfig& account, const MailCredential
                                EarlierTry earlier = EarlierTry::None);
 
 // Files a delivered message in the Sent role's mailbox, marked \Seen, as the bytes given. An
-// account whose server has no such mailbox is a failure of its own.
+// account whose server has no such mailbox is a failure of its own. An APPEND whose answer was
+// lost succeeds when the mailbox is found to hold the copy under its `message_id` after all.
 MailResult<void> save_sent_copy(const StoredConfig& account, const MailCredential& credential,
-                                std::string_view message, const zelk_net::TlsConfig& tls,
-                                const ImapLimits& limits = {});
+                                std::string_view message, std::string_view message_id,
+                                const zelk_net::TlsConfig& tls, const ImapLimits& limits = {});
 
 // The steps of the operations above inside an open session, so that the same code reads a
 // server's answers whatever the stream is.
