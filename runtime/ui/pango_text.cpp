@@ -102,7 +102,8 @@ class PangoLayoutImpl final : public TextLayout {
 
 }  // namespace
 
-PangoTextRenderer::PangoTextRenderer() : context_(pango_support::make_context()) {}
+PangoTextRenderer::PangoTextRenderer()
+    : context_(pango_support::make_context()), cuts_(context_.get()) {}
 
 TextRun PangoTextRenderer::plain_run(std::string_view text, float size, int weight,
                                      std::optional<double> wrap_width) const {
@@ -140,56 +141,51 @@ std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, fl
   // Shaping every candidate cut is what costs. The width of a prefix is read instead from where its
   // characters lie in the text shaped once; only a candidate whose estimate comes within an em of
   // the limit (a cut can change kerning or joining there) is shaped on its own. The search is the
-  // one that shapes every candidate, so the cut it finds is the same.
+  // one that shapes every candidate, so the cut it finds is the same. The text's layout and the
+  // widths read from it are kept, so that a cut to another width shapes nothing but candidates.
   const double margin = std::max(1.0f, scaled(size));
-  std::string shaped;
-  base::GObjectPtr<PangoLayout> layout;
+  pango_support::CutLayouts::Cut* cut = nullptr;
+  std::string_view shaped = clean;
   std::size_t shaped_chars = total;
   // A long text is shaped only as far as a cut can reach: as many characters as a quarter em each
   // would fill the limit with. When that head alone is far wider than the limit, so is every
-  // longer prefix; otherwise the whole text is shaped after all.
+  // longer prefix; otherwise the whole text is shaped after all. The head is read from the first
+  // kElideHead characters, shaped the same for every limit.
   const double quarter_em = std::max(0.25 * scaled(size), 0.25);
   const auto head_chars = static_cast<std::size_t>(
       std::clamp(std::max(static_cast<double>(max_width), 0.0) / quarter_em + 8.0, 32.0,
                  static_cast<double>(kElideHead)));
+  bool fresh = false;
   if (total > head_chars) {
-    const TextRun head = plain_run(base::utf8::take(clean, head_chars), size, weight, std::nullopt);
-    layout = pango_support::make_layout(context_.get(), head, shaped);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    if (pango_layout_get_line_count(layout.get()) == 1 &&
-        units(logical.width) > max_width + margin) {
+    const std::string_view head = base::utf8::take(clean, kElideHead);
+    auto& head_cut = cuts_.get(plain_run(head, size, weight, std::nullopt), fresh);
+    if (head_cut.one_line &&
+        pango_support::CutLayouts::prefix_width(head_cut, head, head_chars) > max_width + margin) {
+      cut = &head_cut;
+      shaped = head;
       shaped_chars = head_chars;
-    } else {
-      layout.reset();
     }
   }
-  if (!layout) {
+  if (cut == nullptr) {
     const TextRun run = plain_run(clean, size, weight, std::nullopt);
-    layout = pango_support::make_layout(context_.get(), run, shaped);
-    pango_support::shape_key(run, key_);
-    if (remember(key_, layout.get()).width <= max_width) return clean;
+    cut = &cuts_.get(run, fresh);
+    if (fresh) {
+      pango_support::shape_key(run, key_);
+      remember(key_, cut->layout.get());
+    }
+    if (cut->width <= max_width) return clean;
   }
   static constexpr std::string_view kEllipsis = "…";
   const double ellipsis = measure_weighted(kEllipsis, size, weight).width;
   if (ellipsis > max_width) return {};
-  PangoLayoutLine* line = pango_layout_get_line_count(layout.get()) == 1
-                              ? pango_layout_get_line_readonly(layout.get(), 0)
-                              : nullptr;
   const auto fits = [&](std::size_t chars) {
     if (chars > shaped_chars) return false;
-    const std::string_view prefix = base::utf8::take(clean, chars);
-    if (line != nullptr) {
-      int* raw = nullptr;
-      int n = 0;
-      pango_layout_line_get_x_ranges(line, 0, static_cast<int>(prefix.size()), &raw, &n);
-      const base::CHandle<int, g_free> ranges(raw);
-      double width = 0;
-      for (int i = 0; i < n; ++i) width += units(ranges.get()[2 * i + 1] - ranges.get()[2 * i]);
+    if (cut->one_line) {
+      const double width = pango_support::CutLayouts::prefix_width(*cut, shaped, chars);
       if (width + ellipsis <= max_width - margin) return true;
       if (width + ellipsis > max_width + margin) return false;
     }
-    std::string candidate(prefix);
+    std::string candidate(base::utf8::take(clean, chars));
     candidate += kEllipsis;
     return measure_weighted(candidate, size, weight).width <= max_width;
   };

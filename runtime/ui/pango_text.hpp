@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "ui/cut_layouts.hpp"
 #include "ui/pango_support.hpp"
 #include "ui/text_renderer.hpp"
 
@@ -33,6 +34,8 @@ class PangoTextRenderer final : public TextRenderer {
   base::GObjectPtr<PangoContext> context_;
   // Sizes of texts already shaped: the same labels and line heights are measured every frame.
   std::unordered_map<std::string, TextMetrics> measured_;
+  // Texts cut to a width, shaped once for every width they are cut to.
+  pango_support::CutLayouts cuts_;
   std::string key_;  // reused between calls
 };
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -77,8 +78,13 @@ class Window {
   }
 
   double resize(zelk_ui::Size size, double* cpu) {
-    return timed([&] { loop_.resize(size, 1.0); }, cpu);
+    const double wall = timed([&] { loop_.resize(size, 1.0); }, cpu);
+    widths_.insert(size.width);
+    return wall;
   }
+
+  // Whether a frame was painted at this window width since the window was built.
+  bool painted_at(double width) const { return widths_.contains(width); }
 
   std::uint64_t paints() const { return loop_.paints(); }
 
@@ -130,6 +136,7 @@ class Window {
   std::size_t repainted_ = 0;
   double slowest_ = 0;
   double slowest_cpu_ = 0;
+  std::set<double> widths_{kWindow.width};
 };
 
 // One window per mailbox size, kept between benchmarks: building one costs seconds at 100,000.
@@ -263,6 +270,39 @@ void BM_Resize(benchmark::State& state) {
   w.resize(kWindow, nullptr);
 }
 
+// A window edge dragged across widths the window has never been painted at, as a user's first drag
+// meets them: a pixel narrower each frame from 2560 down to 880 (the narrowest that keeps three
+// panes), then the same walk half a pixel over (a fractional text scale gives such widths), then a
+// quarter, and so on. Widths another benchmark painted are passed over.
+void BM_ResizeDrag(benchmark::State& state) {
+  static constexpr double kWidest = 2560, kNarrowest = 880;
+  Window& w = window(state.range(0));
+  // Kept per window, so that a second run goes on where the first stopped.
+  static std::map<std::int64_t, std::pair<int, double>> walks;
+  auto& [pass, width] = walks.try_emplace(state.range(0), 0, kWidest + 1).first->second;
+  // The offset of pass p: 0, 1/2, 1/4, 3/4, 1/8, 5/8, ... (each new pass halves the gaps).
+  const auto offset = [](int p) {
+    double o = 0, bit = 0.5;
+    for (int rest = p; rest > 0; rest >>= 1, bit /= 2) {
+      if ((rest & 1) != 0) o += bit;
+    }
+    return o;
+  };
+  const auto next_width = [&] {
+    do {
+      width -= 1;
+      if (width < kNarrowest) width = kWidest + offset(++pass);
+    } while (w.painted_at(width));
+    return width;
+  };
+  double cpu = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(w.resize({next_width(), kWindow.height}, &cpu));
+  }
+  report(state, w, cpu);
+  w.resize(kWindow, nullptr);
+}
+
 // Typing "budget" into the search field letter by letter, then erasing it, each keystroke measured.
 void BM_SearchKeystroke(benchmark::State& state) {
   Window& w = window(state.range(0));
@@ -307,6 +347,7 @@ BENCHMARK(BM_ArrowUp) SIZES;
 BENCHMARK(BM_ToggleStar) SIZES;
 BENCHMARK(BM_MarkUnread) SIZES;
 BENCHMARK(BM_Resize) SIZES;
+BENCHMARK(BM_ResizeDrag) SIZES;
 BENCHMARK(BM_SearchKeystroke) SIZES;
 BENCHMARK(BM_SearchEnterLeave) SIZES;
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/utf8.hpp"
+#include "ui/cut_layouts.hpp"
 #include "ui/pango_support.hpp"
 #include "ui/pango_text.hpp"
 #include "ui/shaped_layouts.hpp"
@@ -169,9 +170,14 @@ TEST(PangoTextRenderer, ElidesToTheSameCutAsShapingEveryCandidate) {
       "e\u0301e\u0301e\u0301 combining marks a\u0308o\u0308u\u0308 and tails",
       "two\nlines of text that wrap by line feed",
       "trailing blanks          cut here",
+      "日本語のテキストを表示する長い件名です、幅に合わせて切ります",
+      "fits",
+      "",
       long_line,
       narrow_line,
   };
+  // Each text is cut to widths met for the first time and to widths met before, narrower and
+  // wider, as a window edge dragged back and forth cuts them.
   for (const std::string& input : texts) {
     for (const int weight : {0, 3}) {
       for (float width = 4; width < 420; width += 3.7f) {
@@ -179,7 +185,29 @@ TEST(PangoTextRenderer, ElidesToTheSameCutAsShapingEveryCandidate) {
                   elide_by_shaping_every_candidate(text, input, 12.5f, width, weight))
             << input.substr(0, 40) << " at " << width << " weight " << weight;
       }
+      for (float width = 421; width >= 0; width -= 5.3f) {
+        EXPECT_EQ(text.elide_to_width_weighted(input, 12.5f, width, weight),
+                  elide_by_shaping_every_candidate(text, input, 12.5f, width, weight))
+            << input.substr(0, 40) << " at " << width << " weight " << weight;
+      }
+      // Nothing shows at no width, not even the ellipsis.
+      EXPECT_EQ(text.elide_to_width_weighted(input, 12.5f, 0, weight), "");
     }
+  }
+  // An emoji sequence joined into one glyph is narrower than its first pieces, so no search by
+  // halving meets the cut that shaping every candidate finds there; the cut still fits, and a
+  // renderer that cut the text to other widths before finds the one a new renderer finds.
+  const std::string emoji =
+      "family \U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 flag "
+      "\U0001F3F3\uFE0F\u200D\U0001F308 thumbs \U0001F44D\U0001F3FD and \U0001F1EF\U0001F1F5";
+  for (float width = 421; width >= 0; width -= 2.9f) {
+    const std::string cut = text.elide_to_width_weighted(emoji, 12.5f, width, 0);
+    PangoTextRenderer fresh;
+    EXPECT_EQ(cut, fresh.elide_to_width_weighted(emoji, 12.5f, width, 0)) << width;
+    EXPECT_LE(text.measure_weighted(cut, 12.5f, 0).width, width);
+    EXPECT_TRUE(cut.empty() || cut == emoji ||
+                (cut.ends_with("…") && emoji.starts_with(cut.substr(0, cut.size() - 3))))
+        << cut;
   }
   // A larger text scale shapes larger glyphs; the cut follows them.
   text.set_text_scale(1.5f);
@@ -222,4 +250,30 @@ TEST(ShapedLayouts, KeepNoMoreTextThanTheirBudgetWhileALongParagraphIsTyped) {
   const std::size_t kept = layouts.text_bytes();
   (void)layouts.get(again);
   EXPECT_EQ(layouts.text_bytes(), kept);
+}
+
+// A window dragged over a long list cuts ever new texts: the cuts kept for them stay within their
+// budget, and a text cut again is not shaped again.
+TEST(CutLayouts, KeepNoMoreThanTheirBudgetWhileNewTextsAreCut) {
+  using zelk_ui::pango_support::CutLayouts;
+  const auto context = zelk_ui::pango_support::make_context();
+  CutLayouts cuts(context.get());
+  std::string line;
+  for (int i = 0; i < 400; ++i) line += "word ";
+  const auto run_of = [](std::string text) {
+    zelk_ui::TextRun run;
+    run.spans = {zelk_ui::TextSpan::plain(std::move(text))};
+    return run;
+  };
+  bool fresh = false;
+  for (int i = 0; i < 300; ++i) {
+    const CutLayouts::Cut& cut = cuts.get(run_of(line + std::to_string(i)), fresh);
+    EXPECT_TRUE(fresh);
+    EXPECT_TRUE(cut.one_line);
+    EXPECT_LE(cuts.bytes(), CutLayouts::kMaxBytes);
+  }
+  const std::size_t kept = cuts.bytes();
+  (void)cuts.get(run_of(line + "299"), fresh);
+  EXPECT_FALSE(fresh);
+  EXPECT_EQ(cuts.bytes(), kept);
 }
