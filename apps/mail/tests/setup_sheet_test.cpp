@@ -935,6 +935,60 @@ TEST(SetupInput, KeysScrollAndClicksActOnTheLaidOutRows) {
   EXPECT_FALSE(f.sheet.is_open()) << "a press outside the card closes the sheet";
 }
 
+// A fast typist clicks into a field to mend it and types at once: what is typed goes where the
+// press was, never where the caret was left.
+TEST(SetupInput, APressInAFieldPutsTheCaretUnderThePointerAndADragSelects) {
+  Sheet f(accounts_of({account("a@corp.test")}));
+  f.sheet.open(0);
+  zelk_ui::TestTextRenderer text;
+  const zelk_ui::Theme theme = zelk_ui::Theme::dark();
+  zelk_ui::RecordingScene scene;
+  zelk_ui::DrawContext cx;
+  const auto paint = [&] {
+    f.sheet.measure(text, theme);
+    f.sheet.paint(scene, zelk_ui::Affine::identity(), text, theme, cx, {});
+  };
+  paint();
+  const auto row = f.sheet.field_row_rect(kImapHost);
+  ASSERT_TRUE(row);
+  // The test renderer advances 7 px a character at 14 px; a framed field's text starts 10 px in.
+  const auto at = [&](std::size_t chars) {
+    return zelk_ui::Point{row->x0 + 10 + static_cast<double>(chars) * 7 + 1, row->center().y};
+  };
+  const auto move = [&](zelk_ui::Point p) {
+    f.state.write([&](MailState& s) { s.pointer = p; });
+    f.press(zelk_ui::PointerMove{p});
+  };
+  const zelk_ui::PointerButton release{zelk_ui::PointerButtonKind::Primary,
+                                       zelk_ui::ButtonState::Released};
+
+  move(at(4));
+  f.click_at(at(4));
+  f.press(release);
+  EXPECT_EQ(f.sheet.focus(), kImapHost);
+  f.press(text_key("X"));
+  EXPECT_EQ(f.sheet.field_text(kImapHost), "imapX.example.test") << "typed where it was pressed";
+
+  paint();
+  move(at(5));
+  f.click_at(at(5));
+  move(at(13));
+  f.press(release);
+  move(at(16));  // a move after the release selects nothing more
+  f.press(text_key("Y"));
+  EXPECT_EQ(f.sheet.field_text(kImapHost), "imapXY.test") << "a drag selects what typing replaces";
+
+  paint();
+  move(at(0));
+  f.click_at(at(0));
+  f.press(release);
+  move(at(4));
+  f.click_at(at(4));
+  f.press(release);
+  f.press(key(zelk_ui::NamedKey::Backspace));
+  EXPECT_EQ(f.sheet.field_text(kImapHost), "imaXY.test") << "a second press moves the caret again";
+}
+
 TEST(SetupInput, SemanticActionsCheckTheirInvocationAndTheForm) {
   struct Case {
     const char* name;

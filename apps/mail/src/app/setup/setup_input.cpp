@@ -67,9 +67,30 @@ SetupInput SetupSheet::handle_event(const zelk_ui::Event& event,
     needs_relayout_ = true;
     return SetupInput::Consumed;
   }
+  if (std::holds_alternative<zelk_ui::PointerMove>(event) ||
+      std::holds_alternative<zelk_ui::PointerLost>(event)) {
+    // The fields follow the pointer: a press places the caret where it is, a drag selects.
+    bool ignored = false;
+    for (zelk_ui::TextInput& field : fields_)
+      field.handle_event(event, modifiers, doc, ignored, scale);
+    return SetupInput::PassedOn;
+  }
   if (const auto* button = std::get_if<zelk_ui::PointerButton>(&event)) {
+    if (button->button == zelk_ui::PointerButtonKind::Primary &&
+        button->state == zelk_ui::ButtonState::Released) {
+      bool ignored = false;
+      for (zelk_ui::TextInput& field : fields_)
+        field.handle_event(event, modifiers, doc, ignored, scale);
+      return SetupInput::PassedOn;
+    }
     if (!button->primary_press()) return SetupInput::PassedOn;
     click(services_.state.read([](const MailState& s) { return s.pointer; }));
+    // A press on the focused field's text puts the caret there (Shift extends the selection), so
+    // what is typed next goes where the user pointed rather than where the caret was left.
+    if (focus_ && *focus_ < fields_.size()) {
+      bool ignored = false;
+      fields_[*focus_].handle_event(event, modifiers, doc, ignored, scale);
+    }
     return SetupInput::Consumed;
   }
   if (const auto* scroll = std::get_if<zelk_ui::Scroll>(&event)) {
