@@ -71,10 +71,11 @@ const std::string kThreeColumns = "Current view: folders, message list, and read
 const std::string kSetupStatus =
     "Couldn’t connect to IMAP. Check the server, port, and TLS settings, then try again.";
 
-// The shell's three panes over the sample Inbox.
+// The shell's three panes over the sample Inbox; the list holds the bulk toggle, the search field
+// and nine rows.
 std::vector<Probe> three_panes(std::string reading) {
   return {{"tree", "Mail folders"},
-          {"list", "Inbox messages", std::nullopt, 10},
+          {"list", "Inbox messages", std::nullopt, 11},
           {"document", "Reading: " + reading}};
 }
 
@@ -113,7 +114,7 @@ std::vector<SceneFacts> scene_facts() {
        "application",
        "Mail",
        "Current view: message list",
-       {{"list", "Inbox messages", std::nullopt, 10},
+       {{"list", "Inbox messages", std::nullopt, 11},
         {"tree", "Mail folders", std::nullopt, std::nullopt, false, false}}},
       {"narrow_detail",
        "application",

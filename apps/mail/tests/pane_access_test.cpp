@@ -80,6 +80,35 @@ TEST(PaneAccess, BulkToolbarDisablesActionsWithoutASelectionAndOffersPurgeForTra
   EXPECT_EQ(reader.label(), "1 selected");
 }
 
+// The query is in the tree as it is typed, with whether the keys go to it; in bulk mode, where
+// the field is not shown, it is not.
+TEST(PaneAccess, TheSearchFieldTellsWhatWasTypedAndWhetherItTakesTheKeys) {
+  Panes p;
+  p.paint(p.list);
+  const auto field = [&]() -> std::optional<AccessNode> {
+    const AccessNode list = *p.list.accessibility();
+    for (const AccessNode& n : list.children()) {
+      if (n.role() == AccessRole::TextField) return n;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(field());
+  EXPECT_EQ(field()->label(), "Search");
+  EXPECT_FALSE(field()->states().focused);
+  EXPECT_EQ(field()->value(), "");
+
+  ASSERT_TRUE(p.click(p.list, p.rect_of<mail::pane::target::SearchField>(p.list)->center()));
+  p.type(p.list, "rollout ");
+  p.send(p.list, zelk_ui::KeyEvent{zelk_ui::KeyState::Pressed, "plan \u65e5\u672c"});
+  ASSERT_TRUE(field());
+  EXPECT_TRUE(field()->states().focused);
+  EXPECT_EQ(field()->value(), "rollout plan \u65e5\u672c");
+  EXPECT_EQ(field()->value(), p.read([](const MailState& s) { return s.search_query; }));
+
+  p.write([](MailState& s) { s.bulk_mode = true; });
+  EXPECT_FALSE(field()) << "the field is not shown in bulk mode";
+}
+
 TEST(PaneAccess, EmptyListsAndAnEmptyReaderSayWhy) {
   Panes p(state_fixture::state_of({}));
   const AccessNode list = *p.list.accessibility();

@@ -9,6 +9,7 @@
 #include "html_reader/safe_text.hpp"
 #include "pane/pane.hpp"
 #include "ui/byte_format.hpp"
+#include "ui/widgets/text_input.hpp"
 
 namespace mail::pane {
 
@@ -119,6 +120,11 @@ AccessNode Pane::list_access(const MailState& s) const {
   toggle.set_bounds(
       rect_of([](const PaneTarget& t) { return std::holds_alternative<target::ToggleBulk>(t); }));
   list.push_child(std::move(toggle));
+  // The query field where it is shown: what was typed, and whether keys go to it, is read out
+  // as from any other field.
+  if (search_ && !s.bulk_mode) {
+    if (auto field = search_->accessibility()) list.push_child(std::move(*field));
+  }
 
   if (s.bulk_mode) {
     const std::vector<base::Uuid> selected = s.bulk_selected_ids();
