@@ -28,11 +28,17 @@ void rounded_rect_path(cairo_t* cr, const Rect& r, double radius) {
 }
 
 CairoScene::CairoScene(Size logical, double scale, std::filesystem::path icon_theme)
-    : CairoScene(PixelSize{static_cast<int>(std::ceil(logical.width * usable_scale(scale))),
+    : CairoScene(PixelsKey{},
+                 PixelSize{static_cast<int>(std::ceil(logical.width * usable_scale(scale))),
                            static_cast<int>(std::ceil(logical.height * usable_scale(scale)))},
                  scale, std::move(icon_theme)) {}
 
-CairoScene::CairoScene(PixelSize pixels, double scale, std::filesystem::path icon_theme)
+std::unique_ptr<CairoScene> CairoScene::of_pixels(PixelSize pixels, double scale,
+                                                  std::filesystem::path icon_theme) {
+  return std::make_unique<CairoScene>(PixelsKey{}, pixels, scale, std::move(icon_theme));
+}
+
+CairoScene::CairoScene(PixelsKey, PixelSize pixels, double scale, std::filesystem::path icon_theme)
     : width_(std::max(1, pixels.width)),
       height_(std::max(1, pixels.height)),
       scale_(usable_scale(scale)),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,8 +33,19 @@ class CairoScene final : public Scene {
   // `logical` is the window size in logical pixels; the image is `logical` x `scale`, rounded up.
   CairoScene(Size logical, double scale, std::filesystem::path icon_theme = kDefaultIconTheme);
   // An image of exactly `pixels`, as a window of that many pixels shows it: its size divided by
-  // the scale need not come back to a whole number of pixels when multiplied again.
-  CairoScene(PixelSize pixels, double scale, std::filesystem::path icon_theme = kDefaultIconTheme);
+  // the scale need not come back to a whole number of pixels when multiplied again. Named, so
+  // that a braced size given to the constructor above stays a logical size.
+  static std::unique_ptr<CairoScene> of_pixels(
+      PixelSize pixels, double scale, std::filesystem::path icon_theme = kDefaultIconTheme);
+
+ private:
+  // Lets only of_pixels reach the constructor below, which make_unique needs public.
+  struct PixelsKey {
+    explicit PixelsKey() = default;
+  };
+
+ public:
+  CairoScene(PixelsKey, PixelSize pixels, double scale, std::filesystem::path icon_theme);
   ~CairoScene() override = default;
   CairoScene(const CairoScene&) = delete;
   CairoScene& operator=(const CairoScene&) = delete;

@@ -160,7 +160,7 @@ std::jthread SdlHost::paint_first_frame(Size logical) {
     text_ = std::make_unique<PangoTextRenderer>();
     const PixelSize pixels{whole_units(logical.width, scale), whole_units(logical.height, scale)};
     loop().resize(Size{pixels.width / scale, pixels.height / scale}, scale);
-    scene_ = std::make_unique<CairoScene>(pixels, scale);
+    scene_ = CairoScene::of_pixels(pixels, scale);
     loop().frame(*scene_, *text_, Clock::now());
   });
 }
@@ -273,7 +273,7 @@ void SdlHost::draw() {
   const double scale = loop().scale();
   if (!scene_ || scene_->pixel_width() != pixels_.width ||
       scene_->pixel_height() != pixels_.height || scene_->scale() != scale) {
-    scene_ = std::make_unique<CairoScene>(pixels_, scale);
+    scene_ = CairoScene::of_pixels(pixels_, scale);
   }
   loop().frame(*scene_, *text_, Clock::now());
   if (session_.app.take_title_change())
