@@ -172,7 +172,8 @@ class MailState {
     std::vector<MailThread> threads;
     // Each member's share in the conversations, to tell whether a store change touched them.
     ShapeTable shapes;
-    std::uint64_t version = 0;  // counts the times the conversations were built
+    std::vector<std::uint32_t> row_of_entry;  // the list row of each entry of `shapes`
+    std::uint64_t version = 0;                // counts the times the conversations were built
   };
   struct RowsCache {
     std::uint64_t revision = 0;         // of the store, for search rows
@@ -180,9 +181,6 @@ class MailState {
     FolderRole folder = FolderRole::Inbox;
     std::string query;
     std::vector<MessageRow> rows;
-    // Each row's message and, for conversation rows, each member of its conversation, with the
-    // row's index; filled when first needed.
-    std::unordered_map<base::Uuid, std::size_t> row_of;
   };
   const RowsCache& rows_cache() const;
   std::optional<std::size_t> row_holding(const base::Uuid& id) const;

@@ -30,13 +30,22 @@ const std::vector<MailThread>& MailState::folder_conversations() const {
   if (!threads_cache_ || threads_cache_->revision != store_.revision() ||
       threads_cache_->folder != folder) {
     MailStore::Conversations conversations = store_.conversations(folder);
-    ThreadsCache cache{store_.revision(), folder, std::move(conversations.threads),
+    ThreadsCache cache{store_.revision(),
+                       folder,
+                       std::move(conversations.threads),
                        ShapeTable(conversations.shapes.size()),
+                       {},
                        threads_cache_ ? threads_cache_->version + 1 : 1};
+    cache.row_of_entry.reserve(conversations.shapes.size());
+    // The rows are the conversations that have members, in their order (rows_cache).
+    std::uint32_t row = 0;
     std::size_t member = 0;
     for (const MailThread& thread : cache.threads) {
-      for (const base::Uuid& id : thread.ids)
-        cache.shapes.insert(id, conversations.shapes[member++]);
+      for (const base::Uuid& id : thread.ids) {
+        if (cache.shapes.insert(id, conversations.shapes[member++]))
+          cache.row_of_entry.push_back(row);
+      }
+      if (!thread.ids.empty()) ++row;
     }
     threads_cache_ = std::move(cache);
   }
@@ -52,7 +61,7 @@ const MailState::RowsCache& MailState::rows_cache() const {
       rows_cache_->folder == folder && rows_cache_->query == search_query) {
     return *rows_cache_;
   }
-  RowsCache cache{source, version, folder, search_query, {}, {}};
+  RowsCache cache{source, version, folder, search_query, {}};
   if (searching) {
     for (const MailMessage* message : store_.search(search_query, SearchFolder::any_but_trash(),
                                                     kSearchScanLimit, kSearchResultLimit)) {
@@ -106,27 +115,16 @@ void MailState::select_first_thread() {
 
 std::optional<std::size_t> MailState::row_holding(const base::Uuid& id) const {
   const RowsCache& cache = rows_cache();
-  if (cache.row_of.empty() && !cache.rows.empty()) {
-    std::unordered_map<base::Uuid, std::size_t>& row_of = rows_cache_->row_of;
-    if (cache.threads_version == 0) {  // search rows: single messages
-      row_of.reserve(cache.rows.size());
-      for (std::size_t i = 0; i < cache.rows.size(); ++i) row_of.emplace(cache.rows[i].id, i);
-    } else {
-      // The rows are the kept conversations that have members, in their order.
-      std::size_t members = 0;
-      for (const MailThread& thread : threads_cache_->threads) members += thread.ids.size();
-      row_of.reserve(members);
-      std::size_t row = 0;
-      for (const MailThread& thread : threads_cache_->threads) {
-        if (thread.ids.empty()) continue;
-        for (const base::Uuid& member : thread.ids) row_of.emplace(member, row);
-        ++row;
-      }
-    }
+  if (cache.threads_version == 0) {  // search rows: a few single messages
+    const auto found = std::ranges::find(cache.rows, id, &MessageRow::id);
+    if (found == cache.rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - cache.rows.begin());
   }
-  const auto found = cache.row_of.find(id);
-  if (found == cache.row_of.end()) return std::nullopt;
-  return found->second;
+  // Found through the conversations' own member table, so that a key press costs no search of
+  // the rows and coming back from a search rebuilds nothing.
+  const std::optional<std::uint32_t> entry = threads_cache_->shapes.entry_of(id);
+  if (!entry) return std::nullopt;
+  return threads_cache_->row_of_entry[*entry];
 }
 
 std::optional<std::size_t> MailState::selected_row() const {

@@ -1,6 +1,7 @@
 #pragma once
 // A value for each of many message ids, built at once and then only looked up: the entries in
-// one array and an open-addressed index over them, instead of one allocation per id.
+// one array and an open-addressed index over them, instead of one allocation per id. Entries are
+// numbered in the order their ids were first given, so a caller can keep more per id beside it.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -17,22 +18,30 @@ class ShapeTable {
   // Room for `count` ids without growing.
   explicit ShapeTable(std::size_t count) : index_(count) { entries_.reserve(count); }
 
-  // Keeps the first value given for an id.
-  void insert(const base::Uuid& id, std::uint64_t value) {
+  // Keeps the first value given for an id; true when the id is new.
+  bool insert(const base::Uuid& id, std::uint64_t value) {
     index_.make_room(entries_.size(),
                      [&](std::uint32_t entry) { return home(entries_[entry].id); });
     std::uint32_t& slot =
         index_.slot(home(id), [&](std::uint32_t entry) { return entries_[entry].id == id; });
-    if (slot != ProbeIndex::kNone) return;
+    if (slot != ProbeIndex::kNone) return false;
     slot = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back({id, value});
+    return true;
   }
 
   std::optional<std::uint64_t> find(const base::Uuid& id) const {
+    const std::optional<std::uint32_t> entry = entry_of(id);
+    if (!entry) return std::nullopt;
+    return entries_[*entry].value;
+  }
+
+  // The number of the id's entry: 0 for the first id inserted, and so on.
+  std::optional<std::uint32_t> entry_of(const base::Uuid& id) const {
     const std::uint32_t entry =
         index_.find(home(id), [&](std::uint32_t at) { return entries_[at].id == id; });
     if (entry == ProbeIndex::kNone) return std::nullopt;
-    return entries_[entry].value;
+    return entry;
   }
 
   std::size_t size() const { return entries_.size(); }
