@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/graphemes.hpp"
 #include "base/utf8.hpp"
 #include "ui/shaped_layouts.hpp"
 
@@ -134,6 +135,21 @@ TextMetrics PangoTextRenderer::measure_weighted(std::string_view text, float siz
   return remember(key_, layout.get());
 }
 
+namespace {
+
+// The grapheme cluster boundary at or before byte `cut` of `text`. Between two ASCII characters
+// every cut is one, which spares the segmenter for most texts.
+std::size_t grapheme_cut(std::string_view text, std::size_t cut) {
+  if (cut == 0 || cut >= text.size()) return cut;
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (ascii(text[cut - 1]) && ascii(text[cut]) && !(text[cut - 1] == '\r' && text[cut] == '\n'))
+    return cut;
+  const std::size_t start = base::unicode::previous_grapheme_boundary(text, cut);
+  return base::unicode::next_grapheme_boundary(text, start) == cut ? cut : start;
+}
+
+}  // namespace
+
 std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, float size,
                                                        float max_width, int weight) {
   const std::string clean = base::utf8::repair(text);
@@ -200,6 +216,10 @@ std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, fl
     }
   }
   std::string out(base::utf8::take(clean, lo));
+  // A cut inside a grapheme cluster shows another character (one woman of a family emoji, a white
+  // flag of a rainbow one, a letter without its accent): it goes back to the cluster's start,
+  // which fits as any shorter prefix does.
+  out.resize(grapheme_cut(clean, out.size()));
   // A cut right after blanks looks like a lost word; drop trailing spaces before the ellipsis.
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out + std::string(kEllipsis);

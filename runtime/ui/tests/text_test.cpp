@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/graphemes.hpp"
 #include "base/utf8.hpp"
 #include "ui/cut_layouts.hpp"
 #include "ui/pango_support.hpp"
@@ -150,6 +151,11 @@ std::string elide_by_shaping_every_candidate(TextRenderer& text, std::string_vie
     }
   }
   std::string out(base::utf8::take(clean, lo));
+  // Back to the start of a grapheme cluster the cut falls in.
+  const std::size_t start = base::unicode::previous_grapheme_boundary(clean, out.size());
+  if (out.size() < clean.size() &&
+      base::unicode::next_grapheme_boundary(clean, start) != out.size())
+    out.resize(start);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out + "…";
 }
@@ -208,6 +214,14 @@ TEST(PangoTextRenderer, ElidesToTheSameCutAsShapingEveryCandidate) {
     EXPECT_TRUE(cut.empty() || cut == emoji ||
                 (cut.ends_with("…") && emoji.starts_with(cut.substr(0, cut.size() - 3))))
         << cut;
+    // No emoji is cut into another: the cut falls between whole characters as a reader sees them.
+    if (cut.size() > 3 && cut.ends_with("…")) {
+      const std::size_t kept = cut.size() - 3;
+      EXPECT_EQ(base::unicode::next_grapheme_boundary(
+                    emoji, base::unicode::previous_grapheme_boundary(emoji, kept)),
+                kept)
+          << cut << " at " << width;
+    }
   }
   // A larger text scale shapes larger glyphs; the cut follows them.
   text.set_text_scale(1.5f);
