@@ -333,6 +333,16 @@ TEST(PaneScenes, HoveringTheComposePillShowsItsShortcut) {
   EXPECT_EQ(scene.session->loop->shown_tooltip(), "Compose (C)");
 }
 
+TEST(PaneScenes, APaneUnderASheetOrTheComposerShowsNoTooltip) {
+  // A list row lies under the pointer in each, behind the surface drawn over the panes.
+  for (const std::string name : {"setup", "compose"}) {
+    Scene scene(name);
+    scene.move({430, 200});
+    scene.host->wait(std::chrono::milliseconds(800));
+    EXPECT_EQ(scene.session->loop->shown_tooltip(), std::nullopt) << name;
+  }
+}
+
 TEST(PaneScenes, HtmlMailShowsTheSafeTextAndSendsTheRulesBeforeTheDocument) {
   Scene scene("html_mail");
   const AccessNode tree = scene.tree();

@@ -186,8 +186,9 @@ std::optional<zelk_ui::CursorShape> MailApp::hit_child(zelk_ui::Point point) con
 }
 
 std::optional<std::string> MailApp::tooltip() const {
-  // The panes know their controls; the welcome screen has none that need one.
-  if (shows_welcome()) return std::nullopt;
+  // The panes know their controls; the welcome screen has none that need one, and a control
+  // behind a sheet, the composer or a menu is not the one under the pointer.
+  if (shows_welcome() || list_covered()) return std::nullopt;
   return shell_.tooltip();
 }
 
