@@ -887,14 +887,19 @@ TEST_F(LiveEngine, AChangeWhoseSignInFailsWaitsForTheNextSignIn) {
   }
 }
 
+// A TLS IMAP server that greets and then answers nothing: a command sent to it waits.
+std::vector<std::string> silent_imap_server() {
+  const auto& certs = test_support::test_certificates();
+  return {"/usr/bin/python3",
+          (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
+          certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"};
+}
+
 // Closing the window (or the process being killed) while a change is on its way, or closing it
 // while one is still queued behind a command that waits on its server, keeps both: the next
 // engine sends them with its first refresh, in order.
 TEST_F(LiveEngine, ChangesCutShortByTheShutdownAreSentByTheNextEngine) {
-  const auto& certs = test_support::test_certificates();
-  test_support::ServerProcess stalled(
-      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
-       certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"});
+  test_support::ServerProcess stalled(silent_imap_server());
   const StoredConfig account = server.account("alice");
   StoredConfig unanswered = account;
   unanswered.imap_port = static_cast<std::uint16_t>(stalled.port());
@@ -933,10 +938,7 @@ TEST_F(LiveEngine, ChangesCutShortByTheShutdownAreSentByTheNextEngine) {
 // them, and the last of the flags set on a message is what the server keeps. The engine that
 // waited, shut down in order, keeps each of them once.
 TEST_F(LiveEngineWithTwins, ChangesQueuedBehindASlowCommandOutliveAKill) {
-  const auto& certs = test_support::test_certificates();
-  test_support::ServerProcess stalled(
-      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
-       certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"});
+  test_support::ServerProcess stalled(silent_imap_server());
   test_support::TempDir waited;
   std::optional<EngineHandle> slow(start_live_engine(server, waited));
   const std::filesystem::path file = waited.path() / "config" / "mail-pending-commands.json";
@@ -976,10 +978,7 @@ TEST_F(LiveEngineWithTwins, ChangesQueuedBehindASlowCommandOutliveAKill) {
 // A refresh that runs while a purge is queued behind it sends what waited before, but not the
 // purge: its own command sends it, once. Sent twice, it would expunge the other copy too.
 TEST_F(LiveEngineWithTwins, AQueuedPurgeIsSentOnceThoughARefreshRunsBeforeIt) {
-  const auto& certs = test_support::test_certificates();
-  test_support::ServerProcess stalled(
-      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
-       certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"});
+  test_support::ServerProcess stalled(silent_imap_server());
   const StoredConfig account = server.account("alice");
   StoredConfig unanswered = account;
   unanswered.imap_port = static_cast<std::uint16_t>(stalled.port());
@@ -1030,9 +1029,7 @@ class ObservedBackend final : public MailBackend {
 // joins the thread within the shutdown limit, far inside the command's own minute.
 TEST(EngineShutdown, ACommandInFlightIsCancelledAndTheThreadJoined) {
   const auto& certs = test_support::test_certificates();
-  test_support::ServerProcess server(
-      {"/usr/bin/python3", (test_support::source_dir() / "tests/servers/stalling_imap.py").string(),
-       certs.server_cert.string(), certs.server_key.string(), "silent-after-greeting"});
+  test_support::ServerProcess server(silent_imap_server());
   test_support::TempDir dir;
   zelk_net::TlsConfig tls;
   tls.use_system_trust = false;

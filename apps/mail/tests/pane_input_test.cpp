@@ -330,7 +330,8 @@ TEST(PaneScroll, ASingleMessageOpensAtItsSubject) {
   }
 }
 
-TEST(PaneScroll, OpeningALongConversationStartsAtItsNewestMessage) {
+// Twenty messages of one conversation, one per minute, the newest selected.
+MailState long_conversation_with_its_newest_selected() {
   mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
   mail::MailStore store{mail::current_account_config(accounts)};
   base::Uuid newest;
@@ -347,6 +348,11 @@ TEST(PaneScroll, OpeningALongConversationStartsAtItsNewestMessage) {
   }
   MailState s(std::move(accounts), std::move(store), nullptr);
   s.selected = newest;
+  return s;
+}
+
+TEST(PaneScroll, OpeningALongConversationStartsAtItsNewestMessage) {
+  MailState s = long_conversation_with_its_newest_selected();
   Panes p(std::move(s));
   const auto scene = p.paint(p.reader);
   EXPECT_GT(p.reader.reader_scroll(), 0);
@@ -366,22 +372,7 @@ TEST(PaneScroll, OpeningALongConversationStartsAtItsNewestMessage) {
 // A reply that arrives while the user reads further up takes the selection along (see the
 // engine events) without moving the reader.
 TEST(PaneScroll, AReplyThatTakesTheSelectionAlongKeepsTheReadersPlace) {
-  mail::AccountList accounts = state_fixture::accounts_for("me@example.test");
-  mail::MailStore store{mail::current_account_config(accounts)};
-  base::Uuid newest;
-  for (int i = 0; i < 20; ++i) {
-    mail::MailMessage m;
-    m.id = base::Uuid::new_v4();
-    m.from = mail::Contact::make("Writer " + std::to_string(i), "w@example.test");
-    m.subject = i == 0 ? "Topic" : "Re: Topic";
-    m.text_body = "Body of message " + std::to_string(i);
-    m.date = 1'000 + i;
-    m.read = true;
-    newest = m.id;
-    store.upsert(std::move(m));
-  }
-  MailState s(std::move(accounts), std::move(store), nullptr);
-  s.selected = newest;
+  MailState s = long_conversation_with_its_newest_selected();
   Panes p(std::move(s));
   (void)p.paint(p.reader);
   p.wheel(p.reader, {900, 400}, 3);
