@@ -38,19 +38,62 @@ std::unique_ptr<CairoScene> CairoScene::of_pixels(PixelSize pixels, double scale
   return std::make_unique<CairoScene>(PixelsKey{}, pixels, scale, std::move(icon_theme));
 }
 
-CairoScene::CairoScene(PixelsKey, PixelSize pixels, double scale, std::filesystem::path icon_theme)
+CairoScene::CairoScene(PixelsKey, PixelSize pixels, double scale, std::filesystem::path icon_theme,
+                       std::span<std::uint8_t> memory, int stride)
     : width_(std::max(1, pixels.width)),
       height_(std::max(1, pixels.height)),
       scale_(usable_scale(scale)),
       icons_(std::move(icon_theme)) {
-  surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_));
-  if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS)
-    base::fatal("cannot create the painting surface");
-  cairo_surface_set_device_scale(surface_.get(), scale_, scale_);
-  cr_.reset(cairo_create(surface_.get()));
+  set_target(memory.empty() ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_)
+                            : memory_target(memory, stride));
   text_context_.reset(pango_cairo_create_context(cr_.get()));
   pango_support::configure_context(text_context_.get());
   layouts_ = pango_support::ShapedLayouts(text_context_.get());
+}
+
+std::unique_ptr<CairoScene> CairoScene::on_memory(std::span<std::uint8_t> memory, int stride,
+                                                  PixelSize pixels, double scale,
+                                                  std::filesystem::path icon_theme) {
+  if (memory.empty()) base::fatal("a painting surface was given no memory");
+  return std::make_unique<CairoScene>(PixelsKey{}, pixels, scale, std::move(icon_theme), memory,
+                                      stride);
+}
+
+void CairoScene::set_target(cairo_surface_t* target) {
+  cr_.reset();
+  surface_.reset(target);
+  if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
+    base::fatal("cannot create the painting surface");
+  cairo_surface_set_device_scale(target, scale_, scale_);
+  cr_.reset(cairo_create(target));
+}
+
+cairo_surface_t* CairoScene::memory_target(std::span<std::uint8_t> memory, int stride) const {
+  const auto row = static_cast<std::size_t>(width_) * 4;
+  if (stride < 0 || static_cast<std::size_t>(stride) < row || stride % 4 != 0 ||
+      memory.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_))
+    base::fatal("the memory given to the painting surface does not hold it");
+  return cairo_image_surface_create_for_data(memory.data(), CAIRO_FORMAT_ARGB32, width_, height_,
+                                             stride);
+}
+
+void CairoScene::move_to(std::span<std::uint8_t> memory, int stride) {
+  cairo_surface_t* target = memory_target(memory, stride);
+  const auto from = pixels();
+  const auto from_stride = static_cast<std::size_t>(this->stride());
+  const auto row = static_cast<std::size_t>(width_) * 4;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height_); ++y)
+    std::copy_n(from.data() + y * from_stride, row,
+                memory.data() + y * static_cast<std::size_t>(stride));
+  set_target(target);
+}
+
+std::vector<PixelBox> CairoScene::take_painted() {
+  std::vector<PixelBox> painted = std::move(painted_);
+  painted_.clear();
+  if (painted_all_) painted = {PixelBox{0, 0, width_, height_}};
+  painted_all_ = false;
+  return painted;
 }
 
 void CairoScene::set_matrix(const Affine& t) {

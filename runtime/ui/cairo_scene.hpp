@@ -37,6 +37,12 @@ class CairoScene final : public Scene {
   // that a braced size given to the constructor above stays a logical size.
   static std::unique_ptr<CairoScene> of_pixels(
       PixelSize pixels, double scale, std::filesystem::path icon_theme = kDefaultIconTheme);
+  // An image of `pixels` on memory the caller owns, such as a window's own pixels, `stride` bytes
+  // a row: no second image of the window is held. The memory must outlive the scene or its next
+  // move_to.
+  static std::unique_ptr<CairoScene> on_memory(
+      std::span<std::uint8_t> memory, int stride, PixelSize pixels, double scale,
+      std::filesystem::path icon_theme = kDefaultIconTheme);
 
  private:
   // Lets only of_pixels reach the constructor below, which make_unique needs public.
@@ -45,7 +51,9 @@ class CairoScene final : public Scene {
   };
 
  public:
-  CairoScene(PixelsKey, PixelSize pixels, double scale, std::filesystem::path icon_theme);
+  // On `memory` when it is given, else on an image of its own.
+  CairoScene(PixelsKey, PixelSize pixels, double scale, std::filesystem::path icon_theme,
+             std::span<std::uint8_t> memory = {}, int stride = 0);
   ~CairoScene() override = default;
   CairoScene(const CairoScene&) = delete;
   CairoScene& operator=(const CairoScene&) = delete;
@@ -70,6 +78,12 @@ class CairoScene final : public Scene {
 
   // The device pixels the last end_frame painted again.
   std::size_t repainted_pixels() const { return repainted_pixels_; }
+  // The rectangles painted since the last call, so that a window sends only them to its screen;
+  // the whole image when it was painted outside the frames or is new.
+  std::vector<PixelBox> take_painted();
+  // Goes on painting on `memory` (`stride` bytes a row, as on_memory): the pixels painted so far
+  // are copied there, so the next frame still paints only what changed. Between frames only.
+  void move_to(std::span<std::uint8_t> memory, int stride);
 
   // Starts a new frame: every open layer is closed and the surface is cleared to `c`.
   void clear(const Color& c);
@@ -120,7 +134,13 @@ class CairoScene final : public Scene {
   void add_fill_damage(const Op& op, const PixelBox& box);
   static bool cut_changes_pixels(const Op& op);
   void paint_op(const Op& op);
-  void forget_frames() { damage_.forget(); }
+  void forget_frames() {
+    damage_.forget();
+    painted_all_ = true;
+  }
+  // Paints on `target` from now on; the scene takes the reference.
+  void set_target(cairo_surface_t* target);
+  cairo_surface_t* memory_target(std::span<std::uint8_t> memory, int stride) const;
 
   void paint_fill_rect(const Affine& t, const Rect& r, const Color& c);
   void paint_fill_round_rect(const Affine& t, const Rect& r, double radius, const Color& c);
@@ -159,6 +179,8 @@ class CairoScene final : public Scene {
   std::vector<Op> ops_;  // the frame being recorded
   DamageGrid damage_;
   std::size_t repainted_pixels_ = 0;
+  std::vector<PixelBox> painted_;  // since take_painted
+  bool painted_all_ = true;
 };
 
 // Encodes premultiplied ARGB32 pixels as a PNG file (written atomically).

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <thread>
 
@@ -118,7 +120,7 @@ class SdlHost {
   void fit_window(Size logical, bool centre);
   void update_scale();
   void draw();
-  void present();
+  void present(SDL_Surface* surface, bool fresh);
   std::expected<void, std::string> write_outputs(bool png);
   std::expected<void, std::string> screenshot(const std::filesystem::path& path);
   void handle(const SDL_Event& e);
@@ -132,6 +134,7 @@ class SdlHost {
   const HangupBlock& hangups_;
   base::CHandle<SDL_Window, SDL_DestroyWindow> window_;
   std::unique_ptr<CairoScene> scene_;
+  bool on_window_ = false;  // the scene paints on the window's own pixels
   base::CHandle<SDL_Cursor, SDL_FreeCursor> cursors_[SDL_NUM_SYSTEM_CURSORS];
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   std::unique_ptr<PangoTextRenderer> text_;
@@ -267,39 +270,94 @@ void SdlHost::update_scale() {
   loop().resize(Size{pw / scale_, ph / scale_}, scale_);
 }
 
+// The window's own pixels, when the scene can paint on them: Cairo's ARGB32 is SDL's 32-bit RGB or
+// ARGB in native byte order, and frames are opaque.
+std::span<std::uint8_t> paintable_pixels(const SDL_Surface* surface, PixelSize pixels) {
+  if (surface == nullptr || surface->pixels == nullptr || SDL_MUSTLOCK(surface)) return {};
+  const Uint32 format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return {};
+  if (surface->w != pixels.width || surface->h != pixels.height || surface->pitch % 4 != 0 ||
+      surface->pitch < surface->w * 4)
+    return {};
+  return {static_cast<std::uint8_t*>(surface->pixels),
+          static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h)};
+}
+
+// Frames are painted on the UI thread straight into the window's surface (shared memory with the X
+// server where it can be), so the window's picture is held once; SDL copies a frame to the screen
+// only once it is whole, and waits for the server to have taken it. SDL makes the surface again
+// after a resize, freeing the old one: the scene moves to the new one before anything is painted.
 void SdlHost::draw() {
   // The window's pixels, not its logical size times the scale rounded up: at a fractional scale
   // that can come out a pixel wider or taller than the window.
   const double scale = loop().scale();
-  if (!scene_ || scene_->pixel_width() != pixels_.width ||
-      scene_->pixel_height() != pixels_.height || scene_->scale() != scale) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  // A surface SDL has made since the last frame carries no mark of ours, whatever its address.
+  const bool fresh = surface != nullptr && surface->userdata != this;
+  const bool sized = scene_ && scene_->pixel_width() == pixels_.width &&
+                     scene_->pixel_height() == pixels_.height && scene_->scale() == scale;
+  if (const auto memory = paintable_pixels(surface, pixels_); !memory.empty()) {
+    if (!sized || (fresh && on_window_)) {
+      scene_ = CairoScene::on_memory(memory, surface->pitch, pixels_, scale);
+    } else if (!on_window_) {
+      // The first frame, painted meanwhile in an image of its own, keeps what it painted.
+      scene_->move_to(memory, surface->pitch);
+    }
+    on_window_ = true;
+  } else if (!sized || on_window_) {
     scene_ = CairoScene::of_pixels(pixels_, scale);
+    on_window_ = false;
   }
   loop().frame(*scene_, *text_, Clock::now());
   if (session_.app.take_title_change())
     SDL_SetWindowTitle(window_.get(), session_.app.window_title().c_str());
-  present();
+  present(surface, fresh);
   exposed_ = false;
   next_frame_ = Clock::now() + kFrameInterval;
 }
 
-// Cairo has painted into memory already; the window's own surface (shared memory with the X
-// server) takes a copy. No GL renderer: it would load a software GL stack for one blit a frame.
-void SdlHost::present() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+// Sends what the frame painted to the screen: all of it when the surface is new or the window was
+// uncovered. A scene with an image of its own (a surface in another format) has it copied first.
+// No GL renderer: it would load a software GL stack for one blit a frame.
+void SdlHost::present(SDL_Surface* surface, bool fresh) {
   if (surface == nullptr) {
     base::log::error("zelk_ui", "no window surface", {{"error", SDL_GetError()}});
     return;
   }
-  const int w = std::min(surface->w, scene_->pixel_width());
-  const int h = std::min(surface->h, scene_->pixel_height());
-  const auto pixels = scene_->pixels();
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  // Cairo's ARGB32 is SDL's ARGB8888 in native byte order; frames are opaque.
-  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels.data(), scene_->stride(),
-                    surface->format->format, surface->pixels, surface->pitch);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_.get());
+  const bool whole = fresh || exposed_;
+  const PixelBox shown{0, 0, std::min(surface->w, scene_->pixel_width()),
+                       std::min(surface->h, scene_->pixel_height())};
+  std::vector<PixelBox> boxes = scene_->take_painted();
+  if (whole) boxes = {shown};
+  for (PixelBox& box : boxes) box = box.intersect(shown);
+  std::erase_if(boxes, [](const PixelBox& box) { return box.is_empty(); });
+  if (!on_window_ && !boxes.empty()) {
+    const auto pixels = scene_->pixels();
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const int bytes = surface->format->BytesPerPixel;
+    for (const PixelBox& box : boxes) {
+      SDL_ConvertPixels(box.x1 - box.x0, box.y1 - box.y0, SDL_PIXELFORMAT_ARGB8888,
+                        pixels.data() + static_cast<std::ptrdiff_t>(box.y0) * scene_->stride() +
+                            static_cast<std::ptrdiff_t>(box.x0) * 4,
+                        scene_->stride(), surface->format->format,
+                        static_cast<std::uint8_t*>(surface->pixels) +
+                            static_cast<std::ptrdiff_t>(box.y0) * surface->pitch +
+                            static_cast<std::ptrdiff_t>(box.x0) * bytes,
+                        surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  surface->userdata = this;
+  if (whole) {
+    SDL_UpdateWindowSurface(window_.get());
+    return;
+  }
+  if (boxes.empty()) return;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(boxes.size());
+  for (const PixelBox& box : boxes)
+    rects.push_back({box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
+  SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
 }
 
 std::expected<void, std::string> SdlHost::screenshot(const std::filesystem::path& path) {
@@ -473,6 +531,8 @@ std::expected<int, std::string> SdlHost::run() {
   std::uint64_t drawn = 0;
   draw();
   ++drawn;
+  // What the first frame's worker freed in an arena of its own goes back to the system.
+  malloc_trim(0);
   bool written = false;
   while (running_) {
     SDL_Event e;
@@ -522,8 +582,10 @@ std::expected<int, std::string> SdlHost::run() {
     return status_;
   }
   SDL_StopTextInput();
-  // The window and its cursors go before the video system they belong to.
+  // The window and its cursors go before the video system they belong to, and the scene that
+  // may paint on the window's pixels before the window.
   for (auto& cursor : cursors_) cursor.reset();
+  scene_.reset();
   window_.reset();
   return status_;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The windowed host: an SDL2 window whose frames Cairo paints into memory and the window surface
-// shows, without GL. --png and --a11y are written after --frames, or when the window closes.
+// The windowed host: an SDL2 window whose frames Cairo paints into the window's own surface,
+// without GL. --png and --a11y are written after --frames, or when the window closes.
 // Runs on the thread that calls it (the UI thread) until the window is closed.
 #include <expected>
 #include <string>

@@ -239,5 +239,68 @@ TEST(CairoScene, ARectangleResizedDamagesOnlyTheTilesNearItsEdges) {
   }
 }
 
+// A window's frames are painted on its own pixels: a scene moved there between frames carries what
+// it painted, leaves the rows' padding alone and goes on painting only what changed, and each frame
+// tells the rectangles it painted, so that the window sends only those to the screen.
+TEST(CairoScene, MovedOntoAWindowsPixelsPaintsThereOnlyWhatChanged) {
+  constexpr int T = DamageGrid::kTile;
+  constexpr int kWidth = 4 * T, kHeight = 3 * T;
+  constexpr int kStride = kWidth * 4 + 16;  // a window's rows may be padded
+  constexpr std::uint8_t kPadding = 0xab;
+  const Theme theme = Theme::dark();
+  const auto paint = [&](CairoScene& scene, const Rect& panel) {
+    scene.begin_frame();
+    scene.fill_rect(Affine::identity(), {0, 0, kWidth, kHeight}, theme.list_background);
+    scene.fill_rect(Affine::identity(), panel, theme.panel_background);
+    scene.end_frame();
+  };
+  const auto rows = [](const std::uint8_t* data, int stride) {
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < kHeight; ++y)
+      out.insert(out.end(), data + y * stride, data + y * stride + kWidth * 4);
+    return out;
+  };
+  const auto fresh_rows = [&](const Rect& panel) {
+    const auto fresh = CairoScene::of_pixels({kWidth, kHeight}, 1.0);
+    paint(*fresh, panel);
+    return rows(fresh->pixels().data(), fresh->stride());
+  };
+  const auto area = [](const std::vector<PixelBox>& boxes) {
+    std::size_t sum = 0;
+    for (const PixelBox& b : boxes)
+      sum += static_cast<std::size_t>(b.x1 - b.x0) * static_cast<std::size_t>(b.y1 - b.y0);
+    return sum;
+  };
+  const std::vector<PixelBox> whole = {{0, 0, kWidth, kHeight}};
+  const Rect first{8, 8, 40, 40}, second{70, 50, 100, 80};
+
+  const auto kept = CairoScene::of_pixels({kWidth, kHeight}, 1.0);
+  paint(*kept, first);
+  EXPECT_EQ(kept->take_painted(), whole) << "a new scene's first frame is painted whole";
+  std::vector<std::uint8_t> window(static_cast<std::size_t>(kStride) * kHeight, kPadding);
+  kept->move_to(window, kStride);
+  EXPECT_EQ(rows(window.data(), kStride), fresh_rows(first));
+  EXPECT_TRUE(kept->take_painted().empty());
+  paint(*kept, second);
+  const std::vector<PixelBox> painted = kept->take_painted();
+  EXPECT_EQ(area(painted), kept->repainted_pixels());
+  EXPECT_GT(area(painted), 0u);
+  EXPECT_LT(area(painted), area(whole));
+  EXPECT_EQ(rows(window.data(), kStride), fresh_rows(second));
+  std::size_t padding_changed = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = kWidth * 4; x < kStride; ++x)
+      padding_changed += window[static_cast<std::size_t>(y * kStride + x)] != kPadding ? 1u : 0u;
+  EXPECT_EQ(padding_changed, 0u);
+  kept->fill_rect(Affine::identity(), first, theme.panel_background);
+  EXPECT_EQ(kept->take_painted(), whole) << "a call outside the frames may paint anywhere";
+
+  std::vector<std::uint8_t> other(static_cast<std::size_t>(kStride) * kHeight, kPadding);
+  const auto made_there = CairoScene::on_memory(other, kStride, {kWidth, kHeight}, 1.0);
+  paint(*made_there, second);
+  EXPECT_EQ(made_there->take_painted(), whole);
+  EXPECT_EQ(rows(other.data(), kStride), fresh_rows(second));
+}
+
 }  // namespace
 }  // namespace zelk_ui

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "base/atomic_file.hpp"
 #include "launch_fixture.hpp"
@@ -126,6 +127,50 @@ TEST(SdlHost, PaintsItsFirstFrameOnceAtTheScaleTheWindowShows) {
     EXPECT_EQ(log.draw_scales.front(), c.scale) << "the first frame was laid out at another scale";
     EXPECT_EQ(log.draws, 1) << "the window was painted more than once before it was shown";
   }
+}
+
+// The frames are painted on the window's own pixels, which SDL makes again, and frees, when the
+// window is resized: the frames after a resize fill the new size as a window opened at it would.
+TEST(SdlHost, PaintsTheNewSizeWholeAfterTheWindowIsResized) {
+  testing::Xvfb server;
+  if (!server.display()) GTEST_SKIP() << "Xvfb is not available";
+  test_support::ScopedEnv display("DISPLAY", server.display()->c_str());
+  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  test_support::ScopedEnv keep_gdk_scale("GDK_SCALE", nullptr);
+  server.move_pointer(0, 0);
+  test_support::TempDir dir;
+  const auto headless_png = dir.path() / "headless.png";
+  const auto window_png = dir.path() / "window.png";
+  const auto script = dir.path() / "script.txt";
+  const auto headless_script = dir.path() / "headless.txt";
+  // The wait lets the resize arrive; the frames after it are painted at the new size.
+  ASSERT_TRUE(base::write_file_atomically(
+      script, "wait 500\nmove 5000 5000\nframes 2\npng " + window_png.string() + "\nquit\n"));
+  ASSERT_TRUE(base::write_file_atomically(headless_script, "move 5000 5000\n"));
+  testing::ProbeLog headless_log;
+  ASSERT_EQ(launch::run(testing::probe_spec(headless_log),
+                        {"--headless", "--scene", "wide", "--script", headless_script.string(),
+                         "--png", headless_png.string()}),
+            0);
+
+  bool resized = false;
+  std::jthread user(
+      [&] { resized = server.resize_shown_window(640, 400, std::chrono::seconds(10)); });
+  testing::ProbeLog window_log;
+  ASSERT_EQ(launch::run(testing::probe_spec(window_log),
+                        {"--scene", "small", "--script", script.string()}),
+            0);
+  user.join();
+  ASSERT_TRUE(resized);
+  const Pixels headless = read_png(headless_png), window = read_png(window_png);
+  ASSERT_EQ(window.width, 640);
+  ASSERT_EQ(window.height, 400);
+  ASSERT_EQ(headless.width, window.width);
+  ASSERT_EQ(headless.height, window.height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < headless.rows.size(); ++i)
+    differing += headless.rows[i] != window.rows[i] ? 1u : 0u;
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST(SdlHost, ReportsAMissingDisplayAsAFailure) {

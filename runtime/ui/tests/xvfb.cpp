@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace zelk_ui::testing {
 
@@ -77,6 +78,34 @@ void Xvfb::move_pointer(int x, int y) const {
   if (!c) return;
   XWarpPointer(c.get(), None, DefaultRootWindow(c.get()), 0, 0, 0, 0, x, y);
   XSync(c.get(), False);
+}
+
+bool Xvfb::resize_shown_window(int width, int height, std::chrono::milliseconds timeout) const {
+  const Connection c = connect(display_);
+  if (!c) return false;
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> shown;
+    if (XQueryTree(c.get(), DefaultRootWindow(c.get()), &root, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(c.get(), children[i], &a) != 0 && a.map_state == IsViewable &&
+            a.override_redirect == False)
+          shown = children[i];
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (shown) {
+      XResizeWindow(c.get(), *shown, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XSync(c.get(), False);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 Xvfb::~Xvfb() {

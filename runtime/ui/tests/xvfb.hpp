@@ -2,6 +2,8 @@
 // A private X server for tests that open windows: Xvfb on a free display number that it picks
 // itself (-displayfd), stopped when the object goes away.
 #include <sys/types.h>
+
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,9 @@ class Xvfb {
   void set_resources(const std::optional<std::string>& text) const;
   // Puts the pointer at (x, y) on the screen.
   void move_pointer(int x, int y) const;
+  // Waits up to `timeout` for a window to be shown, then resizes it as a user dragging its edge
+  // would; false when none was shown.
+  bool resize_shown_window(int width, int height, std::chrono::milliseconds timeout) const;
 
  private:
   pid_t pid_ = -1;
