@@ -375,11 +375,17 @@ void CairoScene::end_frame() {
   repainted_pixels_ = 0;
   // One rectangle at a time, so that every clip is a plain rectangle of whole pixels.
   for (PixelBox& rect : rects) rect = rect.intersect(surface);
-  // A window shows only what changed; past a few hundred rectangles, sending all is cheaper.
+  // A window shows only what changed; past a few hundred rectangles, sending all is cheaper. A
+  // scene nobody asks (headless) stops collecting them there.
   constexpr std::size_t kMaxPainted = 256;
-  for (const PixelBox& rect : rects)
-    if (!rect.is_empty()) painted_.push_back(rect);
-  if (painted_.size() > kMaxPainted) painted_all_ = true;
+  if (!painted_all_) {
+    for (const PixelBox& rect : rects)
+      if (!rect.is_empty()) painted_.push_back(rect);
+    if (painted_.size() > kMaxPainted) {
+      painted_all_ = true;
+      painted_.clear();
+    }
+  }
   for (const PixelBox& damaged : rects) {
     repainted_pixels_ += static_cast<std::size_t>(damaged.x1 - damaged.x0) *
                          static_cast<std::size_t>(damaged.y1 - damaged.y0);
