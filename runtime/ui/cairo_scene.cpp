@@ -255,8 +255,15 @@ bool CairoScene::clips_plainly(const Affine& t, const Rect& clip, double radius,
   return whole(b.x0) && whole(b.y0) && whole(b.x1) && whole(b.y1);
 }
 
-void CairoScene::paint_push_layer(const Affine& t, const Rect& clip, double radius, float opacity) {
+void CairoScene::paint_push_layer(const Affine& t, const Rect& clip, double radius, float opacity,
+                                  const PixelBox* reach) {
   cairo_save(cr_.get());
+  if (reach != nullptr) {
+    cairo_identity_matrix(cr_.get());
+    cairo_rectangle(cr_.get(), reach->x0 / scale_, reach->y0 / scale_,
+                    (reach->x1 - reach->x0) / scale_, (reach->y1 - reach->y0) / scale_);
+    cairo_clip(cr_.get());
+  }
   set_matrix(t);
   rounded_rect_path(cr_.get(), clip, radius);
   if (clip.is_empty()) cairo_rectangle(cr_.get(), 0, 0, 0, 0);

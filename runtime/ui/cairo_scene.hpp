@@ -154,7 +154,9 @@ class CairoScene final : public Scene {
   void paint_image(const Affine& t, const Image& image, const Affine& placement);
   void paint_text(const Affine& t, const TextRun& run);
   void paint_icon(const Affine& t, int icon, const Rect& r, const Color& c);
-  void paint_push_layer(const Affine& t, const Rect& clip, double radius, float opacity);
+  // `reach`, in device pixels, limits the layer (and its group) further.
+  void paint_push_layer(const Affine& t, const Rect& clip, double radius, float opacity,
+                        const PixelBox* reach = nullptr);
   void paint_pop_layer();
   bool clips_plainly(const Affine& t, const Rect& clip, double radius, float opacity) const;
 

@@ -368,47 +368,72 @@ void CairoScene::end_frame() {
   damage_.finish();
   // A curved or slanted shape comes out a shade different where a clip cuts through it (Cairo
   // rasterises only the part within the clip), and an icon keeps its picture for the clip it was
-  // rendered in. A rectangle that touches one of them grows to hold all of it, so that the only
-  // clips that cut it are its layers', as in a frame painted whole.
-  std::vector<PixelBox> rects = damage_.damaged_boxes();
-  grow_to_contain(rects, whole);
+  // rendered in: the region painted again holds each of them whole or not at all.
+  std::vector<PixelBox> region = damage_.damaged_boxes();
+  cover_whole(region, whole);
   repainted_pixels_ = 0;
-  // One rectangle at a time, so that every clip is a plain rectangle of whole pixels.
-  for (PixelBox& rect : rects) rect = rect.intersect(surface);
+  for (const PixelBox& rect : region) {
+    repainted_pixels_ +=
+        static_cast<std::size_t>(rect.x1 - rect.x0) * static_cast<std::size_t>(rect.y1 - rect.y0);
+  }
   // A window shows only what changed; past a few hundred rectangles, sending all is cheaper. A
   // scene nobody asks (headless) stops collecting them there.
   constexpr std::size_t kMaxPainted = 256;
   if (!painted_all_) {
-    for (const PixelBox& rect : rects)
+    for (const PixelBox& rect : region)
       if (!rect.is_empty()) painted_.push_back(rect);
     if (painted_.size() > kMaxPainted) {
       painted_all_ = true;
       painted_.clear();
     }
   }
-  for (const PixelBox& damaged : rects) {
-    repainted_pixels_ += static_cast<std::size_t>(damaged.x1 - damaged.x0) *
-                         static_cast<std::size_t>(damaged.y1 - damaged.y0);
-    cairo_save(cr_.get());
-    cairo_identity_matrix(cr_.get());
-    cairo_rectangle(cr_.get(), damaged.x0 / scale_, damaged.y0 / scale_,
-                    (damaged.x1 - damaged.x0) / scale_, (damaged.y1 - damaged.y0) / scale_);
-    cairo_clip(cr_.get());
-    for (std::size_t i = 0; i < ops_.size(); ++i) {
-      if (ops_[i].kind == Op::Kind::PopLayer) {
-        paint_op(ops_[i]);
-        continue;
-      }
-      if (boxes[i].intersect(damaged).is_empty()) {
-        // A layer outside the rectangle is passed over with everything painted in it.
-        if (ops_[i].kind == Op::Kind::PushLayer) i = pop_of[i];
-        continue;
-      }
-      paint_op(ops_[i]);
+  // One pass over the calls, each painted once: a call inside the region unclipped, one across its
+  // edge clipped to the parts it touches. Painting the region's rectangles one at a time painted a
+  // text or a background again for every rectangle it reached.
+  std::vector<PixelBox> touched;
+  const auto touch = [&](const PixelBox& box) {
+    touched.clear();
+    for (const PixelBox& rect : region) {
+      const PixelBox part = rect.intersect(box);
+      if (!part.is_empty()) touched.push_back(part);
     }
-    while (depth_ > 0) paint_pop_layer();
-    cairo_restore(cr_.get());
+  };
+  for (std::size_t i = 0; i < ops_.size() && !region.empty(); ++i) {
+    const Op& op = ops_[i];
+    if (op.kind == Op::Kind::PopLayer) {
+      paint_pop_layer();
+      continue;
+    }
+    touch(boxes[i]);
+    if (touched.empty()) {
+      // A layer outside the region is passed over with everything painted in it.
+      if (op.kind == Op::Kind::PushLayer) i = pop_of[i];
+      continue;
+    }
+    if (op.kind == Op::Kind::PushLayer) {
+      // Its group needs to reach only as far as the region within it.
+      PixelBox reach = touched.front();
+      for (const PixelBox& part : touched) reach = reach.unite(part);
+      paint_push_layer(op.t, op.r, op.radius, op.opacity, &reach);
+      continue;
+    }
+    if (covers(touched, boxes[i])) {
+      paint_op(op);
+      continue;
+    }
+    // Clipped to one rectangle at a time: a clip of several rectangles shades a shape's edge
+    // pixels otherwise than a frame painted whole.
+    for (const PixelBox& part : touched) {
+      cairo_save(cr_.get());
+      cairo_identity_matrix(cr_.get());
+      cairo_rectangle(cr_.get(), part.x0 / scale_, part.y0 / scale_, (part.x1 - part.x0) / scale_,
+                      (part.y1 - part.y0) / scale_);
+      cairo_clip(cr_.get());
+      paint_op(op);
+      cairo_restore(cr_.get());
+    }
   }
+  while (depth_ > 0) paint_pop_layer();
   ops_.clear();
 }
 

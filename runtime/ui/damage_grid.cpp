@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 
 namespace zelk_ui {
 
@@ -114,125 +113,54 @@ std::vector<PixelBox> DamageGrid::damaged_boxes() const {
   return out;
 }
 
+void subtract(const PixelBox& b, const PixelBox& a, std::vector<PixelBox>& out) {
+  const PixelBox c = b.intersect(a);
+  if (c.is_empty()) {
+    if (!b.is_empty()) out.push_back(b);
+    return;
+  }
+  for (const PixelBox& part :
+       {PixelBox{b.x0, b.y0, b.x1, c.y0}, PixelBox{b.x0, c.y1, b.x1, b.y1},
+        PixelBox{b.x0, c.y0, c.x0, c.y1}, PixelBox{c.x1, c.y0, b.x1, c.y1}}) {
+    if (!part.is_empty()) out.push_back(part);
+  }
+}
+
 namespace {
 
-bool contains(const PixelBox& outer, const PixelBox& inner) {
-  return outer.unite(inner) == outer;
-}
-
-// Whole boxes that `parts` cut, each counted once per part that holds only some of it.
-std::size_t cuts(const std::vector<PixelBox>& parts, const std::vector<PixelBox>& whole) {
-  std::size_t n = 0;
-  for (const PixelBox& part : parts) {
-    for (const PixelBox& box : whole) {
-      if (!box.intersect(part).is_empty() && !contains(part, box)) ++n;
-    }
-  }
-  return n;
-}
-
-// What of `b` lies outside `a`, as up to four rectangles: bands across above and below and the
-// parts beside, or bands down the sides and the parts above and below, whichever cuts fewer whole
-// boxes (a part that cuts one grows back over `a` in the next round).
-void append_difference(const PixelBox& b, const PixelBox& a, const std::vector<PixelBox>& whole,
-                       std::vector<PixelBox>& out) {
-  const PixelBox c = b.intersect(a);
-  const auto nonempty = [](std::initializer_list<PixelBox> boxes) {
-    std::vector<PixelBox> kept;
-    for (const PixelBox& box : boxes) {
-      if (!box.is_empty()) kept.push_back(box);
-    }
-    return kept;
-  };
-  std::vector<PixelBox> across = nonempty({{b.x0, b.y0, b.x1, c.y0},
-                                           {b.x0, c.y1, b.x1, b.y1},
-                                           {b.x0, c.y0, c.x0, c.y1},
-                                           {c.x1, c.y0, b.x1, c.y1}});
-  std::vector<PixelBox> down = nonempty({{b.x0, b.y0, c.x0, b.y1},
-                                         {c.x1, b.y0, b.x1, b.y1},
-                                         {c.x0, b.y0, c.x1, c.y0},
-                                         {c.x0, c.y1, c.x1, b.y1}});
-  const std::vector<PixelBox>& chosen = cuts(down, whole) < cuts(across, whole) ? down : across;
-  out.insert(out.end(), chosen.begin(), chosen.end());
-}
-
-// Grows every rectangle over the whole boxes it touches; true when any grew.
-bool grow_over(std::vector<PixelBox>& rects, const std::vector<PixelBox>& whole) {
-  bool grew_any = false;
-  for (PixelBox& rect : rects) {
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const PixelBox& box : whole) {
-        if (box.intersect(rect).is_empty() || contains(rect, box)) continue;
-        rect = rect.unite(box);
-        grew = grew_any = true;
-      }
-    }
-  }
-  return grew_any;
-}
-
-// Takes from each rectangle what an earlier one covers; true when any overlapped.
-bool separate(std::vector<PixelBox>& rects, const std::vector<PixelBox>& whole) {
-  bool overlapped = false;
-  std::vector<PixelBox> apart;
-  apart.reserve(rects.size());
+// What of `box` none of `rects` holds, as rectangles apart from each other.
+std::vector<PixelBox> uncovered(const std::vector<PixelBox>& rects, const PixelBox& box) {
+  std::vector<PixelBox> left{box}, next;
   for (const PixelBox& rect : rects) {
-    std::vector<PixelBox> left{rect};
-    for (const PixelBox& earlier : apart) {
-      std::vector<PixelBox> next;
-      for (const PixelBox& part : left) {
-        if (part.intersect(earlier).is_empty()) {
-          next.push_back(part);
-        } else {
-          overlapped = true;
-          append_difference(part, earlier, whole, next);
-        }
-      }
-      left = std::move(next);
-    }
-    apart.insert(apart.end(), left.begin(), left.end());
+    next.clear();
+    for (const PixelBox& part : left) subtract(part, rect, next);
+    std::swap(left, next);
+    if (left.empty()) break;
   }
-  rects = std::move(apart);
-  return overlapped;
-}
-
-// The plain way, which always ends: rectangles that come to overlap are united.
-void grow_and_unite(std::vector<PixelBox>& rects, const std::vector<PixelBox>& whole) {
-  for (bool grew = true; grew;) {
-    grew = grow_over(rects, whole);
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      for (std::size_t j = i + 1; j < rects.size();) {
-        if (rects[i].intersect(rects[j]).is_empty()) {
-          ++j;
-          continue;
-        }
-        rects[i] = rects[i].unite(rects[j]);
-        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-        grew = true;
-        j = i + 1;
-      }
-    }
-  }
+  return left;
 }
 
 }  // namespace
 
-void grow_to_contain(std::vector<PixelBox>& rects, const std::vector<PixelBox>& whole) {
-  // A part cut off may cut a whole box again, which grows it back over its neighbour; that settles
-  // in a few rounds. Should it not, or should the parts multiply, the rectangles are united.
-  constexpr int kRounds = 8;
-  const std::size_t most = 4 * rects.size() + 16;
-  std::vector<PixelBox> parts = rects;
-  for (int round = 0; round < kRounds && parts.size() <= most; ++round) {
-    const bool grew = grow_over(parts, whole);
-    const bool overlapped = separate(parts, whole);
-    if (!grew && !overlapped) {
-      rects = std::move(parts);
-      return;
+bool covers(const std::vector<PixelBox>& rects, const PixelBox& box) {
+  return uncovered(rects, box).empty();
+}
+
+void cover_whole(std::vector<PixelBox>& region, const std::vector<PixelBox>& whole) {
+  std::vector<bool> held(whole.size(), false);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      if (held[i] || whole[i].is_empty()) continue;
+      const bool touches = std::ranges::any_of(
+          region, [&](const PixelBox& r) { return !r.intersect(whole[i]).is_empty(); });
+      if (!touches) continue;
+      const std::vector<PixelBox> rest = uncovered(region, whole[i]);
+      region.insert(region.end(), rest.begin(), rest.end());
+      held[i] = true;
+      grew = grew || !rest.empty();
     }
   }
-  grow_and_unite(rects, whole);
 }
 
 std::uint64_t PaintHash::combine(std::uint64_t h, std::uint64_t more) {

@@ -72,11 +72,15 @@ class DamageGrid {
   std::vector<std::uint8_t> damaged_;
 };
 
-// Grows each rectangle until every box in `whole` it touches lies inside it (a call that must be
-// painted whole or not at all), and keeps the rectangles apart, so that no pixel is painted twice:
-// where two come to overlap, the later gives up the common part (uniting them would repaint all of
-// their bounding box, often a whole column of the window that did not change).
-void grow_to_contain(std::vector<PixelBox>& rects, const std::vector<PixelBox>& whole);
+// Appends what of `b` lies outside `a`, as up to four rectangles.
+void subtract(const PixelBox& b, const PixelBox& a, std::vector<PixelBox>& out);
+// Whether every pixel of `box` lies in one of `rects`.
+bool covers(const std::vector<PixelBox>& rects, const PixelBox& box);
+// Adds to `region` (rectangles apart from each other) the rest of every box in `whole` it touches,
+// until each lies inside the region or away from it: a call that must be painted whole or not at
+// all. Only those boxes are added, never the bounding box of a rectangle and a box, which would
+// often paint a whole column of the window that did not change. The rectangles stay apart.
+void cover_whole(std::vector<PixelBox>& region, const std::vector<PixelBox>& whole);
 
 // Folds values into a 64-bit hash of what a drawing call depends on.
 class PaintHash {

@@ -14,7 +14,7 @@ endif()
 
 # Every launch scene run headless, as a user starts it.
 mail_test(app_scenes_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_scenes_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_scenes_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_kept_frames_test.cpp
   DEPS mail_scenes mail_app PkgConfig::CAIRO)
 
 # The whole application against a loopback Dovecot.

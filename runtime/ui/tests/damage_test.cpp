@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/cairo_scene.hpp"
@@ -39,49 +40,56 @@ TEST(DamageGrid, DamagesTheTilesWhosePaintingChanged) {
       << "pixels changed outside the frames";
 }
 
-TEST(DamageGrid, GrowsRectanglesOverCallsPaintedWholeAndKeepsThemApart) {
+TEST(DamageGrid, CoversCallsPaintedWholeWithNothingButThem) {
   struct Case {
     const char* name;
-    std::vector<PixelBox> rects;
+    std::vector<PixelBox> region;
     std::vector<PixelBox> whole;
-    std::vector<PixelBox> expected;
+    std::size_t area;  // of the region after
   };
   const Case cases[] = {
-      {"nothing to hold", {{0, 0, 32, 32}}, {{40, 0, 50, 10}}, {{0, 0, 32, 32}}},
-      {"a call across the edge", {{0, 0, 32, 32}}, {{20, 20, 50, 40}}, {{0, 0, 50, 40}}},
-      {"a chain of calls", {{0, 0, 32, 32}}, {{60, 0, 70, 10}, {20, 0, 62, 5}}, {{0, 0, 70, 32}}},
-      {"two rectangles that come to overlap",
-       {{0, 0, 32, 32}, {64, 0, 96, 32}},
-       {{30, 10, 66, 20}},
-       {{0, 0, 66, 32}, {66, 0, 96, 32}}},
-      // Uniting these would paint their whole bounding box, the undamaged corner too.
+      {"nothing to hold", {{0, 0, 32, 32}}, {{40, 0, 50, 10}}, 32 * 32},
+      {"a call across the edge", {{0, 0, 32, 32}}, {{20, 20, 50, 40}}, 32 * 32 + 30 * 20 - 12 * 12},
+      {"a chain of calls",
+       {{0, 0, 32, 32}},
+       {{60, 0, 70, 10}, {20, 0, 62, 5}},
+       32 * 32 + 30 * 5 + 90},
+      {"a call inside", {{0, 0, 32, 32}}, {{4, 4, 8, 8}}, 32 * 32},
+      // The bounding box of the rectangle and the call would take in the column below the call.
+      {"a call beside a tall rectangle",
+       {{0, 0, 32, 800}},
+       {{20, 10, 200, 40}},
+       32 * 800 + 168 * 30},
       {"an L stays an L",
        {{0, 0, 96, 32}, {0, 32, 32, 96}},
        {{20, 20, 40, 40}},
-       {{0, 0, 96, 40}, {0, 40, 40, 96}}},
-      // Cut off in bands across, the left part would cut the second call in two.
-      {"the rest cut so that it holds its calls whole",
-       {{32, 32, 96, 64}, {0, 0, 32, 96}},
-       {{28, 40, 40, 50}, {10, 20, 20, 40}},
-       {{28, 32, 96, 64}, {0, 0, 28, 96}, {28, 0, 40, 32}, {28, 64, 40, 96}}},
-      {"apart stay apart",
+       96 * 32 + 32 * 64 + 64},
+      {"two rectangles joined by a call",
        {{0, 0, 32, 32}, {64, 0, 96, 32}},
-       {},
-       {{0, 0, 32, 32}, {64, 0, 96, 32}}},
+       {{30, 10, 66, 20}},
+       2 * 32 * 32 + 32 * 10},
+  };
+  const auto area = [](const std::vector<PixelBox>& rects) {
+    std::size_t n = 0;
+    for (const PixelBox& r : rects) n += static_cast<std::size_t>((r.x1 - r.x0) * (r.y1 - r.y0));
+    return n;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<PixelBox> rects = c.rects;
-    grow_to_contain(rects, c.whole);
-    EXPECT_EQ(rects, c.expected);
-    // What painting relies on: no pixel twice, and no call cut by a rectangle's edge.
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      for (std::size_t j = i + 1; j < rects.size(); ++j) {
-        EXPECT_TRUE(rects[i].intersect(rects[j]).is_empty()) << i << " and " << j << " overlap";
+    std::vector<PixelBox> region = c.region;
+    cover_whole(region, c.whole);
+    EXPECT_EQ(area(region), c.area);
+    // What painting relies on: no pixel twice, the damage kept, and no call cut by the edge.
+    for (std::size_t i = 0; i < region.size(); ++i) {
+      for (std::size_t j = i + 1; j < region.size(); ++j) {
+        EXPECT_TRUE(region[i].intersect(region[j]).is_empty()) << i << " and " << j << " overlap";
       }
-      for (const PixelBox& box : c.whole) {
-        EXPECT_TRUE(rects[i].intersect(box).is_empty() || rects[i].unite(box) == rects[i]);
-      }
+    }
+    for (const PixelBox& damaged : c.region) EXPECT_TRUE(covers(region, damaged));
+    for (const PixelBox& box : c.whole) {
+      const bool apart = std::ranges::all_of(
+          region, [&](const PixelBox& r) { return r.intersect(box).is_empty(); });
+      EXPECT_TRUE(apart || covers(region, box));
     }
   }
 }
