@@ -76,6 +76,9 @@ class CairoScene final : public Scene {
   void begin_frame() override;
   void end_frame() override;
 
+  // The layouts text is drawn from, kept by what shapes them (see PangoTextRenderer::paint_on).
+  pango_support::ShapedLayouts& shaped_layouts() { return layouts_; }
+
   // The device pixels the last end_frame painted again.
   std::size_t repainted_pixels() const { return repainted_pixels_; }
   // The rectangles painted since the last call, so that a window sends only them to its screen;

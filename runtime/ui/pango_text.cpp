@@ -4,6 +4,7 @@
 
 #include "base/graphemes.hpp"
 #include "base/utf8.hpp"
+#include "ui/cairo_scene.hpp"
 #include "ui/shaped_layouts.hpp"
 
 namespace zelk_ui {
@@ -125,11 +126,19 @@ TextMetrics PangoTextRenderer::remember(const std::string& key, PangoLayout* lay
   return metrics;
 }
 
+void PangoTextRenderer::paint_on(Scene* scene) {
+  auto* cairo = dynamic_cast<CairoScene*>(scene);
+  painting_ = cairo != nullptr ? &cairo->shaped_layouts() : nullptr;
+}
+
 TextMetrics PangoTextRenderer::measure_weighted(std::string_view text, float size, int weight,
                                                 std::optional<double> wrap_width) {
   const TextRun run = plain_run(text, size, weight, wrap_width);
   pango_support::shape_key(run, key_);
   if (const auto found = measured_.find(key_); found != measured_.end()) return found->second;
+  // A wrapped paragraph is measured to be drawn: shaped where the scene looks for it, it is shaped
+  // once. Both contexts shape alike, so the size is the one this renderer's own gives.
+  if (painting_ != nullptr && wrap_width) return remember(key_, painting_->get(run).layout);
   std::string shaped;
   const auto layout = pango_support::make_layout(context_.get(), run, shaped);
   return remember(key_, layout.get());

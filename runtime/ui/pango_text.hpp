@@ -6,6 +6,7 @@
 
 #include "ui/cut_layouts.hpp"
 #include "ui/pango_support.hpp"
+#include "ui/shaped_layouts.hpp"
 #include "ui/text_renderer.hpp"
 
 namespace zelk_ui {
@@ -14,6 +15,7 @@ class PangoTextRenderer final : public TextRenderer {
  public:
   PangoTextRenderer();
 
+  void paint_on(Scene* scene) override;
   TextMetrics measure_weighted(std::string_view text, float size, int weight,
                                std::optional<double> wrap_width = std::nullopt) override;
   std::string elide_to_width_weighted(std::string_view text, float size, float max_width,
@@ -32,6 +34,8 @@ class PangoTextRenderer final : public TextRenderer {
   TextMetrics remember(const std::string& key, PangoLayout* layout);
 
   base::GObjectPtr<PangoContext> context_;
+  // The layouts of the Cairo scene being painted on, if any (see paint_on).
+  pango_support::ShapedLayouts* painting_ = nullptr;
   // Sizes of texts already shaped: the same labels and line heights are measured every frame.
   std::unordered_map<std::string, TextMetrics> measured_;
   // Texts cut to a width, shaped once for every width they are cut to.

@@ -52,6 +52,10 @@ class TextRenderer {
   virtual ~TextRenderer() = default;
 
   float text_scale() const { return text_scale_; }
+  // The frame loop names the scene it paints on for the length of a paint (none after it): a
+  // renderer may then shape a wrapped paragraph it measures where the scene will find it again
+  // to draw it, instead of shaping it twice.
+  virtual void paint_on(Scene* scene) { (void)scene; }
   void set_text_scale(float scale) { text_scale_ = static_cast<float>(usable_scale(scale)); }
 
   // Without a wrap width the text is one line per line feed.

@@ -64,6 +64,7 @@ void FrameLoop::paint(Scene& scene, TextRenderer& text, Instant now) {
   cx_.now = now;
   cx_.frame = frames_;
   text.set_text_scale(theme_.text_scale);
+  text.paint_on(&scene);
   scene.begin_frame();
   const Rect window{0, 0, window_.width, window_.height};
   // A root that fills the whole window with the same opaque colour makes clearing it first a
@@ -83,6 +84,7 @@ void FrameLoop::paint(Scene& scene, TextRenderer& text, Instant now) {
     }
   }
   scene.end_frame();
+  text.paint_on(nullptr);
   painted_scene_ = &scene;
   pointer_moved_ = false;
   ++paints_;

@@ -5,6 +5,7 @@
 
 #include "base/graphemes.hpp"
 #include "base/utf8.hpp"
+#include "ui/cairo_scene.hpp"
 #include "ui/cut_layouts.hpp"
 #include "ui/pango_support.hpp"
 #include "ui/pango_text.hpp"
@@ -236,6 +237,48 @@ TEST(PangoTextRenderer, RepairsInvalidUtf8InsteadOfFailing) {
   const std::string bad = "ok\xff\xfe bytes";
   EXPECT_GT(text.measure(bad, 12).width, 0);
   EXPECT_TRUE(base::utf8::is_valid(text.elide_to_width(bad, 12, 30)));
+}
+
+// A paragraph measured while a frame is painted is shaped where the scene finds it to draw it, and
+// comes out the size the renderer gives on its own, at any device scale and text scale.
+TEST(PangoTextRenderer, MeasuresAParagraphForTheSceneItPaintsOnAsOnItsOwn) {
+  const std::string paragraphs[] = {
+      "The quarterly figures are attached; let me know before Friday whether the totals match.",
+      "Mixed: שלום עולם and مرحبا بالعالم inside a latin sentence, then 日本語のテキスト too.",
+      "Emoji 👩‍👩‍👧‍👦 and 🏳️‍🌈 wrap with their words, e\xcc\x81 keeps "
+      "its "
+      "accent.",
+  };
+  for (const double scale : {1.0, 2.0}) {
+    for (const float text_scale : {1.0f, 1.5f}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", text scale " << text_scale);
+      CairoScene scene(Size{400, 300}, scale);
+      PangoTextRenderer alone, painting;
+      alone.set_text_scale(text_scale);
+      painting.set_text_scale(text_scale);
+      painting.paint_on(&scene);
+      for (const std::string& text : paragraphs) {
+        for (const double wrap : {80.0, 213.5, 640.0}) {
+          const std::size_t held = scene.shaped_layouts().text_bytes();
+          EXPECT_EQ(painting.measure_weighted(text, 13, 1, wrap),
+                    alone.measure_weighted(text, 13, 1, wrap));
+          EXPECT_GT(scene.shaped_layouts().text_bytes(), held);
+          // Drawn on the frame, it is not shaped again.
+          const std::size_t shaped = scene.shaped_layouts().text_bytes();
+          scene.begin_frame();
+          painting.draw_text_weighted(scene, Affine::identity(), text, {4, 4}, 13, 1,
+                                      Colors::white(), wrap);
+          scene.end_frame();
+          EXPECT_EQ(scene.shaped_layouts().text_bytes(), shaped);
+        }
+      }
+      // Once the paint is over, the scene is left alone.
+      painting.paint_on(nullptr);
+      const std::size_t held = scene.shaped_layouts().text_bytes();
+      (void)painting.measure_weighted("Measured after the frame", 13, 0, 120.0);
+      EXPECT_EQ(scene.shaped_layouts().text_bytes(), held);
+    }
+  }
 }
 
 }  // namespace
