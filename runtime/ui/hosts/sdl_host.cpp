@@ -16,6 +16,7 @@
 #include "base/log.hpp"
 #include "base/thread.hpp"
 #include "ui/cairo_scene.hpp"
+#include "ui/hosts/first_frame.hpp"
 #include "ui/hosts/sdl_keys.hpp"
 #include "ui/hosts/sdl_pointer.hpp"
 #include "ui/hosts/sdl_window_gone.hpp"
@@ -108,13 +109,12 @@ WindowPlace place_window(int display, int w, int h) {
 class SdlHost {
  public:
   SdlHost(launch::Session& session, const launch::LaunchOptions& options,
-          const HangupBlock& hangups)
-      : session_(session), options_(options), hangups_(hangups) {}
+          const HangupBlock& hangups, FirstFrame& first_frame)
+      : session_(session), options_(options), hangups_(hangups), first_frame_(first_frame) {}
 
   std::expected<int, std::string> run();
 
  private:
-  std::jthread paint_first_frame(Size logical);
   std::expected<void, std::string> open(Size logical);
   void choose_scale(std::optional<Size> keep_logical);
   void fit_window(Size logical, bool centre);
@@ -132,6 +132,7 @@ class SdlHost {
   launch::Session& session_;
   const launch::LaunchOptions& options_;
   const HangupBlock& hangups_;
+  FirstFrame& first_frame_;
   base::CHandle<SDL_Window, SDL_DestroyWindow> window_;
   std::unique_ptr<CairoScene> scene_;
   bool on_window_ = false;  // the scene paints on the window's own pixels
@@ -151,22 +152,6 @@ class SdlHost {
   bool exposed_ = true;
   int status_ = 0;
 };
-
-// Fonts, shaping and icons make the first paint slow, and starting the video system (the input
-// method reads its compose tables) is slow too: the first frame is painted on a worker meanwhile,
-// at the scale already chosen and the pixel size the window will be given, laid out as the window
-// will lay it out. The host touches nothing of the frame loop until the worker is joined; a window
-// that opens at another size or scale (a screen too small, a backend's own ratio) is painted again.
-std::jthread SdlHost::paint_first_frame(Size logical) {
-  const double scale = scale_;
-  return base::spawn_joinable("first-frame", [this, logical, scale] {
-    text_ = std::make_unique<PangoTextRenderer>();
-    const PixelSize pixels{whole_units(logical.width, scale), whole_units(logical.height, scale)};
-    loop().resize(Size{pixels.width / scale, pixels.height / scale}, scale);
-    scene_ = CairoScene::of_pixels(pixels, scale);
-    loop().frame(*scene_, *text_, Clock::now());
-  });
-}
 
 std::expected<void, std::string> SdlHost::open(Size logical) {
   // With an explicit scale the window is created at its physical size; otherwise a backend with
@@ -197,8 +182,11 @@ std::expected<void, std::string> SdlHost::open(Size logical) {
   fit_window(logical, true);
   SDL_ShowWindow(window_.get());
   SDL_StartTextInput();
-  // The surface (shared memory with the X server) is made now, while the first frame is painted.
-  (void)SDL_GetWindowSurface(window_.get());
+  // The surface (shared memory with the X server) is made now, while the first frame is painted,
+  // and its pages are touched now too rather than when the frame is first copied in. Nothing of it
+  // is shown before a frame is.
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window_.get()); surface != nullptr)
+    SDL_FillRect(surface, nullptr, 0);
   return {};
 }
 
@@ -508,14 +496,27 @@ std::expected<int, std::string> SdlHost::run() {
   if (!options_.scale && x11_video_driver()) resources = read_display_resources();
   if (resources) early.resources = *resources;
   scale_ = launch::choose_scale(early).scale;
-  std::jthread first_frame = paint_first_frame(logical);
+  // Starting the video system is slow too (the input method reads its compose tables): the first
+  // frame is painted meanwhile, at the scale already chosen and the pixel size the window will be
+  // given. The host touches nothing of the frame loop until the painter is done, whichever way this
+  // returns; a window that opens at another size or scale (a screen too small, a backend's own
+  // ratio) is painted again.
+  first_frame_.paint(
+      loop(), PixelSize{whole_units(logical.width, scale_), whole_units(logical.height, scale_)},
+      scale_);
+  struct JoinFirstFrame {
+    FirstFrame& painter;
+    ~JoinFirstFrame() { (void)painter.finish(); }
+  } const join_first_frame{first_frame_};
   SdlVideo video;
   if (!video.ok)
     return std::unexpected(fmt::format("cannot start the video system: {}", SDL_GetError()));
   // A hangup that came before is still pending and is taken now.
   HangupWatch hangup(hangups_);
   if (auto opened = open(logical); !opened) return std::unexpected(opened.error());
-  first_frame.join();
+  FirstFrame::Painted painted = first_frame_.finish();
+  text_ = std::move(painted.text);
+  scene_ = std::move(painted.scene);
   if (!text_) text_ = std::make_unique<PangoTextRenderer>();  // the worker failed; draw() paints
   update_scale();
 
@@ -594,8 +595,8 @@ std::expected<int, std::string> SdlHost::run() {
 
 std::expected<int, std::string> run_sdl(launch::Session& session,
                                         const launch::LaunchOptions& options,
-                                        const HangupBlock& hangups) {
-  SdlHost host(session, options, hangups);
+                                        const HangupBlock& hangups, FirstFrame& first_frame) {
+  SdlHost host(session, options, hangups, first_frame);
   return host.run();
 }
 

@@ -101,6 +101,10 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args,
     const auto absolute = std::filesystem::absolute(*options->config_root, ec);
     ::setenv("ZELK_CONFIG_ROOT", (ec ? *options->config_root : absolute).c_str(), 1);
   }
+  // The fonts take longest of a window's first frame: its painter starts on them now, while the
+  // application is built. After the environment and the signal mask above, like every thread.
+  std::optional<hosts::FirstFrame> first_frame;
+  if (!options->headless) first_frame.emplace();
   auto session = build_session(spec, *options);
   if (!session) {
     fmt::print(stderr, "{}\n", session.error());
@@ -112,7 +116,7 @@ int run(const LaunchSpec& spec, const std::vector<std::string>& args,
   if (options->headless) {
     status = hosts::run_headless(**session, *options);
   } else {
-    auto shown = hosts::run_sdl(**session, *options, *hangups);
+    auto shown = hosts::run_sdl(**session, *options, *hangups, *first_frame);
     if (!shown) {
       fmt::print(stderr, "{}; run without a window as: --headless --png FILE\n", shown.error());
       status = 1;

@@ -1,7 +1,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,6 +38,27 @@ Pixels read_png(const std::filesystem::path& path) {
   }
   cairo_surface_destroy(s);
   return out;
+}
+
+bool thread_named(const std::string& name) {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
+}
+
+// A thread names itself once it runs, and threads it starts carry its name until they name
+// themselves: whether one of that name runs is asked until the answer is `running`, for a while.
+bool thread_named_settles(const std::string& name, bool running) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (thread_named(name) != running) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 TEST(SdlHost, OpensPaintsAndQuitsOnRequestShowingTheHeadlessFrame) {
@@ -171,6 +195,41 @@ TEST(SdlHost, PaintsTheNewSizeWholeAfterTheWindowIsResized) {
   for (std::size_t i = 0; i < headless.rows.size(); ++i)
     differing += headless.rows[i] != window.rows[i] ? 1u : 0u;
   EXPECT_EQ(differing, 0u);
+}
+
+// Fonts are the slowest part of a window's first frame: its painter is at work on them while the
+// application is built, and is gone when the launch ends, whether the window opened or not.
+TEST(SdlHost, StartsTheFirstFramePainterBeforeBuildingTheApplication) {
+  testing::Xvfb server;
+  if (!server.display()) GTEST_SKIP() << "Xvfb is not available";
+  test_support::ScopedEnv display("DISPLAY", server.display()->c_str());
+  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  // The pointer rests outside the centred window, so no hover paints a frame of its own.
+  server.move_pointer(0, 0);
+  struct Case {
+    const char* name;
+    bool builds;  // the scene factory returns a widget
+    int status;
+  };
+  const Case cases[] = {{"the window opens", true, 0}, {"the application fails", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ProbeLog log;
+    launch::LaunchSpec spec = testing::probe_spec(log);
+    bool painter_at_work = false;
+    spec.build_scene = [&](const launch::LaunchContext&) {
+      painter_at_work = thread_named_settles("first-frame", true);
+      launch::SceneRecord record;
+      if (c.builds) record.widget = std::make_unique<testing::ProbeWidget>(log);
+      return record;
+    };
+    EXPECT_EQ(launch::run(spec, {"--scene", "small", "--frames", "1"},
+                          [](const std::string&, const std::string&) {}),
+              c.status);
+    EXPECT_TRUE(painter_at_work);
+    EXPECT_TRUE(thread_named_settles("first-frame", false)) << "the painter outlived the launch";
+    EXPECT_EQ(log.draws, c.builds ? 1 : 0);
+  }
 }
 
 TEST(SdlHost, ReportsAMissingDisplayAsAFailure) {
