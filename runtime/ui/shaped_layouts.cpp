@@ -39,27 +39,45 @@ void shape_key(const TextRun& run, std::string& out) {
   }
 }
 
+void ShapedLayouts::make_room(std::size_t bytes) {
+  if (newer_.size() < kMaxEntries / 2 && newer_bytes_ + bytes <= kMaxTextBytes / 2) return;
+  older_ = std::move(newer_);
+  older_bytes_ = newer_bytes_;
+  newer_.clear();
+  newer_bytes_ = 0;
+  // A text longer than a generation's budget is kept alone.
+  if (older_bytes_ + bytes > kMaxTextBytes) {
+    older_.clear();
+    older_bytes_ = 0;
+  }
+}
+
 ShapedLayouts::Shaped ShapedLayouts::get(const TextRun& run) {
   shape_key(run, key_);
-  auto found = entries_.find(key_);
-  if (found == entries_.end()) {
-    Entry entry;
-    entry.layout = make_layout(context_, run, entry.text);
-    // The key holds the text once more.
-    const std::size_t bytes = key_.size() + entry.text.size();
-    if (entries_.size() >= kMaxEntries || held_bytes_ + bytes > kMaxTextBytes) {
-      entries_.clear();
-      held_bytes_ = 0;
+  auto found = newer_.find(key_);
+  if (found == newer_.end()) {
+    Entries::node_type node = older_.extract(key_);
+    if (node.empty()) {
+      Entry entry;
+      entry.layout = make_layout(context_, run, entry.text);
+      Entries fresh;
+      node = fresh.extract(fresh.emplace(key_, std::move(entry)).first);
+    } else {
+      older_bytes_ -= bytes_of(node.key(), node.mapped());
     }
-    held_bytes_ += bytes;
-    found = entries_.emplace(key_, std::move(entry)).first;
+    const std::size_t bytes = bytes_of(node.key(), node.mapped());
+    make_room(bytes);
+    newer_bytes_ += bytes;
+    found = newer_.insert(std::move(node)).position;
   }
   return {found->second.layout.get(), &found->second.text};
 }
 
 std::size_t ShapedLayouts::text_bytes() const {
   std::size_t bytes = 0;
-  for (const auto& [key, entry] : entries_) bytes += key.size() + entry.text.size();
+  for (const Entries* generation : {&newer_, &older_}) {
+    for (const auto& [key, entry] : *generation) bytes += bytes_of(key, entry);
+  }
   return bytes;
 }
 

@@ -2,7 +2,10 @@
 // Shaped Pango layouts kept by what shapes them (the spans with their styles, the size, the weight
 // and the wrapping), so that a text drawn or measured again on a later frame is not shaped again.
 // Where it is drawn and in which paragraph colour play no part. Bounded by entries and by the text
-// they hold (a shaped layout costs tens of bytes a character): it starts over when either is full.
+// they hold (a shaped layout costs tens of bytes a character), in two generations of half of each:
+// when the newer is full it becomes the older and the older is dropped, and a layout found in the
+// older moves to the newer. The texts a frame draws thus stay when a window edge dragged over new
+// widths fills the cache, instead of all being shaped again on the frame after it started over.
 // Internal to the toolkit; UI thread only.
 #include <pango/pangocairo.h>
 
@@ -44,10 +47,20 @@ class ShapedLayouts {
     std::string text;
   };
 
+  using Entries = std::unordered_map<std::string, Entry>;
+  static std::size_t bytes_of(const std::string& key, const Entry& entry) {
+    return key.size() + entry.text.size();  // the key holds the text once more
+  }
+  // Makes room in the newer generation for an entry of `bytes`.
+  void make_room(std::size_t bytes);
+
   PangoContext* context_;
-  std::unordered_map<std::string, Entry> entries_;
-  std::string key_;             // reused between calls
-  std::size_t held_bytes_ = 0;  // text_bytes(), kept up to date
+  Entries newer_;
+  Entries older_;
+  std::string key_;  // reused between calls
+  // The bytes each generation holds, kept up to date.
+  std::size_t newer_bytes_ = 0;
+  std::size_t older_bytes_ = 0;
 };
 
 }  // namespace zelk_ui::pango_support

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -474,6 +477,41 @@ TEST(TextMemo, AnswersAsTheRendererDoesAndFollowsTheTextScale) {
     const std::string t = "row " + std::to_string(i);
     ASSERT_EQ(memo.measure(text, t, 12, 0), text.measure(t, 12)) << i;
   }
+}
+
+// A window edge dragged over new widths cuts the reader's texts to a new width on every frame: the
+// texts every frame asks for again are still remembered however many new ones fill the memo.
+TEST(TextMemo, KeepsWhatEveryFrameAsksForWhileNewTextsFillIt) {
+  // Counts what reaches the renderer.
+  class Counting final : public zelk_ui::TextRenderer {
+   public:
+    std::map<std::string, int> measured;
+    zelk_ui::TextMetrics measure_weighted(std::string_view s, float size, int weight,
+                                          std::optional<double> wrap) override {
+      ++measured[std::string(s)];
+      return inner_.measure_weighted(s, size, weight, wrap);
+    }
+    std::string elide_to_width_weighted(std::string_view s, float size, float width,
+                                        int weight) override {
+      return inner_.elide_to_width_weighted(s, size, width, weight);
+    }
+    std::unique_ptr<zelk_ui::TextLayout> layout(std::vector<zelk_ui::TextSpan> spans, float size,
+                                                int weight, std::optional<double> wrap) override {
+      return inner_.layout(std::move(spans), size, weight, wrap);
+    }
+
+   private:
+    zelk_ui::TestTextRenderer inner_;
+  };
+  Counting text;
+  mail::pane::TextMemo memo;
+  const std::string date = "Mar 14";
+  for (std::size_t frame = 0; frame < 3 * mail::pane::TextMemo::kMaxEntries; ++frame) {
+    (void)memo.measure(text, "to " + std::to_string(frame), 11, 0);
+    EXPECT_EQ(memo.measure(text, date, 11.5f, 0), text.measure(date, 11.5f));
+  }
+  // Once by the memo; the rest are the comparisons above.
+  EXPECT_EQ(text.measured[date], 1 + static_cast<int>(3 * mail::pane::TextMemo::kMaxEntries));
 }
 
 TEST(ReaderPaint, TheLargeTextLayoutStartsAboveATextScaleOf125) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "base/graphemes.hpp"
 #include "base/utf8.hpp"
@@ -307,6 +309,34 @@ TEST(ShapedLayouts, KeepNoMoreTextThanTheirBudgetWhileALongParagraphIsTyped) {
   const std::size_t kept = layouts.text_bytes();
   (void)layouts.get(again);
   EXPECT_EQ(layouts.text_bytes(), kept);
+}
+
+// A window edge dragged over new widths wraps the reader's paragraphs anew on every frame, while
+// the list's texts stay the same: those drawn on every frame stay shaped however many new ones fill
+// the cache, which still keeps within its bounds.
+TEST(ShapedLayouts, KeepTheTextsDrawnOnEveryFrameWhileNewOnesFillThem) {
+  using zelk_ui::pango_support::ShapedLayouts;
+  const auto context = zelk_ui::pango_support::make_context();
+  ShapedLayouts layouts(context.get());
+  const auto run_of = [](std::string text, std::optional<double> wrap = std::nullopt) {
+    zelk_ui::TextRun run;
+    run.spans = {zelk_ui::TextSpan::plain(std::move(text))};
+    run.wrap_width = wrap;
+    return run;
+  };
+  const zelk_ui::TextRun row = run_of("Quarterly figures, as promised");
+  PangoLayout* kept = layouts.get(row).layout;
+  gpointer alive = kept;
+  g_object_add_weak_pointer(G_OBJECT(kept), &alive);
+  std::string paragraph;
+  for (int i = 0; i < 600; ++i) paragraph += "word ";
+  for (int frame = 0; frame < 3 * static_cast<int>(ShapedLayouts::kMaxEntries); ++frame) {
+    (void)layouts.get(run_of(paragraph, 200.0 + frame / 4.0));
+    EXPECT_EQ(layouts.get(row).layout, kept);
+    EXPECT_LE(layouts.text_bytes(), ShapedLayouts::kMaxTextBytes);
+  }
+  EXPECT_NE(alive, nullptr) << "the row's layout was shaped again";
+  if (alive != nullptr) g_object_remove_weak_pointer(G_OBJECT(kept), &alive);
 }
 
 // A window dragged over a long list cuts ever new texts: the cuts kept for them stay within their

@@ -1,9 +1,11 @@
 #pragma once
 // Text measurements and cuts a pane repeats on every frame (row senders, subjects, previews,
 // dates, folder labels), remembered so that a repaint where nothing changed does not shape the
-// same strings again. Kept per text scale; bounded: it starts over when full, and when the
-// renderer it is painted with shapes otherwise (told by what it makes of a sample, never by where
-// the renderer lives).
+// same strings again. Kept per text scale; bounded, in two generations of half the entries each:
+// when the newer is full it becomes the older and the older is dropped, and an entry found in the
+// older moves to the newer, so that a window edge dragged over new widths never makes a frame cut
+// every row again. It starts over when the renderer it is painted with shapes otherwise (told by
+// what it makes of a sample, never by where the renderer lives).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -52,7 +54,8 @@ class TextMemo {
   Entry& slot(Key key, bool& fresh);
 
   std::optional<Shaping> shaping_;
-  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::unordered_map<Key, Entry, KeyHash> newer_;
+  std::unordered_map<Key, Entry, KeyHash> older_;
 };
 
 }  // namespace mail::pane
