@@ -40,7 +40,7 @@ void shape_key(const TextRun& run, std::string& out) {
 }
 
 void ShapedLayouts::make_room(std::size_t bytes) {
-  if (newer_.size() < kMaxEntries / 2 && newer_bytes_ + bytes <= kMaxTextBytes / 2) return;
+  if (newer_.size() < kMaxEntries && newer_bytes_ + bytes <= kMaxTextBytes / 2) return;
   older_ = std::move(newer_);
   older_bytes_ = newer_bytes_;
   newer_.clear();

@@ -2,7 +2,8 @@
 // Shaped Pango layouts kept by what shapes them (the spans with their styles, the size, the weight
 // and the wrapping), so that a text drawn or measured again on a later frame is not shaped again.
 // Where it is drawn and in which paragraph colour play no part. Bounded by entries and by the text
-// they hold (a shaped layout costs tens of bytes a character), in two generations of half of each:
+// they hold (a shaped layout costs tens of bytes a character), in two generations of as many
+// entries and half the text each (so the texts a frame draws may be as many as ever):
 // when the newer is full it becomes the older and the older is dropped, and a layout found in the
 // older moves to the newer. The texts a frame draws thus stay when a window edge dragged over new
 // widths fills the cache, instead of all being shaped again on the frame after it started over.

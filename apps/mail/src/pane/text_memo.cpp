@@ -33,7 +33,7 @@ TextMemo::Entry& TextMemo::slot(Key key, bool& fresh) {
   }
   auto node = older_.extract(key);
   fresh = node.empty();
-  if (newer_.size() >= kMaxEntries / 2) {
+  if (newer_.size() >= kMaxEntries) {
     older_ = std::move(newer_);
     newer_.clear();
   }

@@ -1,7 +1,7 @@
 #pragma once
 // Text measurements and cuts a pane repeats on every frame (row senders, subjects, previews,
 // dates, folder labels), remembered so that a repaint where nothing changed does not shape the
-// same strings again. Kept per text scale; bounded, in two generations of half the entries each:
+// same strings again. Kept per text scale; bounded, in two generations of kMaxEntries each:
 // when the newer is full it becomes the older and the older is dropped, and an entry found in the
 // older moves to the newer, so that a window edge dragged over new widths never makes a frame cut
 // every row again. It starts over when the renderer it is painted with shapes otherwise (told by
