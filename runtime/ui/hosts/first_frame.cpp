@@ -1,5 +1,9 @@
 #include "ui/hosts/first_frame.hpp"
 
+#include <hb.h>
+#include <pango/pango.h>
+#include <unicode/locid.h>
+
 #include <utility>
 
 #include "base/thread.hpp"
@@ -13,7 +17,15 @@ constexpr int kBodyRole = 2;
 
 }  // namespace
 
-FirstFrame::FirstFrame() : worker_(base::spawn_joinable("first-frame", [this] { work(); })) {}
+FirstFrame::FirstFrame() {
+  // ICU, Pango and HarfBuzz read the C library's locale once and keep what they read. The video
+  // system sets the locale and back while it starts (for its input method), and a read meanwhile
+  // meets a name being freed: they read it here, before the worker paints anything.
+  (void)icu::Locale::getDefault();
+  (void)pango_language_get_default();
+  (void)hb_language_get_default();
+  worker_ = base::spawn_joinable("first-frame", [this] { work(); });
+}
 
 FirstFrame::~FirstFrame() {
   (void)finish();
