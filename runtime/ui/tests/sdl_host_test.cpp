@@ -40,6 +40,20 @@ Pixels read_png(const std::filesystem::path& path) {
   return out;
 }
 
+// The frame the window showed is the headless frame of the same size, byte for byte.
+void expect_same_frame(const std::filesystem::path& headless_png,
+                       const std::filesystem::path& window_png, int width, int height) {
+  const Pixels headless = read_png(headless_png), window = read_png(window_png);
+  ASSERT_EQ(window.width, width);
+  ASSERT_EQ(window.height, height);
+  ASSERT_EQ(headless.width, window.width);
+  ASSERT_EQ(headless.height, window.height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < headless.rows.size(); ++i)
+    differing += headless.rows[i] != window.rows[i] ? 1u : 0u;
+  EXPECT_EQ(differing, 0u);
+}
+
 bool thread_named(const std::string& name) {
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
@@ -88,15 +102,7 @@ TEST(SdlHost, OpensPaintsAndQuitsOnRequestShowingTheHeadlessFrame) {
             0);
   EXPECT_GE(window_log.draws, 2);
 
-  const Pixels headless = read_png(headless_png), window = read_png(window_png);
-  ASSERT_EQ(window.width, 320);
-  ASSERT_EQ(window.height, 200);
-  ASSERT_EQ(headless.width, window.width);
-  ASSERT_EQ(headless.height, window.height);
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < headless.rows.size(); ++i)
-    differing += headless.rows[i] != window.rows[i] ? 1u : 0u;
-  EXPECT_EQ(differing, 0u);
+  expect_same_frame(headless_png, window_png, 320, 200);
 }
 
 // The desktop's scale, whether GDK_SCALE or Xft.dpi tells it, is known before the window opens: the
@@ -186,15 +192,7 @@ TEST(SdlHost, PaintsTheNewSizeWholeAfterTheWindowIsResized) {
             0);
   user.join();
   ASSERT_TRUE(resized);
-  const Pixels headless = read_png(headless_png), window = read_png(window_png);
-  ASSERT_EQ(window.width, 640);
-  ASSERT_EQ(window.height, 400);
-  ASSERT_EQ(headless.width, window.width);
-  ASSERT_EQ(headless.height, window.height);
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < headless.rows.size(); ++i)
-    differing += headless.rows[i] != window.rows[i] ? 1u : 0u;
-  EXPECT_EQ(differing, 0u);
+  expect_same_frame(headless_png, window_png, 640, 400);
 }
 
 // Fonts are the slowest part of a window's first frame: its painter is at work on them while the
