@@ -39,45 +39,21 @@ void shape_key(const TextRun& run, std::string& out) {
   }
 }
 
-void ShapedLayouts::make_room(std::size_t bytes) {
-  if (newer_.size() < kMaxEntries && newer_bytes_ + bytes <= kMaxTextBytes / 2) return;
-  older_ = std::move(newer_);
-  older_bytes_ = newer_bytes_;
-  newer_.clear();
-  newer_bytes_ = 0;
-  // A text longer than a generation's budget is kept alone.
-  if (older_bytes_ + bytes > kMaxTextBytes) {
-    older_.clear();
-    older_bytes_ = 0;
-  }
-}
-
 ShapedLayouts::Shaped ShapedLayouts::get(const TextRun& run) {
   shape_key(run, key_);
-  auto found = newer_.find(key_);
-  if (found == newer_.end()) {
-    Entries::node_type node = older_.extract(key_);
-    if (node.empty()) {
-      Entry entry;
-      entry.layout = make_layout(context_, run, entry.text);
-      Entries fresh;
-      node = fresh.extract(fresh.emplace(key_, std::move(entry)).first);
-    } else {
-      older_bytes_ -= bytes_of(node.key(), node.mapped());
-    }
-    const std::size_t bytes = bytes_of(node.key(), node.mapped());
-    make_room(bytes);
-    newer_bytes_ += bytes;
-    found = newer_.insert(std::move(node)).position;
+  Entry* entry = entries_.find(key_);
+  if (entry == nullptr) {
+    Entry made;
+    made.layout = make_layout(context_, run, made.text);
+    entry = &entries_.insert(key_, std::move(made));
   }
-  return {found->second.layout.get(), &found->second.text};
+  return {entry->layout.get(), &entry->text};
 }
 
 std::size_t ShapedLayouts::text_bytes() const {
   std::size_t bytes = 0;
-  for (const Entries* generation : {&newer_, &older_}) {
-    for (const auto& [key, entry] : *generation) bytes += bytes_of(key, entry);
-  }
+  entries_.for_each(
+      [&](const std::string& key, const Entry& entry) { bytes += TextBytes{}(key, entry); });
   return bytes;
 }
 

@@ -3,17 +3,15 @@
 // and the wrapping), so that a text drawn or measured again on a later frame is not shaped again.
 // Where it is drawn and in which paragraph colour play no part. Bounded by entries and by the text
 // they hold (a shaped layout costs tens of bytes a character), in two generations of as many
-// entries and half the text each (so the texts a frame draws may be as many as ever):
-// when the newer is full it becomes the older and the older is dropped, and a layout found in the
-// older moves to the newer. The texts a frame draws thus stay when a window edge dragged over new
-// widths fills the cache, instead of all being shaped again on the frame after it started over.
+// entries and half the text each (base::GenerationalMap): the texts a frame draws stay when a
+// window edge dragged over new widths fills it, instead of all being shaped again.
 // Internal to the toolkit; UI thread only.
 #include <pango/pangocairo.h>
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
 
+#include "base/generational_map.hpp"
 #include "base/gobject_handle.hpp"
 #include "ui/text_style.hpp"
 
@@ -48,20 +46,16 @@ class ShapedLayouts {
     std::string text;
   };
 
-  using Entries = std::unordered_map<std::string, Entry>;
-  static std::size_t bytes_of(const std::string& key, const Entry& entry) {
-    return key.size() + entry.text.size();  // the key holds the text once more
-  }
-  // Makes room in the newer generation for an entry of `bytes`.
-  void make_room(std::size_t bytes);
+  struct TextBytes {
+    std::size_t operator()(const std::string& key, const Entry& entry) const {
+      return key.size() + entry.text.size();  // the key holds the text once more
+    }
+  };
 
   PangoContext* context_;
-  Entries newer_;
-  Entries older_;
+  base::GenerationalMap<std::string, Entry, std::hash<std::string>, TextBytes> entries_{
+      kMaxEntries, kMaxTextBytes};
   std::string key_;  // reused between calls
-  // The bytes each generation holds, kept up to date.
-  std::size_t newer_bytes_ = 0;
-  std::size_t older_bytes_ = 0;
 };
 
 }  // namespace zelk_ui::pango_support

@@ -21,24 +21,14 @@ std::size_t TextMemo::KeyHash::operator()(const Key& k) const {
 void TextMemo::follow(zelk_ui::TextRenderer& text) {
   const Shaping now{text.text_scale(), text.measure_weighted("Ag fiWy 0.9", 13, 3)};
   if (shaping_ == now) return;
-  newer_.clear();
-  older_.clear();
+  entries_.clear();
   shaping_ = now;
 }
 
 TextMemo::Entry& TextMemo::slot(Key key, bool& fresh) {
-  if (const auto found = newer_.find(key); found != newer_.end()) {
-    fresh = false;
-    return found->second;
-  }
-  auto node = older_.extract(key);
-  fresh = node.empty();
-  if (newer_.size() >= kMaxEntries) {
-    older_ = std::move(newer_);
-    newer_.clear();
-  }
-  if (fresh) return newer_.try_emplace(std::move(key)).first->second;
-  return newer_.insert(std::move(node)).position->second;
+  Entry* kept = entries_.find(key);
+  fresh = kept == nullptr;
+  return fresh ? entries_.insert(std::move(key), Entry{}) : *kept;
 }
 
 std::string TextMemo::elide(zelk_ui::TextRenderer& text, std::string_view s, float size,

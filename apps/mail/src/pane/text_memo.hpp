@@ -1,17 +1,16 @@
 #pragma once
 // Text measurements and cuts a pane repeats on every frame (row senders, subjects, previews,
 // dates, folder labels), remembered so that a repaint where nothing changed does not shape the
-// same strings again. Kept per text scale; bounded, in two generations of kMaxEntries each:
-// when the newer is full it becomes the older and the older is dropped, and an entry found in the
-// older moves to the newer, so that a window edge dragged over new widths never makes a frame cut
+// same strings again. Kept per text scale; bounded, in two generations of kMaxEntries each
+// (base::GenerationalMap), so that a window edge dragged over new widths never makes a frame cut
 // every row again. It starts over when the renderer it is painted with shapes otherwise (told by
 // what it makes of a sample, never by where the renderer lives).
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "base/generational_map.hpp"
 #include "ui/text_renderer.hpp"
 
 namespace mail::pane {
@@ -54,8 +53,7 @@ class TextMemo {
   Entry& slot(Key key, bool& fresh);
 
   std::optional<Shaping> shaping_;
-  std::unordered_map<Key, Entry, KeyHash> newer_;
-  std::unordered_map<Key, Entry, KeyHash> older_;
+  base::GenerationalMap<Key, Entry, KeyHash> entries_{kMaxEntries};
 };
 
 }  // namespace mail::pane
