@@ -88,6 +88,15 @@ void CairoScene::move_to(std::span<std::uint8_t> memory, int stride) {
   set_target(target);
 }
 
+void CairoScene::resize(PixelSize pixels, std::span<std::uint8_t> memory, int stride) {
+  width_ = std::max(1, pixels.width);
+  height_ = std::max(1, pixels.height);
+  set_target(memory.empty() ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_)
+                            : memory_target(memory, stride));
+  painted_.clear();
+  forget_frames();
+}
+
 std::vector<PixelBox> CairoScene::take_painted() {
   std::vector<PixelBox> painted = std::move(painted_);
   painted_.clear();

@@ -87,6 +87,11 @@ class CairoScene final : public Scene {
   // Goes on painting on `memory` (`stride` bytes a row, as on_memory): the pixels painted so far
   // are copied there, so the next frame still paints only what changed. Between frames only.
   void move_to(std::span<std::uint8_t> memory, int stride);
+  // Goes on painting at `pixels`, on `memory` as move_to or else on an image of its own, for a
+  // window whose surface is made anew at each size (the old one is gone by then). The next frame
+  // paints everything, but what frames reuse (the shaped texts, the icons, the fonts they are set
+  // in) stays. Between frames only; the scale stays.
+  void resize(PixelSize pixels, std::span<std::uint8_t> memory = {}, int stride = 0);
 
   // Starts a new frame: every open layer is closed and the surface is cleared to `c`.
   void clear(const Color& c);

@@ -107,6 +107,11 @@ class PangoLayoutImpl final : public TextLayout {
 PangoTextRenderer::PangoTextRenderer()
     : context_(pango_support::make_context()), cuts_(context_.get()) {}
 
+void PangoTextRenderer::use_on_this_thread() const {
+  pango_cairo_font_map_set_default(
+      PANGO_CAIRO_FONT_MAP(pango_context_get_font_map(context_.get())));
+}
+
 TextRun PangoTextRenderer::plain_run(std::string_view text, float size, int weight,
                                      std::optional<double> wrap_width) const {
   TextRun run;

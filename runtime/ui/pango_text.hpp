@@ -15,6 +15,11 @@ class PangoTextRenderer final : public TextRenderer {
  public:
   PangoTextRenderer();
 
+  // Has the painting surfaces the calling thread makes from now on set their text in this
+  // renderer's fonts (the thread's default font map). A renderer built on a worker and handed to
+  // the UI thread needs it: a scene the UI thread made would otherwise open every font again.
+  void use_on_this_thread() const;
+
   void paint_on(Scene* scene) override;
   TextMetrics measure_weighted(std::string_view text, float size, int weight,
                                std::optional<double> wrap_width = std::nullopt) override;

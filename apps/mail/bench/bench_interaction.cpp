@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,8 +78,15 @@ class Window {
     return timed([&] { send(event); }, cpu);
   }
 
+  // As in the window, whose surface is made anew at each size: the frame paints all of it.
   double resize(zelk_ui::Size size, double* cpu) {
-    const double wall = timed([&] { loop_.resize(size, 1.0); }, cpu);
+    const double wall = timed(
+        [&] {
+          loop_.resize(size, 1.0);
+          scene_.resize(
+              {static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height))});
+        },
+        cpu);
     widths_.insert(size.width);
     return wall;
   }

@@ -284,16 +284,24 @@ void SdlHost::draw() {
   const bool fresh = surface != nullptr && surface->userdata != this;
   const bool sized = scene_ && scene_->pixel_width() == pixels_.width &&
                      scene_->pixel_height() == pixels_.height && scene_->scale() == scale;
+  // A scene goes on to the new size or surface with the texts it shaped and the icons it drew:
+  // made anew, it would shape and draw all of them again on every frame of a resize drag.
+  const bool same_scale = scene_ && scene_->scale() == scale;
   if (const auto memory = paintable_pixels(surface, pixels_); !memory.empty()) {
-    if (!sized || (fresh && on_window_)) {
+    if (!same_scale) {
       scene_ = CairoScene::on_memory(memory, surface->pitch, pixels_, scale);
+    } else if (!sized || (fresh && on_window_)) {
+      scene_->resize(pixels_, memory, surface->pitch);
     } else if (!on_window_) {
       // The first frame, painted meanwhile in an image of its own, keeps what it painted.
       scene_->move_to(memory, surface->pitch);
     }
     on_window_ = true;
-  } else if (!sized || on_window_) {
+  } else if (!same_scale) {
     scene_ = CairoScene::of_pixels(pixels_, scale);
+    on_window_ = false;
+  } else if (!sized || on_window_) {
+    scene_->resize(pixels_);
     on_window_ = false;
   }
   loop().frame(*scene_, *text_, Clock::now());
@@ -518,6 +526,8 @@ std::expected<int, std::string> SdlHost::run() {
   text_ = std::move(painted.text);
   scene_ = std::move(painted.scene);
   if (!text_) text_ = std::make_unique<PangoTextRenderer>();  // the worker failed; draw() paints
+  // A scene made on this thread (at another scale) finds the fonts the first frame opened.
+  text_->use_on_this_thread();
   update_scale();
 
   std::vector<launch::ScriptCommand> script;

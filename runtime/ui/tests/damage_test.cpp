@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "ui/cairo_scene.hpp"
@@ -308,6 +309,76 @@ TEST(CairoScene, MovedOntoAWindowsPixelsPaintsThereOnlyWhatChanged) {
   paint(*made_there, second);
   EXPECT_EQ(made_there->take_painted(), whole);
   EXPECT_EQ(rows(other.data(), kStride), fresh_rows(second));
+}
+
+// A window's surface is made anew at each size. The scene goes on there without shaping its texts
+// again, and paints the new size whole, as a scene made at that size would, whether it painted on
+// an image of its own or on the window's memory.
+TEST(CairoScene, ResizedKeepsItsShapedTextsAndPaintsTheNewSizeWhole) {
+  constexpr int T = DamageGrid::kTile;
+  const Theme theme = Theme::dark();
+  TextRun run;
+  run.spans.push_back(TextSpan::plain("Quarterly report, draft 3"));
+  run.origin = {10, 12};
+  run.size = 13;
+  run.color = Colors::white();
+  const auto paint = [&](CairoScene& scene) {
+    scene.begin_frame();
+    scene.fill_rect(Affine::identity(), {0, 0, 8 * T, 4 * T}, theme.list_background);
+    scene.fill_round_rect(Affine::identity(), {6, 6, 150, 40}, 6, theme.accent);
+    scene.draw_text(Affine::identity(), run);
+    scene.draw_icon(Affine::identity(), icon::Star, {160, 12, 176, 28}, theme.icon_secondary);
+    scene.end_frame();
+  };
+  const auto rows = [](std::span<const std::uint8_t> data, int stride, PixelSize size) {
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < size.height; ++y) {
+      const auto* row =
+          data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+      out.insert(out.end(), row, row + size.width * 4);
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    bool on_memory;
+    PixelSize to;
+  };
+  const Case cases[] = {
+      {"an image of its own, wider", false, {6 * T + 7, 2 * T}},
+      {"an image of its own, smaller", false, {2 * T + 3, T + 5}},
+      {"the window's memory, wider", true, {6 * T + 7, 2 * T}},
+      {"the window's memory, taller", true, {3 * T, 4 * T + 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto scene = CairoScene::of_pixels({4 * T, 3 * T}, 1.0);
+    paint(*scene);
+    (void)scene->take_painted();
+    PangoLayout* const shaped = scene->shaped_layouts().get(run).layout;
+    std::vector<std::uint8_t> window;
+    const int stride = c.to.width * 4 + 8;
+    if (c.on_memory) {
+      window.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(c.to.height), 0);
+      scene->resize(c.to, window, stride);
+    } else {
+      scene->resize(c.to);
+    }
+    EXPECT_EQ(scene->shaped_layouts().get(run).layout, shaped);
+    paint(*scene);
+    const std::vector<PixelBox> whole = {{0, 0, c.to.width, c.to.height}};
+    EXPECT_EQ(scene->take_painted(), whole);
+    EXPECT_EQ(scene->repainted_pixels(),
+              static_cast<std::size_t>(c.to.width) * static_cast<std::size_t>(c.to.height));
+    const auto fresh = CairoScene::of_pixels(c.to, 1.0);
+    paint(*fresh);
+    const auto expected = rows(fresh->pixels(), fresh->stride(), c.to);
+    if (c.on_memory) {
+      EXPECT_EQ(rows(window, stride, c.to), expected);
+    } else {
+      EXPECT_EQ(rows(scene->pixels(), scene->stride(), c.to), expected);
+    }
+  }
 }
 
 }  // namespace

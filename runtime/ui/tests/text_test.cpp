@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "base/graphemes.hpp"
 #include "base/utf8.hpp"
@@ -281,6 +283,31 @@ TEST(PangoTextRenderer, MeasuresAParagraphForTheSceneItPaintsOnAsOnItsOwn) {
       EXPECT_EQ(scene.shaped_layouts().text_bytes(), held);
     }
   }
+}
+
+// A renderer built on a worker and handed to the UI thread: the scenes that thread makes once it
+// takes the renderer set their text in the renderer's fonts, instead of opening each font again in
+// a font map of their own.
+TEST(PangoTextRenderer, HandedToAnotherThreadHasItsScenesSetTextInItsFonts) {
+  PangoFontMap* worker_fonts = nullptr;
+  std::unique_ptr<PangoTextRenderer> text;
+  std::thread([&] {
+    worker_fonts = pango_cairo_font_map_get_default();
+    text = std::make_unique<PangoTextRenderer>();
+    (void)text->measure_weighted("Ag", 13, 0);
+  }).join();
+  TextRun run;
+  run.spans.push_back(TextSpan::plain("Ag"));
+  run.size = 13;
+  const auto fonts_of = [&](CairoScene& scene) {
+    return pango_context_get_font_map(
+        pango_layout_get_context(scene.shaped_layouts().get(run).layout));
+  };
+  CairoScene before(Size{64, 32}, 1.0);
+  EXPECT_NE(fonts_of(before), worker_fonts);
+  text->use_on_this_thread();
+  CairoScene after(Size{64, 32}, 1.0);
+  EXPECT_EQ(fonts_of(after), worker_fonts);
 }
 
 }  // namespace
