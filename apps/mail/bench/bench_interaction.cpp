@@ -348,6 +348,40 @@ void BM_SearchEnterLeave(benchmark::State& state) {
   w.interact(key(zelk_ui::NamedKey::Escape));
 }
 
+// Clicking another folder in the sidebar and clicking the Inbox again: each click (the pointer
+// moved there, pressed and released, with the frame after each) measured. A folder shown groups
+// its conversations.
+void BM_SwitchFolder(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  using zelk_ui::PointerButton, zelk_ui::ButtonState;
+  const auto click = [&](zelk_ui::Point at, double* cpu) {
+    return w.timed(
+        [&] {
+          w.send(zelk_ui::PointerMove{at});
+          w.frame();
+          w.send(PointerButton{.state = ButtonState::Pressed});
+          w.frame();
+          w.send(PointerButton{.state = ButtonState::Released});
+        },
+        cpu);
+  };
+  const auto folder = [&] { return w.peek([](const mail::MailState& s) { return s.folder; }); };
+  // The first account's folders, as the sidebar lays them out at this window size.
+  static constexpr zelk_ui::Point kArchive{76, 322}, kInbox{76, 178};
+  click(kArchive, nullptr);
+  const bool switched = folder() == mail::FolderRole::Archive;
+  click(kInbox, nullptr);
+  if (!check(state, switched && folder() == mail::FolderRole::Inbox)) return;
+  bool forth = true;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(click(forth ? kArchive : kInbox, &cpu));
+    forth = !forth;
+  }
+  report(state, w, cpu);
+  if (!forth) click(kInbox, nullptr);
+}
+
 #define SIZES ->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_ArrowDown) SIZES;
@@ -358,6 +392,7 @@ BENCHMARK(BM_Resize) SIZES;
 BENCHMARK(BM_ResizeDrag) SIZES;
 BENCHMARK(BM_SearchKeystroke) SIZES;
 BENCHMARK(BM_SearchEnterLeave) SIZES;
+BENCHMARK(BM_SwitchFolder) SIZES;
 
 }  // namespace
 

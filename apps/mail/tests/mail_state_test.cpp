@@ -380,6 +380,41 @@ TEST(MailStateViews, KeptViewsFollowEveryChange) {
                  .build());
        }},
       {"folder change", [](MailState& s, auto&) { s.select_folder(FolderRole::Sent); }},
+      // The Inbox's conversations are kept while another folder is shown: going back finds them
+      // with what changed meanwhile.
+      {"back to the Inbox",
+       [](MailState& s, auto&) {
+         s.select_folder(FolderRole::Sent);
+         (void)shown(s);
+         s.select_folder(FolderRole::Inbox);
+       }},
+      {"back to the Inbox after a reply arrived there",
+       [](MailState& s, auto&) {
+         s.select_folder(FolderRole::Sent);
+         (void)shown(s);
+         s.store().upsert(
+             state_fixture::Msg{.n = 6, .date = 9, .in_reply_to = "<p@x>", .subject = "Re: Plan"}
+                 .build());
+         (void)shown(s);
+         s.select_folder(FolderRole::Inbox);
+       }},
+      {"back to the Inbox after a member was moved into the folder shown",
+       [](MailState& s, auto& d) {
+         s.select_folder(FolderRole::Sent);
+         (void)shown(s);
+         s.move_message(d, id(2), FolderRole::Sent);
+         (void)shown(s);
+         s.select_folder(FolderRole::Inbox);
+       }},
+      {"back to the Inbox through a third folder",
+       [](MailState& s, auto& d) {
+         s.select_folder(FolderRole::Sent);
+         (void)shown(s);
+         s.select_folder(FolderRole::Archive);
+         (void)shown(s);
+         s.move_message(d, id(3), FolderRole::Archive);
+         s.select_folder(FolderRole::Inbox);
+       }},
       {"search text", [](MailState& s, auto&) { s.search_query = "plan"; }},
       {"sync merge",
        [](MailState& s, auto&) {

@@ -173,7 +173,7 @@ class MailState {
     // Each member's share in the conversations, to tell whether a store change touched them.
     ShapeTable shapes;
     std::vector<std::uint32_t> row_of_entry;  // the list row of each entry of `shapes`
-    std::uint64_t version = 0;                // counts the times the conversations were built
+    std::uint64_t version = 0;                // sets apart each time conversations were built
   };
   struct RowsCache {
     std::uint64_t revision = 0;         // of the store, for search rows
@@ -190,6 +190,10 @@ class MailState {
   AccountList accounts_;
   // Views derived from the store, renewed when what they were made from changes.
   mutable std::optional<ThreadsCache> threads_cache_;
+  // Those of the folder shown before: going back to it, as from a folder to the Inbox, finds them
+  // instead of grouping a large folder again.
+  mutable std::optional<ThreadsCache> left_threads_cache_;
+  mutable std::uint64_t threads_built_ = 0;
   mutable std::optional<RowsCache> rows_cache_;
   mutable ConversationIndex conversations_;
 };

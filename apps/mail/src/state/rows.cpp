@@ -23,19 +23,26 @@ bool MailState::conversations_still_hold(const ThreadsCache& cache) const {
 }
 
 const std::vector<MailThread>& MailState::folder_conversations() const {
+  if (threads_cache_ && threads_cache_->folder != folder && left_threads_cache_ &&
+      left_threads_cache_->folder == folder) {
+    std::swap(threads_cache_, left_threads_cache_);
+  }
   if (threads_cache_ && threads_cache_->folder == folder &&
       threads_cache_->revision != store_.revision() && conversations_still_hold(*threads_cache_)) {
     threads_cache_->revision = store_.revision();
   }
   if (!threads_cache_ || threads_cache_->revision != store_.revision() ||
       threads_cache_->folder != folder) {
+    if (threads_cache_ && threads_cache_->folder != folder) {
+      left_threads_cache_ = std::move(threads_cache_);
+    }
     MailStore::Conversations conversations = store_.conversations(folder);
     ThreadsCache cache{store_.revision(),
                        folder,
                        std::move(conversations.threads),
                        ShapeTable(conversations.shapes.size()),
                        {},
-                       threads_cache_ ? threads_cache_->version + 1 : 1};
+                       ++threads_built_};
     cache.row_of_entry.reserve(conversations.shapes.size());
     // The rows are the conversations that have members, in their order (rows_cache).
     std::uint32_t row = 0;
