@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "doc/message_flags.hpp"
@@ -340,6 +341,16 @@ Shown shown_afresh(const MailState& state) {
   return out;
 }
 
+// Shows `folder`, makes `change` while it is shown and goes back to the Inbox.
+template <class F>
+void away_and_back(MailState& state, FolderRole folder, F&& change) {
+  state.select_folder(folder);
+  (void)shown(state);
+  std::forward<F>(change)();
+  (void)shown(state);
+  state.select_folder(FolderRole::Inbox);
+}
+
 TEST(MailStateViews, KeptViewsFollowEveryChange) {
   struct Case {
     const char* name;
@@ -382,38 +393,25 @@ TEST(MailStateViews, KeptViewsFollowEveryChange) {
       {"folder change", [](MailState& s, auto&) { s.select_folder(FolderRole::Sent); }},
       // The Inbox's conversations are kept while another folder is shown: going back finds them
       // with what changed meanwhile.
-      {"back to the Inbox",
-       [](MailState& s, auto&) {
-         s.select_folder(FolderRole::Sent);
-         (void)shown(s);
-         s.select_folder(FolderRole::Inbox);
-       }},
+      {"back to the Inbox", [](MailState& s, auto&) { away_and_back(s, FolderRole::Sent, [] {}); }},
       {"back to the Inbox after a reply arrived there",
        [](MailState& s, auto&) {
-         s.select_folder(FolderRole::Sent);
-         (void)shown(s);
-         s.store().upsert(
-             state_fixture::Msg{.n = 6, .date = 9, .in_reply_to = "<p@x>", .subject = "Re: Plan"}
-                 .build());
-         (void)shown(s);
-         s.select_folder(FolderRole::Inbox);
+         away_and_back(s, FolderRole::Sent, [&] {
+           s.store().upsert(
+               state_fixture::Msg{.n = 6, .date = 9, .in_reply_to = "<p@x>", .subject = "Re: Plan"}
+                   .build());
+         });
        }},
       {"back to the Inbox after a member was moved into the folder shown",
        [](MailState& s, auto& d) {
-         s.select_folder(FolderRole::Sent);
-         (void)shown(s);
-         s.move_message(d, id(2), FolderRole::Sent);
-         (void)shown(s);
-         s.select_folder(FolderRole::Inbox);
+         away_and_back(s, FolderRole::Sent, [&] { s.move_message(d, id(2), FolderRole::Sent); });
        }},
       {"back to the Inbox through a third folder",
        [](MailState& s, auto& d) {
          s.select_folder(FolderRole::Sent);
          (void)shown(s);
-         s.select_folder(FolderRole::Archive);
-         (void)shown(s);
-         s.move_message(d, id(3), FolderRole::Archive);
-         s.select_folder(FolderRole::Inbox);
+         away_and_back(s, FolderRole::Archive,
+                       [&] { s.move_message(d, id(3), FolderRole::Archive); });
        }},
       {"search text", [](MailState& s, auto&) { s.search_query = "plan"; }},
       {"sync merge",
