@@ -114,6 +114,8 @@ class Window {
     return wall;
   }
 
+  // The device pixels the last frame painted again.
+  std::size_t last_repainted() const { return scene_.repainted_pixels(); }
   // The pixels the measured interactions painted again since the last call.
   std::size_t take_repainted() { return std::exchange(repainted_, 0); }
   // The wall time and the processor time of the slowest measured interaction since the last
@@ -382,6 +384,36 @@ void BM_SwitchFolder(benchmark::State& state) {
   if (!forth) click(kInbox, nullptr);
 }
 
+// The mouse wheel turned `lines` (negative towards the user, down the content) and back with the
+// pointer over `at`: each turn measured. A turn that paints nothing did not scroll.
+void run_scroll(benchmark::State& state, zelk_ui::Point at, double lines) {
+  Window& w = window(state.range(0));
+  const zelk_ui::Event there = zelk_ui::Scroll{zelk_ui::LineDelta{0, lines}};
+  const zelk_ui::Event back = zelk_ui::Scroll{zelk_ui::LineDelta{0, -lines}};
+  w.interact(zelk_ui::PointerMove{at});
+  w.interact(there);
+  const bool scrolled = w.last_repainted() > 0;
+  w.interact(back);
+  if (!check(state, scrolled)) return;
+  run_pair(state, there, back);
+}
+
+void BM_ScrollList(benchmark::State& state) {
+  run_scroll(state, {430, 400}, -3);
+}
+
+// Over the reader, showing a long conversation: the arrow keys go down the list to one of at least
+// 20 messages first. It opens at its newest message, at the end, so the wheel turns up first.
+void BM_ScrollReader(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  const auto members = [&] {
+    return w.peek([](const mail::MailState& s) { return s.selected_conversation().size(); });
+  };
+  for (int step = 0; step < 500 && members() < 20; ++step)
+    w.interact(key(zelk_ui::NamedKey::ArrowDown));
+  run_scroll(state, {900, 400}, 3);
+}
+
 #define SIZES ->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_ArrowDown) SIZES;
@@ -393,6 +425,8 @@ BENCHMARK(BM_ResizeDrag) SIZES;
 BENCHMARK(BM_SearchKeystroke) SIZES;
 BENCHMARK(BM_SearchEnterLeave) SIZES;
 BENCHMARK(BM_SwitchFolder) SIZES;
+BENCHMARK(BM_ScrollList) SIZES;
+BENCHMARK(BM_ScrollReader) SIZES;
 
 }  // namespace
 
