@@ -44,8 +44,7 @@ CairoScene::CairoScene(PixelsKey, PixelSize pixels, double scale, std::filesyste
       height_(std::max(1, pixels.height)),
       scale_(usable_scale(scale)),
       icons_(std::move(icon_theme)) {
-  set_target(memory.empty() ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_)
-                            : memory_target(memory, stride));
+  set_target(new_target(memory, stride));
   text_context_.reset(pango_cairo_create_context(cr_.get()));
   pango_support::configure_context(text_context_.get());
   layouts_ = pango_support::ShapedLayouts(text_context_.get());
@@ -66,6 +65,11 @@ void CairoScene::set_target(cairo_surface_t* target) {
     base::fatal("cannot create the painting surface");
   cairo_surface_set_device_scale(target, scale_, scale_);
   cr_.reset(cairo_create(target));
+}
+
+cairo_surface_t* CairoScene::new_target(std::span<std::uint8_t> memory, int stride) const {
+  return memory.empty() ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_)
+                        : memory_target(memory, stride);
 }
 
 cairo_surface_t* CairoScene::memory_target(std::span<std::uint8_t> memory, int stride) const {
@@ -91,8 +95,7 @@ void CairoScene::move_to(std::span<std::uint8_t> memory, int stride) {
 void CairoScene::resize(PixelSize pixels, std::span<std::uint8_t> memory, int stride) {
   width_ = std::max(1, pixels.width);
   height_ = std::max(1, pixels.height);
-  set_target(memory.empty() ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_)
-                            : memory_target(memory, stride));
+  set_target(new_target(memory, stride));
   painted_.clear();
   forget_frames();
 }

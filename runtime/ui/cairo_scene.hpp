@@ -148,6 +148,8 @@ class CairoScene final : public Scene {
   }
   // Paints on `target` from now on; the scene takes the reference.
   void set_target(cairo_surface_t* target);
+  // A surface of the scene's size on `memory`, or an image of its own when none is given.
+  cairo_surface_t* new_target(std::span<std::uint8_t> memory, int stride) const;
   cairo_surface_t* memory_target(std::span<std::uint8_t> memory, int stride) const;
 
   void paint_fill_rect(const Affine& t, const Rect& r, const Color& c);

@@ -282,11 +282,11 @@ void SdlHost::draw() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   // A surface SDL has made since the last frame carries no mark of ours, whatever its address.
   const bool fresh = surface != nullptr && surface->userdata != this;
-  const bool sized = scene_ && scene_->pixel_width() == pixels_.width &&
-                     scene_->pixel_height() == pixels_.height && scene_->scale() == scale;
   // A scene goes on to the new size or surface with the texts it shaped and the icons it drew:
   // made anew, it would shape and draw all of them again on every frame of a resize drag.
   const bool same_scale = scene_ && scene_->scale() == scale;
+  const bool sized = same_scale && scene_->pixel_width() == pixels_.width &&
+                     scene_->pixel_height() == pixels_.height;
   if (const auto memory = paintable_pixels(surface, pixels_); !memory.empty()) {
     if (!same_scale) {
       scene_ = CairoScene::on_memory(memory, surface->pitch, pixels_, scale);

@@ -54,6 +54,20 @@ void expect_same_frame(const std::filesystem::path& headless_png,
   EXPECT_EQ(differing, 0u);
 }
 
+// An X server of the test's own, named by DISPLAY for SDL's X11 driver, with no GDK_SCALE from
+// the environment the tests run in; empty when Xvfb is not available.
+struct WindowDisplay {
+  testing::Xvfb server;
+  std::optional<test_support::ScopedEnv> display, driver, gdk_scale;
+  WindowDisplay() {
+    if (!server.display()) return;
+    display.emplace("DISPLAY", server.display()->c_str());
+    driver.emplace("SDL_VIDEODRIVER", "x11");
+    gdk_scale.emplace("GDK_SCALE", nullptr);
+  }
+  bool empty() const { return !server.display(); }
+};
+
 bool thread_named(const std::string& name) {
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
@@ -76,10 +90,8 @@ bool thread_named_settles(const std::string& name, bool running) {
 }
 
 TEST(SdlHost, OpensPaintsAndQuitsOnRequestShowingTheHeadlessFrame) {
-  testing::Xvfb server;
-  if (!server.display()) GTEST_SKIP() << "Xvfb is not available";
-  test_support::ScopedEnv display("DISPLAY", server.display()->c_str());
-  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  WindowDisplay x;
+  if (x.empty()) GTEST_SKIP() << "Xvfb is not available";
   test_support::ScopedEnv renderer("SDL_RENDER_DRIVER", "software");
   test_support::TempDir dir;
   const auto headless_png = dir.path() / "headless.png";
@@ -109,13 +121,10 @@ TEST(SdlHost, OpensPaintsAndQuitsOnRequestShowingTheHeadlessFrame) {
 // first frame is laid out and painted once, at that scale and at the window's size in pixels, even
 // where that size divided by the scale is no whole number of logical pixels.
 TEST(SdlHost, PaintsItsFirstFrameOnceAtTheScaleTheWindowShows) {
-  testing::Xvfb server;
-  if (!server.display()) GTEST_SKIP() << "Xvfb is not available";
-  test_support::ScopedEnv display("DISPLAY", server.display()->c_str());
-  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-  test_support::ScopedEnv keep_gdk_scale("GDK_SCALE", nullptr);
+  WindowDisplay x;
+  if (x.empty()) GTEST_SKIP() << "Xvfb is not available";
   // The pointer rests outside every centred window, so no hover paints a frame of its own.
-  server.move_pointer(0, 0);
+  x.server.move_pointer(0, 0);
   test_support::TempDir dir;
   const auto png = dir.path() / "window.png";
   const auto script = dir.path() / "script.txt";
@@ -144,7 +153,7 @@ TEST(SdlHost, PaintsItsFirstFrameOnceAtTheScaleTheWindowShows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.set_resources(c.resources);
+    x.server.set_resources(c.resources);
     test_support::ScopedEnv gdk_scale("GDK_SCALE", c.gdk_scale);
     std::vector<std::string> args = {"--scene", "small", "--script", script.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -162,12 +171,9 @@ TEST(SdlHost, PaintsItsFirstFrameOnceAtTheScaleTheWindowShows) {
 // The frames are painted on the window's own pixels, which SDL makes again, and frees, when the
 // window is resized: the frames after a resize fill the new size as a window opened at it would.
 TEST(SdlHost, PaintsTheNewSizeWholeAfterTheWindowIsResized) {
-  testing::Xvfb server;
-  if (!server.display()) GTEST_SKIP() << "Xvfb is not available";
-  test_support::ScopedEnv display("DISPLAY", server.display()->c_str());
-  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-  test_support::ScopedEnv keep_gdk_scale("GDK_SCALE", nullptr);
-  server.move_pointer(0, 0);
+  WindowDisplay x;
+  if (x.empty()) GTEST_SKIP() << "Xvfb is not available";
+  x.server.move_pointer(0, 0);
   test_support::TempDir dir;
   const auto headless_png = dir.path() / "headless.png";
   const auto window_png = dir.path() / "window.png";
@@ -185,7 +191,7 @@ TEST(SdlHost, PaintsTheNewSizeWholeAfterTheWindowIsResized) {
 
   bool resized = false;
   std::jthread user(
-      [&] { resized = server.resize_shown_window(640, 400, std::chrono::seconds(10)); });
+      [&] { resized = x.server.resize_shown_window(640, 400, std::chrono::seconds(10)); });
   testing::ProbeLog window_log;
   ASSERT_EQ(launch::run(testing::probe_spec(window_log),
                         {"--scene", "small", "--script", script.string()}),
@@ -198,12 +204,10 @@ TEST(SdlHost, PaintsTheNewSizeWholeAfterTheWindowIsResized) {
 // Fonts are the slowest part of a window's first frame: its painter is at work on them while the
 // application is built, and is gone when the launch ends, whether the window opened or not.
 TEST(SdlHost, StartsTheFirstFramePainterBeforeBuildingTheApplication) {
-  testing::Xvfb server;
-  if (!server.display()) GTEST_SKIP() << "Xvfb is not available";
-  test_support::ScopedEnv display("DISPLAY", server.display()->c_str());
-  test_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  WindowDisplay x;
+  if (x.empty()) GTEST_SKIP() << "Xvfb is not available";
   // The pointer rests outside the centred window, so no hover paints a frame of its own.
-  server.move_pointer(0, 0);
+  x.server.move_pointer(0, 0);
   struct Case {
     const char* name;
     bool builds;  // the scene factory returns a widget
