@@ -128,6 +128,17 @@ class Window {
     return state_.read(std::forward<F>(f));
   }
 
+  // Puts a message back into the Inbox and selects it again, outside any measured interaction.
+  void restore_to_inbox(const base::Uuid& id) {
+    state_.write([&](mail::MailState& s) {
+      s.move_message(loop_.document().document(), id, mail::FolderRole::Inbox);
+      s.selected = id;
+      s.changed = true;
+    });
+    loop_.document().commit();
+    frame();
+  }
+
   // Marks the selected message read as reading it would, outside any measured interaction.
   void read_selected() {
     state_.write([&](mail::MailState& s) {
@@ -262,6 +273,27 @@ void BM_MarkUnread(benchmark::State& state) {
   for (auto _ : state) {
     w.read_selected();
     state.SetIterationTime(w.interact(key("u"), &cpu));
+  }
+  report(state, w, cpu);
+}
+
+// "e" archives the selected message, the newest of a long conversation, and the list selects its
+// first row; between presses the message goes back to the Inbox and is selected again, unmeasured.
+// The conversation it leaves and the folders it moves between change; the rest of the list not.
+void BM_Archive(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  const auto id = selected(w);
+  const auto folder_of = [&](const base::Uuid& of) {
+    return w.peek([&](const mail::MailState& s) { return s.store().get(of)->folder; });
+  };
+  w.interact(key("e"));
+  const bool archived = id && folder_of(*id) == mail::FolderRole::Archive;
+  if (id) w.restore_to_inbox(*id);
+  if (!check(state, archived && selected(w) == id)) return;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(w.interact(key("e"), &cpu));
+    w.restore_to_inbox(*id);
   }
   report(state, w, cpu);
 }
@@ -420,6 +452,7 @@ BENCHMARK(BM_ArrowDown) SIZES;
 BENCHMARK(BM_ArrowUp) SIZES;
 BENCHMARK(BM_ToggleStar) SIZES;
 BENCHMARK(BM_MarkUnread) SIZES;
+BENCHMARK(BM_Archive) SIZES;
 BENCHMARK(BM_Resize) SIZES;
 BENCHMARK(BM_ResizeDrag) SIZES;
 BENCHMARK(BM_SearchKeystroke) SIZES;

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "generated_mailbox.hpp"
+#include "state/folder_conversations.hpp"
 #include "state/store.hpp"
 
 namespace {
@@ -43,10 +44,14 @@ void BM_Threads(benchmark::State& state) {
   per_message(state);
 }
 
-// The grouping as the window keeps it: with each member's shape, to tell later changes apart.
-void BM_Conversations(benchmark::State& state) {
+// The conversations as the window keeps them: grouped, with what tells which a later change
+// reaches.
+void BM_KeptConversations(benchmark::State& state) {
   const auto& store = mailbox(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(store.conversations(FolderRole::Inbox));
+  for (auto _ : state) {
+    mail::FolderConversations kept(store, FolderRole::Inbox);
+    benchmark::DoNotOptimize(kept);
+  }
   per_message(state);
 }
 
@@ -106,7 +111,7 @@ void BM_VisitEveryMessage(benchmark::State& state) {
 
 BENCHMARK(BM_VisitEveryMessage) STORE_SIZES;
 BENCHMARK(BM_Threads) STORE_SIZES->Complexity(benchmark::oNLogN);
-BENCHMARK(BM_Conversations) STORE_SIZES;
+BENCHMARK(BM_KeptConversations) STORE_SIZES;
 BENCHMARK(BM_SearchWindow) STORE_SIZES;
 BENCHMARK(BM_SearchEverything) STORE_SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_SearchCommonWord) STORE_SIZES->Complexity(benchmark::oNLogN);

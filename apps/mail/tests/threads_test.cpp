@@ -9,6 +9,7 @@
 #include "records/subject.hpp"
 #include "state/probe_index.hpp"
 #include "store_fixture.hpp"
+#include "threads_reference.hpp"
 
 namespace {
 
@@ -153,101 +154,39 @@ TEST(MailStoreThreads, ALongChainIsOneConversation) {
   EXPECT_EQ(threads[0].ids.size(), static_cast<std::size_t>(kDepth));
 }
 
-// The grouping as defined, walked message by message: each message climbs its reply chain to a
-// message without a parent in the view (keyed by the In-Reply-To it names, else its own
-// Message-ID, else its id's text) or to the first message it meets twice (a cycle, keyed by that
-// message's own key); conversations newest first, ties in the order the view meets them.
-std::vector<MailThread> defined_threads(const mail::MailStore& store, FolderRole role) {
-  const std::vector<const mail::MailMessage*> view = store.messages_in_folder(role);
-  const std::size_t n = view.size();
-  std::vector<std::optional<std::string>> own(n), reply(n);
-  std::map<std::string, std::size_t> carrier;
-  for (std::size_t i = 0; i < n; ++i) {
-    own[i] = mail::strip_angle_brackets(view[i]->message_id);
-    reply[i] = mail::strip_angle_brackets(view[i]->in_reply_to);
-    if (own[i]) carrier[*own[i]] = i;
-  }
-  const auto own_key = [&](std::size_t i) { return own[i] ? *own[i] : view[i]->id.to_string(); };
-  const auto key = [&](std::size_t i) {
-    std::set<std::size_t> seen;
-    for (std::size_t at = i;;) {
-      if (!seen.insert(at).second) return own_key(at);
-      const auto parent = reply[at] ? carrier.find(*reply[at]) : carrier.end();
-      if (parent == carrier.end()) return reply[at] ? *reply[at] : own_key(at);
-      at = parent->second;
-    }
-  };
-  std::vector<std::pair<std::string, std::vector<const mail::MailMessage*>>> groups;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string k = key(i);
-    auto it = std::ranges::find(groups, k, [](const auto& g) { return g.first; });
-    if (it == groups.end()) it = groups.insert(groups.end(), {k, {}});
-    it->second.push_back(view[i]);
-  }
-  for (auto& [k, members] : groups) {
-    std::ranges::sort(members, [](const mail::MailMessage* a, const mail::MailMessage* b) {
-      return a->date != b->date ? a->date < b->date : a->id.bytes < b->id.bytes;
-    });
-  }
-  std::ranges::stable_sort(groups, std::ranges::greater{},
-                           [](const auto& g) { return g.second.back()->date; });
-  std::vector<MailThread> out;
-  for (const auto& [k, members] : groups) {
-    MailThread& t = out.emplace_back(MailThread{k, mail::thread_subject(*members.front()), {}});
-    for (const mail::MailMessage* m : members) t.ids.push_back(m->id);
-  }
-  return out;
-}
-
 TEST(MailStoreThreads, GroupingAgreesWithItsDefinitionOnTangledMailboxes) {
   // Replies loaded before their parents, chains into other folders, reply cycles, shared and
   // missing Message-IDs, identifiers written with spaces or doubled brackets, and many equal dates.
-  const FolderRole folders[] = {FolderRole::Inbox, FolderRole::Archive, FolderRole::Trash};
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
-    std::mt19937 rng(seed);
-    const auto pick = [&](std::size_t below) {
-      return std::uniform_int_distribution<std::size_t>(0, below - 1)(rng);
-    };
-    const auto written = [&](std::size_t k) -> std::optional<std::string> {
-      const std::string core = "m" + std::to_string(k) + "@x";
-      switch (pick(8)) {
-        case 0:
-          return std::nullopt;
-        case 1:
-          return " <" + core + "> ";
-        case 2:
-          return "<<" + core + ">>";
-        case 3:
-          return "<>";
-        case 4:
-          return core;
-        default:
-          return "<" + core + ">";
-      }
-    };
+    threads_reference::TangledMail mail(seed);
     mail::MailStore store{mail::StoredConfig{}};
-    for (int i = 0; i < 300; ++i) {
-      mail::MailMessage m;
-      for (auto& b : m.id.bytes) b = static_cast<std::uint8_t>(pick(256));
-      m.message_id = written(pick(220));
-      if (pick(4) != 0) m.in_reply_to = written(pick(240));
-      m.date = static_cast<std::int64_t>(pick(40));
-      m.folder = folders[pick(std::size(folders))];
-      m.starred = pick(3) == 0;
-      m.subject = (pick(2) == 0 ? "Re: s" : "s") + std::to_string(pick(30));
-      store.upsert(std::move(m));
-    }
+    for (int i = 0; i < 300; ++i) store.upsert(mail.message());
     for (const FolderRole role :
          {FolderRole::Inbox, FolderRole::Archive, FolderRole::Trash, FolderRole::Starred}) {
-      const std::vector<MailThread> expected = defined_threads(store, role);
+      const std::vector<MailThread> expected = threads_reference::defined_threads(store, role);
       EXPECT_EQ(store.threads(role), expected) << "seed " << seed;
-      // Each member's shape, in the order of the conversations and their ids.
-      const mail::MailStore::Conversations got = store.conversations(role);
-      std::vector<std::uint64_t> shapes;
+      // Where each member and each conversation stand in the view, and each message's identifiers.
+      const std::vector<const mail::MailMessage*> view = store.messages_in_folder(role);
+      const mail::GroupedView grouped = mail::group_conversations(view);
+      std::vector<std::uint32_t> members, first_met;
       for (const MailThread& t : expected) {
-        for (const base::Uuid& id : t.ids) shapes.push_back(mail::thread_shape(*store.get(id)));
+        std::uint32_t first = static_cast<std::uint32_t>(view.size());
+        for (const base::Uuid& id : t.ids) {
+          const auto at = static_cast<std::uint32_t>(
+              std::ranges::find(view, id, &mail::MailMessage::id) - view.begin());
+          members.push_back(at);
+          first = std::min(first, at);
+        }
+        first_met.push_back(first);
       }
-      EXPECT_EQ(got.shapes, shapes) << "seed " << seed;
+      EXPECT_EQ(grouped.members, members) << "seed " << seed;
+      EXPECT_EQ(grouped.first_met, first_met) << "seed " << seed;
+      ASSERT_EQ(grouped.identifiers.size(), view.size());
+      for (std::size_t i = 0; i < view.size(); ++i) {
+        const mail::IdentifierHashes alone = mail::identifier_hashes(*view[i]);
+        EXPECT_EQ(grouped.identifiers[i].own, alone.own) << "seed " << seed;
+        EXPECT_EQ(grouped.identifiers[i].reply, alone.reply) << "seed " << seed;
+      }
     }
   }
 }

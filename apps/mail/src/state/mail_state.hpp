@@ -27,11 +27,11 @@
 #include "records/message.hpp"
 #include "state/app_request.hpp"
 #include "state/conversation_index.hpp"
+#include "state/folder_conversations.hpp"
 #include "state/folder_loads.hpp"
 #include "state/image_store_handle.hpp"
 #include "state/message_command.hpp"
 #include "state/message_row.hpp"
-#include "state/shape_table.hpp"
 #include "state/state_cell.hpp"
 #include "state/status_line.hpp"
 #include "state/store.hpp"
@@ -166,35 +166,25 @@ class MailState {
   std::vector<MailMessage> purge_messages(zelk_document::Document& document,
                                           const std::vector<base::Uuid>& ids);
 
-  struct ThreadsCache {
-    std::uint64_t revision = 0;  // the store revision the conversations are known to hold for
-    FolderRole folder = FolderRole::Inbox;
-    std::vector<MailThread> threads;
-    // Each member's share in the conversations, to tell whether a store change touched them.
-    ShapeTable shapes;
-    std::vector<std::uint32_t> row_of_entry;  // the list row of each entry of `shapes`
-    std::uint64_t version = 0;                // sets apart each time conversations were built
-  };
-  struct RowsCache {
-    std::uint64_t revision = 0;         // of the store, for search rows
-    std::uint64_t threads_version = 0;  // of the conversations, for conversation rows
-    FolderRole folder = FolderRole::Inbox;
+  struct SearchRows {
+    std::uint64_t revision = 0;  // of the store
     std::string query;
     std::vector<MessageRow> rows;
   };
-  const RowsCache& rows_cache() const;
+  bool searching() const;
+  // The kept conversations of the folder shown, caught up with the store.
+  const FolderConversations& shown_conversations() const;
+  const std::vector<MessageRow>& search_rows() const;
   std::optional<std::size_t> row_holding(const base::Uuid& id) const;
-  bool conversations_still_hold(const ThreadsCache& cache) const;
 
   MailStore store_;
   AccountList accounts_;
   // Views derived from the store, renewed when what they were made from changes.
-  mutable std::optional<ThreadsCache> threads_cache_;
+  mutable std::optional<FolderConversations> threads_cache_;
   // Those of the folder shown before: going back to it, as from a folder to the Inbox, finds them
   // instead of grouping a large folder again.
-  mutable std::optional<ThreadsCache> left_threads_cache_;
-  mutable std::uint64_t threads_built_ = 0;
-  mutable std::optional<RowsCache> rows_cache_;
+  mutable std::optional<FolderConversations> left_threads_cache_;
+  mutable std::optional<SearchRows> search_rows_;
   mutable ConversationIndex conversations_;
 };
 

@@ -9,78 +9,40 @@ std::vector<MailThread> MailState::thread_view() const {
   return folder_conversations();
 }
 
-bool MailState::conversations_still_hold(const ThreadsCache& cache) const {
-  const auto changed_ids = store_.changed_since(cache.revision);
-  if (!changed_ids) return false;
-  for (const base::Uuid& id : *changed_ids) {
-    const MailMessage* message = store_.get(id);
-    const bool in_view = message != nullptr && in_folder_view(*message, cache.folder);
-    const auto shape = cache.shapes.find(id);
-    if (in_view != shape.has_value()) return false;
-    if (in_view && *shape != thread_shape(*message)) return false;
+bool MailState::searching() const {
+  return !trim_text(search_query).empty();
+}
+
+const FolderConversations& MailState::shown_conversations() const {
+  if (threads_cache_ && threads_cache_->folder() != folder && left_threads_cache_ &&
+      left_threads_cache_->folder() == folder) {
+    std::swap(threads_cache_, left_threads_cache_);
   }
-  return true;
+  if (threads_cache_ && threads_cache_->folder() == folder) {
+    threads_cache_->catch_up(store_);
+  } else {
+    if (threads_cache_) left_threads_cache_ = std::move(threads_cache_);
+    threads_cache_.emplace(store_, folder);
+  }
+  return *threads_cache_;
 }
 
 const std::vector<MailThread>& MailState::folder_conversations() const {
-  if (threads_cache_ && threads_cache_->folder != folder && left_threads_cache_ &&
-      left_threads_cache_->folder == folder) {
-    std::swap(threads_cache_, left_threads_cache_);
-  }
-  if (threads_cache_ && threads_cache_->folder == folder &&
-      threads_cache_->revision != store_.revision() && conversations_still_hold(*threads_cache_)) {
-    threads_cache_->revision = store_.revision();
-  }
-  if (!threads_cache_ || threads_cache_->revision != store_.revision() ||
-      threads_cache_->folder != folder) {
-    if (threads_cache_ && threads_cache_->folder != folder) {
-      left_threads_cache_ = std::move(threads_cache_);
-    }
-    MailStore::Conversations conversations = store_.conversations(folder);
-    ThreadsCache cache{store_.revision(),
-                       folder,
-                       std::move(conversations.threads),
-                       ShapeTable(conversations.shapes.size()),
-                       {},
-                       ++threads_built_};
-    cache.row_of_entry.reserve(conversations.shapes.size());
-    // The rows are the conversations that have members, in their order (rows_cache).
-    std::uint32_t row = 0;
-    std::size_t member = 0;
-    for (const MailThread& thread : cache.threads) {
-      for (const base::Uuid& id : thread.ids) {
-        if (cache.shapes.insert(id, conversations.shapes[member++]))
-          cache.row_of_entry.push_back(row);
-      }
-      if (!thread.ids.empty()) ++row;
-    }
-    threads_cache_ = std::move(cache);
-  }
-  return threads_cache_->threads;
+  return shown_conversations().threads();
 }
 
-const MailState::RowsCache& MailState::rows_cache() const {
-  const bool searching = !trim_text(search_query).empty();
-  // Conversation rows follow the kept conversations; search rows follow every store change.
-  const std::uint64_t source = searching ? store_.revision() : 0;
-  const std::uint64_t version = searching ? 0 : (folder_conversations(), threads_cache_->version);
-  if (rows_cache_ && rows_cache_->revision == source && rows_cache_->threads_version == version &&
-      rows_cache_->folder == folder && rows_cache_->query == search_query) {
-    return *rows_cache_;
+const std::vector<MessageRow>& MailState::search_rows() const {
+  if (search_rows_ && search_rows_->revision == store_.revision() &&
+      search_rows_->query == search_query) {
+    return search_rows_->rows;
   }
-  RowsCache cache{source, version, folder, search_query, {}};
-  if (searching) {
-    for (const MailMessage* message : store_.search(search_query, SearchFolder::any_but_trash(),
-                                                    kSearchScanLimit, kSearchResultLimit)) {
-      cache.rows.push_back({message->id, 1});
-    }
-  } else {
-    for (const MailThread& thread : threads_cache_->threads) {
-      if (!thread.ids.empty()) cache.rows.push_back({thread.ids.back(), thread.ids.size()});
-    }
+  SearchRows found{store_.revision(), search_query, {}};
+  for (const MailMessage* message : store_.search(search_query, SearchFolder::any_but_trash(),
+                                                  kSearchScanLimit, kSearchResultLimit)) {
+    found.rows.push_back({message->id, 1});
   }
-  rows_cache_ = std::move(cache);
-  return *rows_cache_;
+  search_rows_ = std::move(found);
+  return search_rows_->rows;
 }
 
 std::vector<MessageRow> MailState::visible_rows() const {
@@ -88,7 +50,7 @@ std::vector<MessageRow> MailState::visible_rows() const {
 }
 
 const std::vector<MessageRow>& MailState::list_rows() const {
-  return rows_cache().rows;
+  return searching() ? search_rows() : shown_conversations().rows();
 }
 
 std::vector<const MailMessage*> MailState::selected_conversation() const {
@@ -98,10 +60,10 @@ std::vector<const MailMessage*> MailState::selected_conversation() const {
   // The list of the message's own folder keeps conversations of one subject apart by their
   // replies, and the reader shows the one of the selection's row. Messages that no reply ties
   // to another stay gathered by their subject.
-  if (chosen->folder != folder || !trim_text(search_query).empty()) return members;
+  if (chosen->folder != folder || searching()) return members;
   const std::optional<std::size_t> row = row_holding(chosen->id);
   if (!row) return members;
-  const std::vector<MessageRow>& rows = rows_cache_->rows;
+  const std::vector<MessageRow>& rows = list_rows();
   const auto loose = [&](std::optional<std::size_t> at) { return !at || rows[*at].count <= 1; };
   std::erase_if(members, [&](const MailMessage* member) {
     const std::optional<std::size_t> other = row_holding(member->id);
@@ -121,17 +83,15 @@ void MailState::select_first_thread() {
 }
 
 std::optional<std::size_t> MailState::row_holding(const base::Uuid& id) const {
-  const RowsCache& cache = rows_cache();
-  if (cache.threads_version == 0) {  // search rows: a few single messages
-    const auto found = std::ranges::find(cache.rows, id, &MessageRow::id);
-    if (found == cache.rows.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - cache.rows.begin());
+  if (searching()) {  // a few single messages
+    const std::vector<MessageRow>& rows = search_rows();
+    const auto found = std::ranges::find(rows, id, &MessageRow::id);
+    if (found == rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - rows.begin());
   }
   // Found through the conversations' own member table, so that a key press costs no search of
   // the rows and coming back from a search rebuilds nothing.
-  const std::optional<std::uint32_t> entry = threads_cache_->shapes.entry_of(id);
-  if (!entry) return std::nullopt;
-  return threads_cache_->row_of_entry[*entry];
+  return shown_conversations().row_of(id);
 }
 
 std::optional<std::size_t> MailState::selected_row() const {

@@ -1,7 +1,7 @@
 #pragma once
-// A value for each of many message ids, built at once and then only looked up: the entries in
-// one array and an open-addressed index over them, instead of one allocation per id. Entries are
-// numbered in the order their ids were first given, so a caller can keep more per id beside it.
+// A value for each of many message ids: the entries in one array and an open-addressed index over
+// them, instead of one allocation per id. Entries are numbered in the order their ids were first
+// given and never removed, so a caller can keep more per id beside it.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -18,23 +18,23 @@ class ShapeTable {
   // Room for `count` ids without growing.
   explicit ShapeTable(std::size_t count) : index_(count) { entries_.reserve(count); }
 
-  // Keeps the first value given for an id; true when the id is new.
-  bool insert(const base::Uuid& id, std::uint64_t value) {
+  // The entry of `id`: a new one holding `value` when the id is new, else its own, which then
+  // holds `value`.
+  std::uint32_t assign(const base::Uuid& id, std::uint64_t value) {
     index_.make_room(entries_.size(),
                      [&](std::uint32_t entry) { return home(entries_[entry].id); });
     std::uint32_t& slot =
         index_.slot(home(id), [&](std::uint32_t entry) { return entries_[entry].id == id; });
-    if (slot != ProbeIndex::kNone) return false;
-    slot = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back({id, value});
-    return true;
+    if (slot == ProbeIndex::kNone) {
+      slot = static_cast<std::uint32_t>(entries_.size());
+      entries_.push_back({id, value});
+    } else {
+      entries_[slot].value = value;
+    }
+    return slot;
   }
 
-  std::optional<std::uint64_t> find(const base::Uuid& id) const {
-    const std::optional<std::uint32_t> entry = entry_of(id);
-    if (!entry) return std::nullopt;
-    return entries_[*entry].value;
-  }
+  std::uint64_t value(std::uint32_t entry) const { return entries_[entry].value; }
 
   // The number of the id's entry: 0 for the first id inserted, and so on.
   std::optional<std::uint32_t> entry_of(const base::Uuid& id) const {

@@ -19,6 +19,10 @@ std::uint64_t next_revision() {
 // a frame's worth of changes (a bulk action over the whole store) is still answered from it.
 constexpr std::size_t kMinLoggedChanges = 4'096;
 
+// Appended messages' places lie this far apart, so that a message put back between two finds
+// room there without renumbering the others.
+constexpr std::uint64_t kPlaceStep = std::uint64_t{1} << 20;
+
 // A message stays in the store for the whole session, and its parts were mostly built by appending
 // (a decoded body, a list of addresses), which leaves up to as much spare capacity again. A copy
 // is exact already, so only what is moved in needs fitting.
@@ -116,22 +120,32 @@ std::optional<std::vector<base::Uuid>> MailStore::changed_since(std::uint64_t re
 
 const MailMessage* MailStore::get(const base::Uuid& id) const {
   auto it = messages_.find(id);
-  return it == messages_.end() ? nullptr : &it->second;
+  return it == messages_.end() ? nullptr : &it->second.message;
 }
 
 MailMessage* MailStore::find(const base::Uuid& id) {
   auto it = messages_.find(id);
-  return it == messages_.end() ? nullptr : &it->second;
+  return it == messages_.end() ? nullptr : &it->second.message;
+}
+
+std::optional<std::uint64_t> MailStore::place(const base::Uuid& id) const {
+  auto it = messages_.find(id);
+  if (it == messages_.end()) return std::nullopt;
+  return it->second.place;
+}
+
+std::uint64_t MailStore::place_at(std::size_t position) {
+  const std::uint64_t before = position == 0 ? 0 : place_of(order_[position - 1]);
+  if (position == order_.size()) return before + kPlaceStep;
+  const std::uint64_t after = place_of(order_[position]);
+  if (after - before >= 2) return before + (after - before) / 2;
+  for (std::size_t i = 0; i < order_.size(); ++i)
+    messages_.at(order_[i]).place = (i + 1) * kPlaceStep;
+  return place_at(position);
 }
 
 void MailStore::upsert(MailMessage message) {
-  const base::Uuid id = message.id;
-  if (const MailMessage* old = get(id)) count(*old, -1);
-  count(message, +1);
-  fit(message);
-  auto [it, inserted] = messages_.insert_or_assign(id, std::move(message));
-  if (inserted) order_.push_back(id);
-  bump(id);
+  reinsert(std::move(message), order_.size());
 }
 
 void MailStore::remove(const base::Uuid& given) {
@@ -140,7 +154,7 @@ void MailStore::remove(const base::Uuid& given) {
   const base::Uuid id = given;
   const auto it = messages_.find(id);
   if (it == messages_.end()) return;
-  count(it->second, -1);
+  count(it->second.message, -1);
   messages_.erase(it);
   std::erase(order_, id);
   bump(id);
@@ -151,10 +165,12 @@ void MailStore::reinsert(MailMessage message, std::size_t position) {
   if (const MailMessage* old = get(id)) count(*old, -1);
   count(message, +1);
   fit(message);
-  auto [it, inserted] = messages_.insert_or_assign(id, std::move(message));
-  if (inserted) {
-    const auto at = order_.begin() + static_cast<std::ptrdiff_t>(std::min(position, order_.size()));
-    order_.insert(at, id);
+  if (MailMessage* loaded = find(id)) {
+    *loaded = std::move(message);
+  } else {
+    position = std::min(position, order_.size());
+    messages_.emplace(id, Stored{std::move(message), place_at(position)});
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position), id);
   }
   bump(id);
 }
@@ -197,25 +213,32 @@ bool MailStore::toggle_starred(const base::Uuid& id) {
   return message->starred;
 }
 
-std::vector<const MailMessage*> MailStore::messages_in_folder(FolderRole role) const {
+std::vector<MailStore::Placed> MailStore::placed_in_folder(FolderRole role) const {
   // The dates sit beside the messages so that the sort compares them in place instead of
   // reading a message again at every comparison.
   struct Dated {
     std::int64_t date;
-    const MailMessage* message;
+    Placed placed;
   };
   std::vector<Dated> dated;
   dated.reserve(message_count(role));
   for (const base::Uuid& id : order_) {
-    const MailMessage* message = get(id);
-    if (message != nullptr && in_folder_view(*message, role)) {
-      dated.push_back({message->date, message});
+    const auto it = messages_.find(id);
+    if (it != messages_.end() && in_folder_view(it->second.message, role)) {
+      dated.push_back({it->second.message.date, {&it->second.message, it->second.place}});
     }
   }
   std::ranges::stable_sort(dated, std::ranges::greater{}, &Dated::date);
-  std::vector<const MailMessage*> out;
+  std::vector<Placed> out;
   out.reserve(dated.size());
-  for (const Dated& entry : dated) out.push_back(entry.message);
+  for (const Dated& entry : dated) out.push_back(entry.placed);
+  return out;
+}
+
+std::vector<const MailMessage*> MailStore::messages_in_folder(FolderRole role) const {
+  std::vector<const MailMessage*> out;
+  out.reserve(message_count(role));
+  for (const Placed& entry : placed_in_folder(role)) out.push_back(entry.message);
   return out;
 }
 

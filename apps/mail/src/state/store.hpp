@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,10 +32,13 @@ struct MailThread {
   bool operator==(const MailThread&) const = default;
 };
 
-// What a message gives the conversations of a view it is in: its date, Message-ID, In-Reply-To
-// and subject, as one hash. A change that leaves it and the view's members alone (a read flag; a
-// star outside the Starred view) leaves the conversations as they are.
-std::uint64_t thread_shape(const MailMessage& message);
+// The hashes (std::hash of the text) of a message's Message-ID and In-Reply-To without their angle
+// brackets and surrounding white space, when it has them: what ties it into a conversation.
+struct IdentifierHashes {
+  std::optional<std::uint64_t> own;
+  std::optional<std::uint64_t> reply;
+};
+IdentifierHashes identifier_hashes(const MailMessage& message);
 
 // Which folder a search looks in: exactly one role, or every folder but Trash.
 class SearchFolder {
@@ -73,6 +77,10 @@ class MailStore {
   const std::vector<base::Uuid>& order() const { return order_; }
   std::size_t size() const { return order_.size(); }
   const MailMessage* get(const base::Uuid& id) const;
+  // Where a loaded message stands in the order, as a number that grows along it: it tells two
+  // messages' order without a search of the order. Places taken across a change may be renumbered,
+  // so only places taken between two changes compare.
+  std::optional<std::uint64_t> place(const base::Uuid& id) const;
 
   // Inserts (appending to the order) or replaces in place; always a new revision.
   void upsert(MailMessage message);
@@ -89,6 +97,12 @@ class MailStore {
 
   // The role's view, newest first; equal dates keep insertion order.
   std::vector<const MailMessage*> messages_in_folder(FolderRole role) const;
+  // The same with each message's place.
+  struct Placed {
+    const MailMessage* message;
+    std::uint64_t place;
+  };
+  std::vector<Placed> placed_in_folder(FolderRole role) const;
   // Kept by every change: constant time.
   std::size_t unread_count(FolderRole role) const;
   std::size_t message_count(FolderRole role) const;
@@ -110,13 +124,6 @@ class MailStore {
   // Conversations tied on their newest date keep the order in which their newest-first view
   // meets them, so the order is the same on every call.
   std::vector<MailThread> threads(FolderRole role) const;
-  // The same conversations with each member's thread_shape, in the order of the conversations
-  // and of their ids, taken while the grouping reads the member anyway.
-  struct Conversations {
-    std::vector<MailThread> threads;
-    std::vector<std::uint64_t> shapes;
-  };
-  Conversations conversations(FolderRole role) const;
 
  private:
   struct Counts {
@@ -128,7 +135,16 @@ class MailStore {
     base::Uuid id;
   };
 
+  struct Stored {
+    MailMessage message;
+    std::uint64_t place;
+  };
+
   MailMessage* find(const base::Uuid& id);
+  std::uint64_t place_of(const base::Uuid& loaded) const { return messages_.at(loaded).place; }
+  // The place for a message put at `position` of the order, before it is put there; renumbers
+  // every place when its neighbours leave no room between them.
+  std::uint64_t place_at(std::size_t position);
   // A new revision for a change of `id`.
   void bump(const base::Uuid& id);
   // Adds (+1) or takes away (-1) a message from the counts of every view that shows it.
@@ -136,7 +152,7 @@ class MailStore {
 
   StoredConfig account_;
   std::vector<base::Uuid> order_;
-  std::unordered_map<base::Uuid, MailMessage> messages_;
+  std::unordered_map<base::Uuid, Stored> messages_;
   std::uint64_t revision_;
   std::array<Counts, kAllFolderRoles.size()> counts_{};
   // Changes in revision order, after log_floor_ (the revision the log reaches back to).
@@ -144,5 +160,20 @@ class MailStore {
   std::uint64_t log_floor_;
   std::optional<OverlayMark> overlay_mark_;
 };
+
+// The conversations of `view`, a folder's view newest first with equal dates in the store's order,
+// as MailStore::threads groups them. A part of a view that holds, with each message, every
+// message of the view sharing an identifier with it (its own or the one it replies to) groups as
+// it does within the whole view.
+struct GroupedView {
+  std::vector<MailThread> threads;
+  // Each member's position in `view`, in the order of the conversations and of their ids.
+  std::vector<std::uint32_t> members;
+  // For each conversation, the position in `view` where the view first meets it.
+  std::vector<std::uint32_t> first_met;
+  // Each message's identifier_hashes, by position in `view`.
+  std::vector<IdentifierHashes> identifiers;
+};
+GroupedView group_conversations(std::span<const MailMessage* const> view);
 
 }  // namespace mail

@@ -36,6 +36,7 @@ class TextTokens {
   }
 
   std::string_view text(std::uint32_t token) const { return texts_[token]; }
+  std::size_t hash(std::uint32_t token) const { return hashes_[token]; }
   std::size_t size() const { return texts_.size(); }
 
  private:
@@ -130,30 +131,16 @@ struct ReplyGraph {
 
 }  // namespace
 
-std::uint64_t thread_shape(const MailMessage& message) {
-  constexpr std::uint64_t kAbsent = 0x8A5CD789635D2DFFULL;  // apart from any text's hash
-  const auto combine = [](std::uint64_t hash, std::uint64_t value) {
-    return hash ^ (value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2));
+IdentifierHashes identifier_hashes(const MailMessage& message) {
+  const auto hash_of = [](const std::optional<std::string>& text) -> std::optional<std::uint64_t> {
+    const std::optional<std::string_view> core = text ? angle_bracket_core(*text) : std::nullopt;
+    if (!core) return std::nullopt;
+    return static_cast<std::uint64_t>(std::hash<std::string_view>{}(*core));
   };
-  const auto text = [](std::string_view value) {
-    return static_cast<std::uint64_t>(std::hash<std::string_view>{}(value));
-  };
-  const auto optional_text = [&](const std::optional<std::string>& value) {
-    return value ? text(*value) : kAbsent;
-  };
-  std::uint64_t hash = static_cast<std::uint64_t>(message.date);
-  hash = combine(hash, optional_text(message.message_id));
-  hash = combine(hash, optional_text(message.in_reply_to));
-  return combine(hash, text(message.subject));
+  return {hash_of(message.message_id), hash_of(message.in_reply_to)};
 }
 
-namespace {
-
-// The conversations of the role's view; with `shapes`, each member's thread_shape as well, in
-// the order of the conversations and of their ids.
-std::vector<MailThread> group_view(const MailStore& store, FolderRole role,
-                                   std::vector<std::uint64_t>* shapes) {
-  const std::vector<const MailMessage*> messages = store.messages_in_folder(role);
+GroupedView group_conversations(std::span<const MailMessage* const> messages) {
   TextTokens tokens(2 * messages.size());
   const auto token_of = [&](const std::optional<std::string>& text) {
     if (!text) return kNone;
@@ -162,9 +149,16 @@ std::vector<MailThread> group_view(const MailStore& store, FolderRole role,
   };
   std::vector<Entry> view;
   view.reserve(messages.size());
+  GroupedView out;
+  out.identifiers.reserve(messages.size());
+  const auto hash_of = [&](std::uint32_t token) -> std::optional<std::uint64_t> {
+    if (token == kNone) return std::nullopt;
+    return static_cast<std::uint64_t>(tokens.hash(token));
+  };
   for (const MailMessage* message : messages) {
-    view.push_back(
-        {message->date, message, token_of(message->message_id), token_of(message->in_reply_to)});
+    const Entry& entry = view.emplace_back(Entry{
+        message->date, message, token_of(message->message_id), token_of(message->in_reply_to)});
+    out.identifiers.push_back({hash_of(entry.own_id), hash_of(entry.reply_to)});
   }
   ReplyGraph graph(view, tokens);
   const std::vector<std::uint32_t> keys = graph.keys();
@@ -200,34 +194,28 @@ std::vector<MailThread> group_view(const MailStore& store, FolderRole role,
     return view[a].message->id.bytes < view[b].message->id.bytes;
   };
 
-  std::vector<MailThread> out;
-  out.reserve(key_of_group.size());
-  if (shapes != nullptr) shapes->reserve(view.size());
+  out.threads.reserve(key_of_group.size());
+  out.first_met.reserve(key_of_group.size());
+  out.members.reserve(view.size());
   for (std::size_t g = 0; g < key_of_group.size(); ++g) {
     const auto first = grouped.begin() + static_cast<std::ptrdiff_t>(start[g]);
     const auto last = grouped.begin() + static_cast<std::ptrdiff_t>(start[g + 1]);
+    // Members are placed in view order, so the group's first is where the view met it.
+    out.first_met.push_back(*first);
     std::sort(first, last, oldest_first);
-    MailThread& thread = out.emplace_back(MailThread{
+    MailThread& thread = out.threads.emplace_back(MailThread{
         std::string(tokens.text(key_of_group[g])), thread_subject(*view[*first].message), {}});
     thread.ids.reserve(static_cast<std::size_t>(last - first));
     for (auto it = first; it != last; ++it) {
       thread.ids.push_back(view[*it].message->id);
-      if (shapes != nullptr) shapes->push_back(thread_shape(*view[*it].message));
+      out.members.push_back(*it);
     }
   }
   return out;
 }
 
-}  // namespace
-
-MailStore::Conversations MailStore::conversations(FolderRole role) const {
-  Conversations out;
-  out.threads = group_view(*this, role, &out.shapes);
-  return out;
-}
-
 std::vector<MailThread> MailStore::threads(FolderRole role) const {
-  return group_view(*this, role, nullptr);
+  return std::move(group_conversations(messages_in_folder(role)).threads);
 }
 
 }  // namespace mail

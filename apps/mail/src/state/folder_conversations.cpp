@@ -1,0 +1,334 @@
+#include "state/folder_conversations.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "base/fatal.hpp"
+
+namespace mail {
+namespace {
+
+std::uint64_t text_hash(std::string_view text) {
+  return static_cast<std::uint64_t>(std::hash<std::string_view>{}(text));
+}
+
+// The hash of the text a message is keyed by when nothing else keys it: its Message-ID, else its
+// id's text.
+std::uint64_t own_text(const MailMessage& message, const IdentifierHashes& identifiers) {
+  return identifiers.own ? *identifiers.own : text_hash(message.id.to_string());
+}
+
+// What the conversations of a view take from a member: its date, identifiers and subject, as one
+// hash. A change that leaves it and the view's members alone (a read flag; a star outside the
+// Starred view) leaves the conversations as they are.
+std::uint64_t shape_of(const MailMessage& message, const IdentifierHashes& identifiers) {
+  constexpr std::uint64_t kAbsent = 0x8A5CD789635D2DFFULL;  // apart from any text's hash
+  const auto combine = [](std::uint64_t hash, std::uint64_t value) {
+    return hash ^ (value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2));
+  };
+  std::uint64_t hash = static_cast<std::uint64_t>(message.date);
+  hash = combine(hash, identifiers.own.value_or(kAbsent));
+  hash = combine(hash, identifiers.reply.value_or(kAbsent));
+  return combine(hash, text_hash(message.subject));
+}
+
+const MailMessage& loaded(const MailStore& store, const base::Uuid& id) {
+  const MailMessage* message = store.get(id);
+  if (message == nullptr) base::fatal("a kept conversation holds a message the store lost");
+  return *message;
+}
+
+// Where the newest-first view meets a message or a conversation: a later date first, then the
+// earlier place in the store's order.
+struct ViewPlace {
+  std::int64_t date;
+  std::uint64_t place;
+
+  bool before(const ViewPlace& other) const {
+    return date != other.date ? date > other.date : place < other.place;
+  }
+};
+
+ViewPlace view_place(const MailStore& store, const MailMessage& message) {
+  const std::optional<std::uint64_t> place = store.place(message.id);
+  if (!place) base::fatal("placing a message the store does not hold");
+  return {message.date, *place};
+}
+
+// Where the view first meets a conversation: at its newest member, the first of those dated alike.
+// Members are oldest first, equal dates by id bytes, so those are the last few.
+ViewPlace first_met(const MailStore& store, const MailThread& thread) {
+  ViewPlace met = view_place(store, loaded(store, thread.ids.back()));
+  for (auto it = thread.ids.rbegin() + 1; it != thread.ids.rend(); ++it) {
+    const MailMessage& member = loaded(store, *it);
+    if (member.date != met.date) break;
+    met.place = std::min(met.place, view_place(store, member).place);
+  }
+  return met;
+}
+
+// Puts `middle` in place of v[first, last), moving the elements after it once at most.
+template <class T>
+void splice(std::vector<T>& v, std::size_t first, std::size_t last, std::vector<T>&& middle) {
+  const auto at = v.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto span = static_cast<std::ptrdiff_t>(last - first);
+  if (std::ssize(middle) >= span) {
+    std::move(middle.begin(), middle.begin() + span, at);
+    v.insert(at + span, std::make_move_iterator(middle.begin() + span),
+             std::make_move_iterator(middle.end()));
+  } else {
+    std::move(middle.begin(), middle.end(), at);
+    v.erase(at + std::ssize(middle), at + span);
+  }
+}
+
+MessageRow row_of_thread(const MailThread& thread) {
+  return {thread.ids.back(), thread.ids.size()};
+}
+
+}  // namespace
+
+FolderConversations::FolderConversations(const MailStore& store, FolderRole folder)
+    : folder_(folder) {
+  rebuild(store);
+}
+
+std::optional<std::size_t> FolderConversations::row_of(const base::Uuid& id) const {
+  const std::optional<std::uint32_t> entry = members_.entry_of(id);
+  if (!entry) return std::nullopt;
+  const std::uint32_t slot = member_links_[*entry].conversation;
+  if (slot == kNone) return std::nullopt;
+  return row_of_slot_[slot];
+}
+
+std::size_t FolderConversations::regroup_limit(const MailStore& store) const {
+  return std::max<std::size_t>(1'024, store.message_count(folder_) / 8);
+}
+
+void FolderConversations::rebuild(const MailStore& store) {
+  revision_ = store.revision();
+  const std::vector<MailStore::Placed> placed = store.placed_in_folder(folder_);
+  std::vector<const MailMessage*> view;
+  view.reserve(placed.size());
+  for (const MailStore::Placed& entry : placed) view.push_back(entry.message);
+  GroupedView grouped = group_conversations(view);
+  threads_ = std::move(grouped.threads);
+  rows_.clear();
+  rows_.reserve(threads_.size());
+  for (const MailThread& thread : threads_) rows_.push_back(row_of_thread(thread));
+  members_ = ShapeTable(view.size());
+  member_links_.clear();
+  member_links_.reserve(view.size());
+  links_ = TextLinks(2 * view.size());
+  slot_of_row_.resize(threads_.size());
+  std::iota(slot_of_row_.begin(), slot_of_row_.end(), 0u);
+  row_of_slot_ = slot_of_row_;
+  free_slots_.clear();
+  std::size_t member = 0;
+  for (std::size_t row = 0; row < threads_.size(); ++row) {
+    for (std::size_t k = 0; k < threads_[row].ids.size(); ++k) {
+      const std::uint32_t at = grouped.members[member++];
+      join(*placed[at].message, placed[at].place, grouped.identifiers[at],
+           static_cast<std::uint32_t>(row));
+    }
+  }
+}
+
+void FolderConversations::join(const MailMessage& message, std::uint64_t place,
+                               const IdentifierHashes& identifiers, std::uint32_t slot) {
+  const std::uint32_t entry = members_.assign(message.id, shape_of(message, identifiers));
+  if (entry == member_links_.size()) member_links_.emplace_back();
+  Member& member = member_links_[entry];
+  member.place = place;
+  if (member.conversation == kNone) {
+    member.own_text = own_text(message, identifiers);
+    member.replies = identifiers.reply.has_value();
+    member.reply_text = identifiers.reply.value_or(0);
+    links_.add(member.own_text, entry);
+    if (member.replies) links_.add(member.reply_text, entry);
+  }
+  member.conversation = slot;
+}
+
+void FolderConversations::leave(std::uint32_t entry) {
+  Member& member = member_links_[entry];
+  links_.remove(member.own_text, entry);
+  if (member.replies) links_.remove(member.reply_text, entry);
+  member.conversation = kNone;
+}
+
+bool FolderConversations::catch_up(const MailStore& store) {
+  if (revision_ == store.revision()) return false;
+  const std::optional<std::vector<base::Uuid>> changed = store.changed_since(revision_);
+  if (!changed || changed->size() > regroup_limit(store)) {
+    rebuild(store);
+    return true;
+  }
+  revision_ = store.revision();
+  std::vector<std::uint32_t> slots;
+  std::vector<const MailMessage*> arrivals;
+  for (const base::Uuid& id : *changed) {
+    const MailMessage* message = store.get(id);
+    const bool in_view = message != nullptr && in_folder_view(*message, folder_);
+    const std::optional<std::uint32_t> entry = members_.entry_of(id);
+    const bool was = entry && member_links_[*entry].conversation != kNone;
+    if (!in_view && !was) continue;
+    // A read flag, or a star outside the Starred view, leaves the conversations as they are.
+    if (in_view && was &&
+        members_.value(*entry) == shape_of(*message, identifier_hashes(*message)) &&
+        member_links_[*entry].place == store.place(id)) {
+      continue;
+    }
+    if (was) {
+      slots.push_back(member_links_[*entry].conversation);
+      leave(*entry);
+    }
+    if (in_view) arrivals.push_back(message);
+  }
+  if (slots.empty() && arrivals.empty()) return false;
+  if (!regroup(store, std::move(slots), std::move(arrivals))) rebuild(store);
+  return true;
+}
+
+bool FolderConversations::regroup(const MailStore& store, std::vector<std::uint32_t> slots,
+                                  std::vector<const MailMessage*> arrivals) {
+  // Gathers every conversation sharing a text with a message to regroup, until none is left: then
+  // no message outside could be a parent, a child or a rival carrier of one inside.
+  const std::size_t limit = regroup_limit(store);
+  std::vector<const MailMessage*> part = std::move(arrivals);
+  std::vector<std::uint64_t> texts;
+  for (const MailMessage* message : part) {
+    const IdentifierHashes identifiers = identifier_hashes(*message);
+    texts.push_back(own_text(*message, identifiers));
+    if (identifiers.reply) texts.push_back(*identifiers.reply);
+  }
+  std::unordered_set<std::uint32_t> reached(slots.begin(), slots.end());
+  slots.assign(reached.begin(), reached.end());
+  std::unordered_set<std::uint64_t> followed;
+  std::size_t next_slot = 0, next_text = 0;
+  while (next_slot < slots.size() || next_text < texts.size()) {
+    if (next_slot < slots.size()) {
+      const std::uint32_t slot = slots[next_slot++];
+      for (const base::Uuid& id : threads_[row_of_slot_[slot]].ids) {
+        const std::uint32_t entry = *members_.entry_of(id);
+        const Member& member = member_links_[entry];
+        if (member.conversation != slot) continue;  // changed: among the arrivals, or gone
+        part.push_back(&loaded(store, id));
+        texts.push_back(member.own_text);
+        if (member.replies) texts.push_back(member.reply_text);
+      }
+      if (part.size() > limit) return false;
+      continue;
+    }
+    const std::uint64_t text = texts[next_text++];
+    if (!followed.insert(text).second) continue;
+    links_.for_each(text, [&](std::uint32_t entry) {
+      const std::uint32_t slot = member_links_[entry].conversation;
+      if (reached.insert(slot).second) slots.push_back(slot);
+    });
+  }
+
+  // The part in view order, grouped as the whole view would group it.
+  std::vector<std::pair<ViewPlace, const MailMessage*>> placed;
+  placed.reserve(part.size());
+  for (const MailMessage* message : part) placed.emplace_back(view_place(store, *message), message);
+  std::ranges::sort(placed, [](const auto& a, const auto& b) { return a.first.before(b.first); });
+  std::vector<const MailMessage*> view;
+  view.reserve(placed.size());
+  for (const auto& entry : placed) view.push_back(entry.second);
+  GroupedView grouped = group_conversations(view);
+
+  // The reached conversations leave the list, and their slots are free again. Each new one goes
+  // before the first row staying that the view meets after it; they come in view order already.
+  std::vector<std::size_t> leaving;
+  for (const std::uint32_t slot : slots) {
+    leaving.push_back(row_of_slot_[slot]);
+    free_slots_.push_back(slot);
+  }
+  std::ranges::sort(leaving);
+  const auto is_leaving = [&](std::size_t row) { return std::ranges::binary_search(leaving, row); };
+  std::vector<std::size_t> before_row(grouped.threads.size());
+  std::size_t low = 0;
+  for (std::size_t g = 0; g < grouped.threads.size(); ++g) {
+    const ViewPlace met = placed[grouped.first_met[g]].first;
+    // A leaving row answers as the row staying before it, which keeps the answers in order.
+    const auto met_before = [&](std::size_t row) {
+      for (; is_leaving(row); --row) {
+        if (row == 0) return true;
+      }
+      return first_met(store, threads_[row]).before(met);
+    };
+    std::size_t count = threads_.size() - low;
+    while (count > 0) {
+      const std::size_t half = count / 2;
+      if (met_before(low + half)) {
+        low += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    before_row[g] = low;
+  }
+
+  // Only the rows from the first change to the last are laid out again; the rows after them
+  // shift when as many conversations came as left.
+  std::size_t first = threads_.size(), last = 0;
+  if (!leaving.empty()) {
+    first = leaving.front();
+    last = leaving.back() + 1;
+  }
+  if (!before_row.empty()) {
+    first = std::min(first, before_row.front());
+    last = std::max(last, before_row.back());
+  }
+  std::vector<MailThread> threads;
+  std::vector<MessageRow> rows;
+  std::vector<std::uint32_t> slots_of_rows;
+  std::vector<std::uint32_t> new_slots(grouped.threads.size());
+  std::size_t g = 0;
+  for (std::size_t row = first;; ++row) {
+    for (; g < grouped.threads.size() && before_row[g] == row; ++g) {
+      std::uint32_t slot;
+      if (free_slots_.empty()) {
+        slot = static_cast<std::uint32_t>(row_of_slot_.size());
+        row_of_slot_.push_back(kNone);
+      } else {
+        slot = free_slots_.back();
+        free_slots_.pop_back();
+      }
+      new_slots[g] = slot;
+      rows.push_back(row_of_thread(grouped.threads[g]));
+      threads.push_back(std::move(grouped.threads[g]));
+      slots_of_rows.push_back(slot);
+    }
+    if (row == last) break;
+    if (is_leaving(row)) continue;
+    threads.push_back(std::move(threads_[row]));
+    rows.push_back(rows_[row]);
+    slots_of_rows.push_back(slot_of_row_[row]);
+  }
+  const bool shifted = threads.size() != last - first;
+  splice(threads_, first, last, std::move(threads));
+  splice(rows_, first, last, std::move(rows));
+  splice(slot_of_row_, first, last, std::move(slots_of_rows));
+  const std::size_t renumbered_end = shifted ? slot_of_row_.size() : last;
+  for (std::size_t row = first; row < renumbered_end; ++row) {
+    row_of_slot_[slot_of_row_[row]] = static_cast<std::uint32_t>(row);
+  }
+  std::size_t member = 0;
+  for (std::size_t c = 0; c < new_slots.size(); ++c) {
+    const std::size_t count = threads_[row_of_slot_[new_slots[c]]].ids.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t at = grouped.members[member++];
+      join(*placed[at].second, placed[at].first.place, grouped.identifiers[at], new_slots[c]);
+    }
+  }
+  return true;
+}
+
+}  // namespace mail
