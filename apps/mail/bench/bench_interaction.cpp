@@ -128,6 +128,12 @@ class Window {
     return state_.read(std::forward<F>(f));
   }
 
+  // Changes the state as something other than an event would (a refresh landing).
+  template <class F>
+  void change(F&& f) {
+    state_.write(std::forward<F>(f));
+  }
+
   // Puts a message back into the Inbox and selects it again, outside any measured interaction.
   void restore_to_inbox(const base::Uuid& id) {
     state_.write([&](mail::MailState& s) {
@@ -298,6 +304,60 @@ void BM_Archive(benchmark::State& state) {
   report(state, w, cpu);
 }
 
+// A refresh landing: 50 new messages, replies to the 50 newest conversations of the Inbox, loaded
+// in one change, and the frame after it. Between landings they leave again, unmeasured. A frame
+// without input gives the launch's backlogs (seeding the document) up to 8 ms, so they are done
+// first: what is measured is the landing's own work.
+void BM_MailArrives(benchmark::State& state) {
+  static constexpr std::size_t kRefresh = 50;
+  Window& w = window(state.range(0));
+  const auto seeding = [&] {
+    return w.peek([](const mail::MailState& s) { return s.seed_backlog.waiting(); });
+  };
+  for (int frames = 0; frames < 100'000 && seeding(); ++frames) w.frame();
+  const std::vector<mail::MailMessage> arrivals = w.peek([](const mail::MailState& s) {
+    std::vector<mail::MailMessage> out;
+    const std::vector<mail::MessageRow>& rows = s.list_rows();
+    for (std::size_t i = 0; i < kRefresh && i < rows.size(); ++i) {
+      const mail::MailMessage& newest = *s.store().get(rows[i].id);
+      mail::MailMessage& reply = out.emplace_back();
+      reply.id = base::Uuid::new_v4();
+      reply.message_id = "<arrival-" + std::to_string(i) + "@bench.test>";
+      reply.in_reply_to = newest.message_id;
+      reply.from = newest.from;
+      reply.subject = "Re: " + newest.subject;
+      reply.text_body = newest.text_body;
+      reply.date = newest.date + 60;
+    }
+    return out;
+  });
+  const auto land = [&] {
+    w.change([&](mail::MailState& s) {
+      for (const mail::MailMessage& m : arrivals) s.store().upsert(m);
+      s.changed = true;
+    });
+  };
+  const auto leave = [&] {
+    w.change([&](mail::MailState& s) {
+      for (const mail::MailMessage& m : arrivals) s.store().remove(m.id);
+      s.changed = true;
+    });
+    w.frame();
+  };
+  const auto rows = [&] { return w.peek([](const mail::MailState& s) { return s.list_rows(); }); };
+  const auto before = rows();
+  w.timed(land, nullptr);
+  const bool landed = rows().front().id == arrivals.front().id;
+  leave();
+  if (!check(state, arrivals.size() == kRefresh && landed && rows() == before)) return;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(w.timed(land, &cpu));
+    leave();
+  }
+  report(state, w, cpu);
+}
+
 // A window edge dragged a pixel at a time, narrower and back, each size a new frame.
 void BM_Resize(benchmark::State& state) {
   Window& w = window(state.range(0));
@@ -453,6 +513,7 @@ BENCHMARK(BM_ArrowUp) SIZES;
 BENCHMARK(BM_ToggleStar) SIZES;
 BENCHMARK(BM_MarkUnread) SIZES;
 BENCHMARK(BM_Archive) SIZES;
+BENCHMARK(BM_MailArrives) SIZES;
 BENCHMARK(BM_Resize) SIZES;
 BENCHMARK(BM_ResizeDrag) SIZES;
 BENCHMARK(BM_SearchKeystroke) SIZES;

@@ -71,21 +71,6 @@ ViewPlace first_met(const MailStore& store, const MailThread& thread) {
   return met;
 }
 
-// Puts `middle` in place of v[first, last), moving the elements after it once at most.
-template <class T>
-void splice(std::vector<T>& v, std::size_t first, std::size_t last, std::vector<T>&& middle) {
-  const auto at = v.begin() + static_cast<std::ptrdiff_t>(first);
-  const auto span = static_cast<std::ptrdiff_t>(last - first);
-  if (std::ssize(middle) >= span) {
-    std::move(middle.begin(), middle.begin() + span, at);
-    v.insert(at + span, std::make_move_iterator(middle.begin() + span),
-             std::make_move_iterator(middle.end()));
-  } else {
-    std::move(middle.begin(), middle.end(), at);
-    v.erase(at + std::ssize(middle), at + span);
-  }
-}
-
 MessageRow row_of_thread(const MailThread& thread) {
   return {thread.ids.back(), thread.ids.size()};
 }
@@ -275,60 +260,89 @@ bool FolderConversations::regroup(const MailStore& store, std::vector<std::uint3
     before_row[g] = low;
   }
 
-  // Only the rows from the first change to the last are laid out again; the rows after them
-  // shift when as many conversations came as left.
-  std::size_t first = threads_.size(), last = 0;
-  if (!leaving.empty()) {
-    first = leaving.front();
-    last = leaving.back() + 1;
-  }
-  if (!before_row.empty()) {
-    first = std::min(first, before_row.front());
-    last = std::max(last, before_row.back());
-  }
-  std::vector<MailThread> threads;
-  std::vector<MessageRow> rows;
-  std::vector<std::uint32_t> slots_of_rows;
-  std::vector<std::uint32_t> new_slots(grouped.threads.size());
-  std::size_t g = 0;
-  for (std::size_t row = first;; ++row) {
-    for (; g < grouped.threads.size() && before_row[g] == row; ++g) {
-      std::uint32_t slot;
-      if (free_slots_.empty()) {
-        slot = static_cast<std::uint32_t>(row_of_slot_.size());
-        row_of_slot_.push_back(kNone);
-      } else {
-        slot = free_slots_.back();
-        free_slots_.pop_back();
-      }
-      new_slots[g] = slot;
-      rows.push_back(row_of_thread(grouped.threads[g]));
-      threads.push_back(std::move(grouped.threads[g]));
-      slots_of_rows.push_back(slot);
-    }
-    if (row == last) break;
-    if (is_leaving(row)) continue;
-    threads.push_back(std::move(threads_[row]));
-    rows.push_back(rows_[row]);
-    slots_of_rows.push_back(slot_of_row_[row]);
-  }
-  const bool shifted = threads.size() != last - first;
-  splice(threads_, first, last, std::move(threads));
-  splice(rows_, first, last, std::move(rows));
-  splice(slot_of_row_, first, last, std::move(slots_of_rows));
-  const std::size_t renumbered_end = shifted ? slot_of_row_.size() : last;
-  for (std::size_t row = first; row < renumbered_end; ++row) {
-    row_of_slot_[slot_of_row_[row]] = static_cast<std::uint32_t>(row);
-  }
+  const std::vector<std::uint32_t> new_slots =
+      rearrange(leaving, before_row, std::move(grouped.threads));
   std::size_t member = 0;
   for (std::size_t c = 0; c < new_slots.size(); ++c) {
-    const std::size_t count = threads_[row_of_slot_[new_slots[c]]].ids.size();
+    const std::size_t count = rows_[row_of_slot_[new_slots[c]]].count;
     for (std::size_t k = 0; k < count; ++k) {
       const std::uint32_t at = grouped.members[member++];
       join(*placed[at].second, placed[at].first.place, grouped.identifiers[at], new_slots[c]);
     }
   }
   return true;
+}
+
+std::vector<std::uint32_t> FolderConversations::rearrange(
+    const std::vector<std::size_t>& leaving, const std::vector<std::size_t>& before_row,
+    std::vector<MailThread> arriving) {
+  const auto is_leaving = [&](std::size_t row) { return std::ranges::binary_search(leaving, row); };
+  const auto left_before = [&](std::size_t row) {
+    return static_cast<std::size_t>(std::ranges::lower_bound(leaving, row) - leaving.begin());
+  };
+  // A staying row moves by the conversations arriving before it less those leaving before it.
+  // That shift is the same from one change to the next, so the rows between two changes move
+  // together, or, where as many came as left, not at all.
+  std::vector<std::pair<std::size_t, std::ptrdiff_t>> changes;  // from this row on, shift by
+  for (const std::size_t row : before_row) changes.emplace_back(row, 1);
+  for (const std::size_t row : leaving) changes.emplace_back(row + 1, -1);
+  std::ranges::sort(changes);
+  struct Stretch {
+    std::size_t first, last;
+    std::ptrdiff_t shift;
+  };
+  std::vector<Stretch> stretches;
+  std::ptrdiff_t shift = 0;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    shift += changes[i].second;
+    const std::size_t end = i + 1 < changes.size() ? changes[i + 1].first : threads_.size();
+    if (shift != 0 && changes[i].first < end) stretches.push_back({changes[i].first, end, shift});
+  }
+  const std::size_t old_size = threads_.size();
+  const std::size_t new_size = old_size - leaving.size() + arriving.size();
+  if (new_size > old_size) {
+    threads_.resize(new_size);
+    rows_.resize(new_size);
+    slot_of_row_.resize(new_size);
+  }
+  const auto move_row = [&](std::size_t from, std::ptrdiff_t by) {
+    if (is_leaving(from)) return;
+    const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(from) + by);
+    threads_[to] = std::move(threads_[from]);
+    rows_[to] = rows_[from];
+    slot_of_row_[to] = slot_of_row_[from];
+    row_of_slot_[slot_of_row_[to]] = static_cast<std::uint32_t>(to);
+  };
+  // Final places keep the staying rows' order, so a row moving up only ever lands where a row
+  // already moved up (or a leaving one) was, and one moving down likewise: up from the front, down
+  // from the back.
+  for (const Stretch& stretch : stretches) {
+    if (stretch.shift > 0) continue;
+    for (std::size_t row = stretch.first; row < stretch.last; ++row) move_row(row, stretch.shift);
+  }
+  for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
+    if (it->shift < 0) continue;
+    for (std::size_t row = it->last; row-- > it->first;) move_row(row, it->shift);
+  }
+  std::vector<std::uint32_t> slots(arriving.size());
+  for (std::size_t g = 0; g < arriving.size(); ++g) {
+    if (free_slots_.empty()) {
+      slots[g] = static_cast<std::uint32_t>(row_of_slot_.size());
+      row_of_slot_.push_back(kNone);
+    } else {
+      slots[g] = free_slots_.back();
+      free_slots_.pop_back();
+    }
+    const std::size_t row = before_row[g] - left_before(before_row[g]) + g;
+    rows_[row] = row_of_thread(arriving[g]);
+    threads_[row] = std::move(arriving[g]);
+    slot_of_row_[row] = slots[g];
+    row_of_slot_[slots[g]] = static_cast<std::uint32_t>(row);
+  }
+  threads_.resize(new_size);
+  rows_.resize(new_size);
+  slot_of_row_.resize(new_size);
+  return slots;
 }
 
 }  // namespace mail

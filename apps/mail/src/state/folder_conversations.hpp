@@ -56,6 +56,12 @@ class FolderConversations {
                std::vector<const MailMessage*> arrivals);
   // Records `message`, at `place` in the store's order, as a member of the conversation at `slot`,
   // linking its texts when it was not a member.
+  // Takes the rows in `leaving` (in order) out of the list and puts each arriving conversation
+  // before the row its `before_row` names (in order, in the rows' old numbering), moving only the
+  // rows whose place changes; gives the arriving conversations' slots.
+  std::vector<std::uint32_t> rearrange(const std::vector<std::size_t>& leaving,
+                                       const std::vector<std::size_t>& before_row,
+                                       std::vector<MailThread> arriving);
   void join(const MailMessage& message, std::uint64_t place, const IdentifierHashes& identifiers,
             std::uint32_t slot);
   void leave(std::uint32_t entry);
