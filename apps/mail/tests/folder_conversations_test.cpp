@@ -134,6 +134,20 @@ TEST(FolderConversations, RegroupOnlyForChangesTheirConversationsSee) {
       {"a message of another folder", FolderRole::Inbox,
        [](MailStore& s) { s.upsert(Msg{.n = 9, .date = 5, .folder = FolderRole::Sent}.build()); },
        false},
+      {"a later member's subject, which names nothing", FolderRole::Inbox,
+       [](MailStore& s) {
+         mail::MailMessage reply = *s.get(id(2));
+         reply.subject = "Re: Plans";
+         s.upsert(reply);
+       },
+       false},
+      {"the subject of the oldest, which names its conversation", FolderRole::Inbox,
+       [](MailStore& s) {
+         mail::MailMessage first = *s.get(id(1));
+         first.subject = "Plans";
+         s.upsert(first);
+       },
+       true},
       {"a move out of the view", FolderRole::Inbox,
        [](MailStore& s) { s.set_folder(id(2), FolderRole::Archive); }, true},
       {"a reply arriving", FolderRole::Inbox,

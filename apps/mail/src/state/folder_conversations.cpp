@@ -22,10 +22,13 @@ std::uint64_t own_text(const MailMessage& message, const IdentifierHashes& ident
   return identifiers.own ? *identifiers.own : text_hash(message.id.to_string());
 }
 
-// What the conversations of a view take from a member: its date, identifiers and subject, as one
-// hash. A change that leaves it and the view's members alone (a read flag; a star outside the
-// Starred view) leaves the conversations as they are.
-std::uint64_t shape_of(const MailMessage& message, const IdentifierHashes& identifiers) {
+// What the conversations of a view take from a member: its date and identifiers, and the subject of
+// the oldest (which names its conversation), as one hash. A change that leaves it and the view's
+// members alone (a read flag; a star outside the Starred view) leaves the conversations as they
+// are. A later member's subject is left out: reading every subject would cost grouping a large
+// folder a tenth more, and a member whose subject starts to count is regrouped then anyway.
+std::uint64_t shape_of(const MailMessage& message, const IdentifierHashes& identifiers,
+                       bool oldest) {
   constexpr std::uint64_t kAbsent = 0x8A5CD789635D2DFFULL;  // apart from any text's hash
   const auto combine = [](std::uint64_t hash, std::uint64_t value) {
     return hash ^ (value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2));
@@ -33,7 +36,7 @@ std::uint64_t shape_of(const MailMessage& message, const IdentifierHashes& ident
   std::uint64_t hash = static_cast<std::uint64_t>(message.date);
   hash = combine(hash, identifiers.own.value_or(kAbsent));
   hash = combine(hash, identifiers.reply.value_or(kAbsent));
-  return combine(hash, text_hash(message.subject));
+  return oldest ? combine(hash, text_hash(message.subject)) : hash;
 }
 
 const MailMessage& loaded(const MailStore& store, const base::Uuid& id) {
@@ -118,17 +121,19 @@ void FolderConversations::rebuild(const MailStore& store) {
     for (std::size_t k = 0; k < threads_[row].ids.size(); ++k) {
       const std::uint32_t at = grouped.members[member++];
       join(*placed[at].message, placed[at].place, grouped.identifiers[at],
-           static_cast<std::uint32_t>(row));
+           static_cast<std::uint32_t>(row), k == 0);
     }
   }
 }
 
 void FolderConversations::join(const MailMessage& message, std::uint64_t place,
-                               const IdentifierHashes& identifiers, std::uint32_t slot) {
-  const std::uint32_t entry = members_.assign(message.id, shape_of(message, identifiers));
+                               const IdentifierHashes& identifiers, std::uint32_t slot,
+                               bool oldest) {
+  const std::uint32_t entry = members_.assign(message.id, shape_of(message, identifiers, oldest));
   if (entry == member_links_.size()) member_links_.emplace_back();
   Member& member = member_links_[entry];
   member.place = place;
+  member.oldest = oldest;
   if (member.conversation == kNone) {
     member.own_text = own_text(message, identifiers);
     member.replies = identifiers.reply.has_value();
@@ -164,7 +169,8 @@ bool FolderConversations::catch_up(const MailStore& store) {
     if (!in_view && !was) continue;
     // A read flag, or a star outside the Starred view, leaves the conversations as they are.
     if (in_view && was &&
-        members_.value(*entry) == shape_of(*message, identifier_hashes(*message)) &&
+        members_.value(*entry) ==
+            shape_of(*message, identifier_hashes(*message), member_links_[*entry].oldest) &&
         member_links_[*entry].place == store.place(id)) {
       continue;
     }
@@ -267,7 +273,8 @@ bool FolderConversations::regroup(const MailStore& store, std::vector<std::uint3
     const std::size_t count = rows_[row_of_slot_[new_slots[c]]].count;
     for (std::size_t k = 0; k < count; ++k) {
       const std::uint32_t at = grouped.members[member++];
-      join(*placed[at].second, placed[at].first.place, grouped.identifiers[at], new_slots[c]);
+      join(*placed[at].second, placed[at].first.place, grouped.identifiers[at], new_slots[c],
+           k == 0);
     }
   }
   return true;

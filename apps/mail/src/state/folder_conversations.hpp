@@ -45,6 +45,7 @@ class FolderConversations {
     std::uint64_t own_text = 0;
     std::uint64_t reply_text = 0;
     bool replies = false;
+    bool oldest = false;                 // the first of its conversation, whose subject names it
     std::uint32_t conversation = kNone;  // its conversation's slot; kNone while out of the view
   };
   static constexpr std::uint32_t kNone = ProbeIndex::kNone;
@@ -54,16 +55,16 @@ class FolderConversations {
   // not linked yet); false when they reach too far and the caller must rebuild.
   bool regroup(const MailStore& store, std::vector<std::uint32_t> slots,
                std::vector<const MailMessage*> arrivals);
-  // Records `message`, at `place` in the store's order, as a member of the conversation at `slot`,
-  // linking its texts when it was not a member.
   // Takes the rows in `leaving` (in order) out of the list and puts each arriving conversation
   // before the row its `before_row` names (in order, in the rows' old numbering), moving only the
   // rows whose place changes; gives the arriving conversations' slots.
   std::vector<std::uint32_t> rearrange(const std::vector<std::size_t>& leaving,
                                        const std::vector<std::size_t>& before_row,
                                        std::vector<MailThread> arriving);
+  // Records `message`, at `place` in the store's order, as a member of the conversation at `slot`
+  // (its oldest, or a later one), linking its texts when it was not a member.
   void join(const MailMessage& message, std::uint64_t place, const IdentifierHashes& identifiers,
-            std::uint32_t slot);
+            std::uint32_t slot, bool oldest);
   void leave(std::uint32_t entry);
   // Past this many messages to regroup, grouping the whole view is as cheap.
   std::size_t regroup_limit(const MailStore& store) const;

@@ -1,8 +1,8 @@
 #pragma once
-// Which numbered entries carry a text, found by the text's hash: many entries may share one hash,
+// Which numbered entries carry a text, found by the text's hash: many entries may share one text,
 // and entries come and go one by one. One open-addressed array with linear probing, kept at most
-// half full, instead of a node per link. A hash stands for its text: two texts of one hash only
-// make a lookup give more entries than carry the text, never fewer.
+// half full, of eight bytes a link instead of a node per link. Only 32 bits of a text's hash are
+// kept: texts sharing them only make a lookup give more entries than carry the text, never fewer.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -19,25 +19,27 @@ class TextLinks {
  public:
   TextLinks() = default;
   // Room for `count` links without growing.
-  explicit TextLinks(std::size_t count) : slots_(capacity_for(count)) {}
+  explicit TextLinks(std::size_t count)
+      : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * count))) {}
 
   void add(std::uint64_t text, std::uint32_t entry) {
     if (2 * (used_ + 1) > slots_.size()) grow();
-    place(Slot{text, entry});
+    place(Slot{mark_of(text), entry});
     ++used_;
   }
 
   // Takes away one link of `entry` to `text`, which must be there.
   void remove(std::uint64_t text, std::uint32_t entry) {
     if (slots_.empty()) base::fatal("removing a text link never added");
-    std::size_t hole = home(text);
-    for (; slots_[hole].text != text || slots_[hole].entry != entry; hole = next(hole)) {
+    const std::uint32_t mark = mark_of(text);
+    std::size_t hole = home(mark);
+    for (; slots_[hole].mark != mark || slots_[hole].entry != entry; hole = next(hole)) {
       if (slots_[hole].entry == kEmpty) base::fatal("removing a text link never added");
     }
     // Backward-shift deletion: a later slot of the probe run moves into the hole unless its home
     // lies cyclically after the hole, so that every lookup still meets what it looks for.
     for (std::size_t at = next(hole); slots_[at].entry != kEmpty; at = next(at)) {
-      const std::size_t wanted = home(slots_[at].text);
+      const std::size_t wanted = home(slots_[at].mark);
       const bool reaches_hole =
           hole <= at ? (wanted <= hole || wanted > at) : (wanted <= hole && wanted > at);
       if (reaches_hole) {
@@ -53,8 +55,9 @@ class TextLinks {
   template <class Visit>
   void for_each(std::uint64_t text, Visit&& visit) const {
     if (slots_.empty()) return;
-    for (std::size_t at = home(text); slots_[at].entry != kEmpty; at = next(at)) {
-      if (slots_[at].text == text) visit(slots_[at].entry);
+    const std::uint32_t mark = mark_of(text);
+    for (std::size_t at = home(mark); slots_[at].entry != kEmpty; at = next(at)) {
+      if (slots_[at].mark == mark) visit(slots_[at].entry);
     }
   }
 
@@ -64,25 +67,23 @@ class TextLinks {
   static constexpr std::uint32_t kEmpty = ProbeIndex::kNone;
 
   struct Slot {
-    std::uint64_t text = 0;
+    std::uint32_t mark = 0;
     std::uint32_t entry = kEmpty;
   };
 
-  static std::size_t capacity_for(std::size_t count) {
-    return std::bit_ceil(std::max<std::size_t>(16, 2 * count));
-  }
-
-  // The hashes come from texts of a few forms ("m17@x"), so their bits are mixed once more.
-  std::size_t home(std::uint64_t text) const {
+  // The hashes come from texts of a few forms ("m17@x"), so their bits are mixed once more before
+  // 32 of them are kept; those place the link too, so that growing needs nothing else.
+  static std::uint32_t mark_of(std::uint64_t text) {
     text ^= text >> 31;
     text *= 0x7FB5D329728EA185ULL;
     text ^= text >> 27;
-    return static_cast<std::size_t>(text) & (slots_.size() - 1);
+    return static_cast<std::uint32_t>(text >> 32);
   }
+  std::size_t home(std::uint32_t mark) const { return mark & (slots_.size() - 1); }
   std::size_t next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
 
   void place(const Slot& slot) {
-    std::size_t at = home(slot.text);
+    std::size_t at = home(slot.mark);
     while (slots_[at].entry != kEmpty) at = next(at);
     slots_[at] = slot;
   }
