@@ -25,6 +25,7 @@ void MailState::after_accounts_changed(const std::optional<std::string>& before)
   // The store holds one account's mail; keeping it would mix two mailboxes in the list and send
   // moves and purges of old messages to the new account's server.
   store_ = MailStore(current_account_config(accounts_));
+  conversations_of_ = {};  // the old mailbox's, which the new store would only have rebuilt
   folder_loads = FolderLoads();
   selected.reset();
   previewing.reset();

@@ -8,6 +8,7 @@
 // Every change to a message follows one order: mark the message present in the document, change
 // the store, dispatch one MailAction, then (with an account e-mail) queue the engine commands
 // that make the server follow.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -180,10 +181,9 @@ class MailState {
   MailStore store_;
   AccountList accounts_;
   // Views derived from the store, renewed when what they were made from changes.
-  mutable std::optional<FolderConversations> threads_cache_;
-  // Those of the folder shown before: going back to it, as from a folder to the Inbox, finds them
-  // instead of grouping a large folder again.
-  mutable std::optional<FolderConversations> left_threads_cache_;
+  // The conversations of every folder shown so far, by role: going back to one finds them and
+  // catches up with what changed meanwhile, instead of grouping a large folder again.
+  mutable std::array<std::optional<FolderConversations>, kAllFolderRoles.size()> conversations_of_;
   mutable std::optional<SearchRows> search_rows_;
   mutable ConversationIndex conversations_;
 };

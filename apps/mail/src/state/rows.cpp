@@ -14,17 +14,13 @@ bool MailState::searching() const {
 }
 
 const FolderConversations& MailState::shown_conversations() const {
-  if (threads_cache_ && threads_cache_->folder() != folder && left_threads_cache_ &&
-      left_threads_cache_->folder() == folder) {
-    std::swap(threads_cache_, left_threads_cache_);
-  }
-  if (threads_cache_ && threads_cache_->folder() == folder) {
-    threads_cache_->catch_up(store_);
+  std::optional<FolderConversations>& kept = conversations_of_[static_cast<std::size_t>(folder)];
+  if (kept) {
+    kept->catch_up(store_);
   } else {
-    if (threads_cache_) left_threads_cache_ = std::move(threads_cache_);
-    threads_cache_.emplace(store_, folder);
+    kept.emplace(store_, folder);
   }
-  return *threads_cache_;
+  return *kept;
 }
 
 const std::vector<MailThread>& MailState::folder_conversations() const {
