@@ -413,6 +413,14 @@ TEST(MailStateViews, KeptViewsFollowEveryChange) {
          away_and_back(s, FolderRole::Archive,
                        [&] { s.move_message(d, id(3), FolderRole::Archive); });
        }},
+      {"back to a folder shown before another, after a member was moved into it",
+       [](MailState& s, auto& d) {
+         s.select_folder(FolderRole::Sent);
+         (void)shown(s);
+         away_and_back(s, FolderRole::Archive, [] {});
+         s.move_message(d, id(2), FolderRole::Sent);
+         s.select_folder(FolderRole::Sent);
+       }},
       {"search text", [](MailState& s, auto&) { s.search_query = "plan"; }},
       {"sync merge",
        [](MailState& s, auto&) {
