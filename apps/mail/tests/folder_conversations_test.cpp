@@ -134,6 +134,17 @@ TEST(FolderConversations, RegroupOnlyForChangesTheirConversationsSee) {
       {"a message of another folder", FolderRole::Inbox,
        [](MailStore& s) { s.upsert(Msg{.n = 9, .date = 5, .folder = FolderRole::Sent}.build()); },
        false},
+      {"more messages of another folder than a regroup takes", FolderRole::Inbox,
+       [](MailStore& s) {
+         for (int i = 0; i < 1'100; ++i) {
+           mail::MailMessage m = Msg{.n = 0, .date = 5, .folder = FolderRole::Sent}.build();
+           m.id.bytes[0] = 1;
+           m.id.bytes[1] = static_cast<std::uint8_t>(i >> 8);
+           m.id.bytes[2] = static_cast<std::uint8_t>(i);
+           s.upsert(std::move(m));
+         }
+       },
+       false},
       {"a later member's subject, which names nothing", FolderRole::Inbox,
        [](MailStore& s) {
          mail::MailMessage reply = *s.get(id(2));

@@ -154,7 +154,7 @@ void FolderConversations::leave(std::uint32_t entry) {
 bool FolderConversations::catch_up(const MailStore& store) {
   if (revision_ == store.revision()) return false;
   const std::optional<std::vector<base::Uuid>> changed = store.changed_since(revision_);
-  if (!changed || changed->size() > regroup_limit(store)) {
+  if (!changed) {
     rebuild(store);
     return true;
   }
@@ -181,7 +181,12 @@ bool FolderConversations::catch_up(const MailStore& store) {
     if (in_view) arrivals.push_back(message);
   }
   if (slots.empty() && arrivals.empty()) return false;
-  if (!regroup(store, std::move(slots), std::move(arrivals))) rebuild(store);
+  // Counted after the changes that leave every conversation alone are set aside, so that marking
+  // a whole large folder read regroups nothing.
+  if (slots.size() + arrivals.size() > regroup_limit(store) ||
+      !regroup(store, std::move(slots), std::move(arrivals))) {
+    rebuild(store);
+  }
   return true;
 }
 
