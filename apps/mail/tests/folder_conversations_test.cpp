@@ -186,6 +186,28 @@ TEST(FolderConversations, RegroupOnlyForChangesTheirConversationsSee) {
   }
 }
 
+TEST(FolderConversations, ForgetMessagesThatLeftOnceTheyOutnumberTheRest) {
+  // New mail passing through a small Inbox, one message at a time: what the view remembers stays
+  // bounded, and it still groups as the whole view would.
+  MailStore store = store_fixture::store_of({{1, 10, FolderRole::Inbox, "<a@x>", {}, "Plan"},
+                                             {2, 20, FolderRole::Inbox, "<b@x>", "<a@x>", "Re"}});
+  FolderConversations view(store, FolderRole::Inbox);
+  std::size_t most = 0;
+  for (int i = 0; i < 5'000; ++i) {
+    mail::MailMessage m = Msg{.n = 0, .date = 30, .in_reply_to = "<b@x>"}.build();
+    m.id.bytes[0] = 1;
+    m.id.bytes[1] = static_cast<std::uint8_t>(i >> 8);
+    m.id.bytes[2] = static_cast<std::uint8_t>(i);
+    store.upsert(m);
+    view.catch_up(store);
+    store.remove(m.id);
+    view.catch_up(store);
+    most = std::max(most, view.remembered());
+  }
+  EXPECT_LE(most, 4'096 + 16);
+  EXPECT_EQ(view.threads(), store.threads(FolderRole::Inbox));
+}
+
 TEST(TextLinks, FindEveryLinkThroughGrowthAndRemovals) {
   // Few texts shared by many entries, so that probe runs grow long and cross each other; links
   // taken away from the middle of a run must leave every other one findable.

@@ -12,6 +12,9 @@
 namespace mail {
 namespace {
 
+// How many messages that left the view are remembered beyond as many as are in it.
+constexpr std::size_t kForgetAfter = 4'096;
+
 std::uint64_t text_hash(std::string_view text) {
   return static_cast<std::uint64_t>(std::hash<std::string_view>{}(text));
 }
@@ -111,6 +114,7 @@ void FolderConversations::rebuild(const MailStore& store) {
   members_ = ShapeTable(view.size());
   member_links_.clear();
   member_links_.reserve(view.size());
+  in_view_ = 0;
   links_ = TextLinks(2 * view.size());
   slot_of_row_.resize(threads_.size());
   std::iota(slot_of_row_.begin(), slot_of_row_.end(), 0u);
@@ -140,6 +144,7 @@ void FolderConversations::join(const MailMessage& message, std::uint64_t place,
     member.reply_text = identifiers.reply.value_or(0);
     links_.add(member.own_text, entry);
     if (member.replies) links_.add(member.reply_text, entry);
+    ++in_view_;
   }
   member.conversation = slot;
 }
@@ -149,12 +154,15 @@ void FolderConversations::leave(std::uint32_t entry) {
   links_.remove(member.own_text, entry);
   if (member.replies) links_.remove(member.reply_text, entry);
   member.conversation = kNone;
+  --in_view_;
 }
 
 bool FolderConversations::catch_up(const MailStore& store) {
   if (revision_ == store.revision()) return false;
   const std::optional<std::vector<base::Uuid>> changed = store.changed_since(revision_);
-  if (!changed) {
+  // Messages that left the view stay remembered, so that one coming back finds its entry; a folder
+  // that new mail passes through for weeks would hold every one of them without this bound.
+  if (!changed || members_.size() > 2 * in_view_ + kForgetAfter) {
     rebuild(store);
     return true;
   }

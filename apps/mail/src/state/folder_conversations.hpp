@@ -30,6 +30,10 @@ class FolderConversations {
   // The position in threads() of the conversation holding `id`.
   std::optional<std::size_t> row_of(const base::Uuid& id) const;
 
+  // The messages whose links are remembered: those in the view, and those that left it since the
+  // whole view was last grouped, which are forgotten once they outnumber the rest.
+  std::size_t remembered() const { return members_.size(); }
+
   // Brings the conversations up to the store's revision; true when they changed. Changes that
   // leave every member's date, identifiers and subject and every view's members alone (a read
   // flag) change nothing. The whole view is grouped again when the store's log no longer reaches
@@ -77,7 +81,8 @@ class FolderConversations {
   // beside it, by entry, what links it.
   ShapeTable members_;
   std::vector<Member> member_links_;
-  TextLinks links_;  // text hash to the entries in the view that carry it
+  std::size_t in_view_ = 0;  // members whose conversation is not kNone
+  TextLinks links_;          // text hash to the entries in the view that carry it
   // A conversation keeps its slot while it stays as it is; its row moves as others come and go.
   std::vector<std::uint32_t> slot_of_row_;
   std::vector<std::uint32_t> row_of_slot_;
