@@ -19,6 +19,15 @@ using mail::MailStore;
 using store_fixture::id;
 using store_fixture::Msg;
 
+// `message` with the i-th of many ids, apart from those of Msg's numbers.
+mail::MailMessage numbered(int i, const Msg& message) {
+  mail::MailMessage m = message.build();
+  m.id.bytes[0] = 1;
+  m.id.bytes[1] = static_cast<std::uint8_t>(i >> 8);
+  m.id.bytes[2] = static_cast<std::uint8_t>(i);
+  return m;
+}
+
 // Each conversation has its row, of its newest member and its size; every message of the view is
 // found in the row of the conversation holding it, and no other message is found at all.
 void expect_rows_follow(const FolderConversations& view, const MailStore& store,
@@ -137,11 +146,7 @@ TEST(FolderConversations, RegroupOnlyForChangesTheirConversationsSee) {
       {"more messages of another folder than a regroup takes", FolderRole::Inbox,
        [](MailStore& s) {
          for (int i = 0; i < 1'100; ++i) {
-           mail::MailMessage m = Msg{.n = 0, .date = 5, .folder = FolderRole::Sent}.build();
-           m.id.bytes[0] = 1;
-           m.id.bytes[1] = static_cast<std::uint8_t>(i >> 8);
-           m.id.bytes[2] = static_cast<std::uint8_t>(i);
-           s.upsert(std::move(m));
+           s.upsert(numbered(i, Msg{.n = 0, .date = 5, .folder = FolderRole::Sent}));
          }
        },
        false},
@@ -194,10 +199,7 @@ TEST(FolderConversations, ForgetMessagesThatLeftOnceTheyOutnumberTheRest) {
   FolderConversations view(store, FolderRole::Inbox);
   std::size_t most = 0;
   for (int i = 0; i < 5'000; ++i) {
-    mail::MailMessage m = Msg{.n = 0, .date = 30, .in_reply_to = "<b@x>"}.build();
-    m.id.bytes[0] = 1;
-    m.id.bytes[1] = static_cast<std::uint8_t>(i >> 8);
-    m.id.bytes[2] = static_cast<std::uint8_t>(i);
+    const mail::MailMessage m = numbered(i, Msg{.n = 0, .date = 30, .in_reply_to = "<b@x>"});
     store.upsert(m);
     view.catch_up(store);
     store.remove(m.id);
