@@ -84,7 +84,7 @@ void EngineEventApplier::apply(const EngineEvent& event) {
     }
     state.folder_loads.loaded(synced->folder);
     if (synced->folder == state.folder && !state.selected) {
-      const auto threads = state.thread_view();
+      const std::vector<MailThread>& threads = state.folder_conversations();
       if (!threads.empty() && !threads.front().ids.empty()) {
         state.selected = threads.front().ids.back();
       }
