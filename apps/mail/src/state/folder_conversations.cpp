@@ -77,6 +77,11 @@ ViewPlace first_met(const MailStore& store, const MailThread& thread) {
   return met;
 }
 
+// Whether `row` is among `leaving`, the rows taking leave of the list in order.
+bool leaves(const std::vector<std::size_t>& leaving, std::size_t row) {
+  return std::ranges::binary_search(leaving, row);
+}
+
 MessageRow row_of_thread(const MailThread& thread) {
   return {thread.ids.back(), thread.ids.size()};
 }
@@ -254,7 +259,7 @@ bool FolderConversations::regroup(const MailStore& store, std::vector<std::uint3
     free_slots_.push_back(slot);
   }
   std::ranges::sort(leaving);
-  const auto is_leaving = [&](std::size_t row) { return std::ranges::binary_search(leaving, row); };
+  const auto is_leaving = [&](std::size_t row) { return leaves(leaving, row); };
   std::vector<std::size_t> before_row(grouped.threads.size());
   std::size_t low = 0;
   for (std::size_t g = 0; g < grouped.threads.size(); ++g) {
@@ -296,7 +301,7 @@ bool FolderConversations::regroup(const MailStore& store, std::vector<std::uint3
 std::vector<std::uint32_t> FolderConversations::rearrange(
     const std::vector<std::size_t>& leaving, const std::vector<std::size_t>& before_row,
     std::vector<MailThread> arriving) {
-  const auto is_leaving = [&](std::size_t row) { return std::ranges::binary_search(leaving, row); };
+  const auto is_leaving = [&](std::size_t row) { return leaves(leaving, row); };
   const auto left_before = [&](std::size_t row) {
     return static_cast<std::size_t>(std::ranges::lower_bound(leaving, row) - leaving.begin());
   };

@@ -35,9 +35,10 @@ class FolderConversations {
   std::size_t remembered() const { return members_.size(); }
 
   // Brings the conversations up to the store's revision; true when they changed. Changes that
-  // leave every member's date, identifiers and subject and every view's members alone (a read
-  // flag) change nothing. The whole view is grouped again when the store's log no longer reaches
-  // back to the last revision (another store, or too many changes) or the changes reach far.
+  // leave the view's members, their dates and identifiers, and the subjects of the conversations'
+  // oldest members alone (a read flag) change nothing. The whole view is grouped again when the
+  // store's log no longer reaches back to the last revision (another store, or too many changes) or
+  // the changes reach far.
   bool catch_up(const MailStore& store);
 
  private:
