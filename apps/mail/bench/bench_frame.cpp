@@ -270,16 +270,19 @@ BENCHMARK(BM_ForcedFullFrame)->Arg(15)->Arg(10'000)->Unit(benchmark::kMillisecon
 void BM_FirstFrameAtSize(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const zelk_ui::Size window{1280, 800};
-  double cpu_ms = 0, rss_mb = 0;
+  double cpu_ms = 0, rss_mb = 0, state_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
     mail::AccountList accounts;
     mail::StoredConfig config;
     config.email = "me@mail.test";
     accounts.entries.push_back(mail::AccountEntry::make(config));
-    auto shared =
-        mail::MailState(std::move(accounts), mail::bench::MailboxGenerator(n).mailbox(n), nullptr)
-            .into_shared();
+    mail::MailStore mailbox = mail::bench::MailboxGenerator(n).mailbox(n);
+    // Building the state over a loaded mailbox groups every folder's conversations; it belongs to
+    // loading the mailbox, before any window exists, and is reported beside.
+    const double state_start = thread_cpu_ms();
+    auto shared = mail::MailState(std::move(accounts), std::move(mailbox), nullptr).into_shared();
+    state_ms += thread_cpu_ms() - state_start;
     zelk_ui::CairoScene scene(window, 1.0);
     zelk_ui::PangoTextRenderer text;
     state.ResumeTiming();
@@ -299,6 +302,8 @@ void BM_FirstFrameAtSize(benchmark::State& state) {
   state.counters["ui_cpu_ms"] =
       cpu_ms / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["rss_mb"] = rss_mb;
+  state.counters["state_cpu_ms"] =
+      state_ms / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_FirstFrameAtSize)
     ->Arg(10'000)

@@ -91,6 +91,9 @@ class Window {
     return wall;
   }
 
+  // The wall time of the first click that showed the Archive in this window, once there was one.
+  std::optional<double> first_archive_showing;
+
   // Whether a frame was painted at this window width since the window was built.
   bool painted_at(double width) const { return widths_.contains(width); }
 
@@ -462,7 +465,10 @@ void BM_SwitchFolder(benchmark::State& state) {
   const auto folder = [&] { return w.peek([](const mail::MailState& s) { return s.folder; }); };
   // The first account's folders, as the sidebar lays them out at this window size.
   static constexpr zelk_ui::Point kArchive{76, 322}, kInbox{76, 178};
-  click(kArchive, nullptr);
+  // No row before this one shows the Archive, so the first run's first click is its first
+  // showing in this window; the benchmark runs this function more than once.
+  const double first_click = click(kArchive, nullptr);
+  if (!w.first_archive_showing) w.first_archive_showing = first_click;
   const bool switched = folder() == mail::FolderRole::Archive;
   click(kInbox, nullptr);
   if (!check(state, switched && folder() == mail::FolderRole::Inbox)) return;
@@ -473,6 +479,7 @@ void BM_SwitchFolder(benchmark::State& state) {
     forth = !forth;
   }
   report(state, w, cpu);
+  state.counters["first_showing_ms"] = 1e3 * *w.first_archive_showing;
   if (!forth) click(kInbox, nullptr);
 }
 

@@ -421,6 +421,18 @@ TEST(MailStateViews, KeptViewsFollowEveryChange) {
          s.move_message(d, id(2), FolderRole::Sent);
          s.select_folder(FolderRole::Sent);
        }},
+      // Every folder's conversations follow the store from the start, shown or not.
+      {"first showing of a folder that changed while another was shown",
+       [](MailState& s, auto& d) {
+         s.move_message(d, id(1), FolderRole::Archive);
+         s.store().upsert(state_fixture::Msg{.n = 6,
+                                             .date = 9,
+                                             .folder = FolderRole::Archive,
+                                             .in_reply_to = "<p@x>",
+                                             .subject = "Re: Plan"}
+                              .build());
+         s.select_folder(FolderRole::Archive);
+       }},
       {"search text", [](MailState& s, auto&) { s.search_query = "plan"; }},
       {"sync merge",
        [](MailState& s, auto&) {

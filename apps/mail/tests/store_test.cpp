@@ -152,9 +152,16 @@ TEST(MailStore, FolderViewsAndCounts) {
       {FolderRole::Starred, {4, 1, 7}, 3}, {FolderRole::Archive, {1}, 1},
       {FolderRole::Trash, {2}, 1},         {FolderRole::Sent, {}, 0},
   };
+  const auto every_folder = store.placed_in_every_folder();
   for (const Case& c : cases) {
     const auto name = mail::folder_key(c.role);
     EXPECT_EQ(numbers(store.messages_in_folder(c.role)), c.view) << name;
+    std::vector<const mail::MailMessage*> in_one_pass;
+    for (const auto& placed : every_folder[static_cast<std::size_t>(c.role)]) {
+      EXPECT_EQ(store.place(placed.message->id), placed.place) << name;
+      in_one_pass.push_back(placed.message);
+    }
+    EXPECT_EQ(numbers(in_one_pass), c.view) << name;
     EXPECT_EQ(store.message_count(c.role), c.view.size()) << name;
     EXPECT_EQ(store.unread_count(c.role), c.unread) << name;
   }

@@ -93,6 +93,12 @@ FolderConversations::FolderConversations(const MailStore& store, FolderRole fold
   rebuild(store);
 }
 
+FolderConversations::FolderConversations(const MailStore& store, FolderRole folder,
+                                         std::vector<MailStore::Placed> view)
+    : folder_(folder) {
+  rebuild(store, std::move(view));
+}
+
 std::optional<std::size_t> FolderConversations::row_of(const base::Uuid& id) const {
   const std::optional<std::uint32_t> entry = members_.entry_of(id);
   if (!entry) return std::nullopt;
@@ -105,9 +111,8 @@ std::size_t FolderConversations::regroup_limit(const MailStore& store) const {
   return std::max<std::size_t>(1'024, store.message_count(folder_) / 8);
 }
 
-void FolderConversations::rebuild(const MailStore& store) {
+void FolderConversations::rebuild(const MailStore& store, std::vector<MailStore::Placed> placed) {
   revision_ = store.revision();
-  const std::vector<MailStore::Placed> placed = store.placed_in_folder(folder_);
   std::vector<const MailMessage*> view;
   view.reserve(placed.size());
   for (const MailStore::Placed& entry : placed) view.push_back(entry.message);

@@ -21,6 +21,9 @@ class FolderConversations {
  public:
   // Groups the whole view of `folder`.
   FolderConversations(const MailStore& store, FolderRole folder);
+  // The same from `view`, the store's placed_in_folder(folder).
+  FolderConversations(const MailStore& store, FolderRole folder,
+                      std::vector<MailStore::Placed> view);
 
   FolderRole folder() const { return folder_; }
   // Exactly store.threads(folder()) of the store revision last caught up with.
@@ -55,7 +58,8 @@ class FolderConversations {
   };
   static constexpr std::uint32_t kNone = ProbeIndex::kNone;
 
-  void rebuild(const MailStore& store);
+  void rebuild(const MailStore& store) { rebuild(store, store.placed_in_folder(folder_)); }
+  void rebuild(const MailStore& store, std::vector<MailStore::Placed> placed);
   // Regroups the conversations in `slots`, and with them `arrivals` (changed messages in the view,
   // not linked yet); false when they reach too far and the caller must rebuild.
   bool regroup(const MailStore& store, std::vector<std::uint32_t> slots,

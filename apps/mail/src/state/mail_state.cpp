@@ -1,8 +1,24 @@
 #include "state/mail_state.hpp"
 
+#include <array>
+
 #include "records/clock.hpp"
 
 namespace mail {
+namespace {
+
+std::vector<FolderConversations> every_folder_conversations(const MailStore& store) {
+  std::array<std::vector<MailStore::Placed>, kAllFolderRoles.size()> views =
+      store.placed_in_every_folder();
+  std::vector<FolderConversations> all;
+  all.reserve(kAllFolderRoles.size());
+  for (const FolderRole role : kAllFolderRoles) {
+    all.emplace_back(store, role, std::move(views[static_cast<std::size_t>(role)]));
+  }
+  return all;
+}
+
+}  // namespace
 
 MailState::MailState(AccountList accounts, ImageStoreHandle image_store)
     : MailState(accounts, MailStore(current_account_config(accounts)), std::move(image_store)) {}
@@ -11,7 +27,8 @@ MailState::MailState(AccountList accounts, MailStore store, ImageStoreHandle ima
     : images(std::move(image_store)),
       now_minutes(unix_minutes()),
       store_(std::move(store)),
-      accounts_(std::move(accounts)) {}
+      accounts_(std::move(accounts)),
+      conversations_of_(every_folder_conversations(store_)) {}
 
 std::optional<std::string> MailState::active_account_id() const {
   const AccountEntry* active = accounts_.active();
@@ -25,7 +42,7 @@ void MailState::after_accounts_changed(const std::optional<std::string>& before)
   // The store holds one account's mail; keeping it would mix two mailboxes in the list and send
   // moves and purges of old messages to the new account's server.
   store_ = MailStore(current_account_config(accounts_));
-  conversations_of_ = {};  // the old mailbox's, which the new store would only have rebuilt
+  conversations_of_ = every_folder_conversations(store_);
   folder_loads = FolderLoads();
   selected.reset();
   previewing.reset();

@@ -8,7 +8,6 @@
 // Every change to a message follows one order: mark the message present in the document, change
 // the store, dispatch one MailAction, then (with an account e-mail) queue the engine commands
 // that make the server follow.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -181,9 +180,9 @@ class MailState {
   MailStore store_;
   AccountList accounts_;
   // Views derived from the store, renewed when what they were made from changes.
-  // The conversations of every folder shown so far, by role: going back to one finds them and
-  // catches up with what changed meanwhile, instead of grouping a large folder again.
-  mutable std::array<std::optional<FolderConversations>, kAllFolderRoles.size()> conversations_of_;
+  // The conversations of every folder's view, by role. All of them follow each change as it comes,
+  // at the cost of the change, so that showing a folder never groups a large one whole.
+  mutable std::vector<FolderConversations> conversations_of_;
   mutable std::optional<SearchRows> search_rows_;
   mutable ConversationIndex conversations_;
 };

@@ -14,13 +14,8 @@ bool MailState::searching() const {
 }
 
 const FolderConversations& MailState::shown_conversations() const {
-  std::optional<FolderConversations>& kept = conversations_of_[static_cast<std::size_t>(folder)];
-  if (kept) {
-    kept->catch_up(store_);
-  } else {
-    kept.emplace(store_, folder);
-  }
-  return *kept;
+  for (FolderConversations& kept : conversations_of_) kept.catch_up(store_);
+  return conversations_of_[static_cast<std::size_t>(folder)];
 }
 
 const std::vector<MailThread>& MailState::folder_conversations() const {

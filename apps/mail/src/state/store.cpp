@@ -213,13 +213,27 @@ bool MailStore::toggle_starred(const base::Uuid& id) {
   return message->starred;
 }
 
+namespace {
+
+// The dates sit beside the messages so that the sort compares them in place instead of reading a
+// message again at every comparison.
+struct Dated {
+  std::int64_t date;
+  MailStore::Placed placed;
+};
+
+std::vector<MailStore::Placed> newest_first(std::vector<Dated> dated) {
+  std::ranges::stable_sort(dated, std::ranges::greater{}, &Dated::date);
+  std::vector<MailStore::Placed> out;
+  out.reserve(dated.size());
+  for (const Dated& entry : dated) out.push_back(entry.placed);
+  return out;
+}
+
+}  // namespace
+
 std::vector<MailStore::Placed> MailStore::placed_in_folder(FolderRole role) const {
-  // The dates sit beside the messages so that the sort compares them in place instead of
-  // reading a message again at every comparison.
-  struct Dated {
-    std::int64_t date;
-    Placed placed;
-  };
+  if (message_count(role) == 0) return {};
   std::vector<Dated> dated;
   dated.reserve(message_count(role));
   for (const base::Uuid& id : order_) {
@@ -228,10 +242,28 @@ std::vector<MailStore::Placed> MailStore::placed_in_folder(FolderRole role) cons
       dated.push_back({it->second.message.date, {&it->second.message, it->second.place}});
     }
   }
-  std::ranges::stable_sort(dated, std::ranges::greater{}, &Dated::date);
-  std::vector<Placed> out;
-  out.reserve(dated.size());
-  for (const Dated& entry : dated) out.push_back(entry.placed);
+  return newest_first(std::move(dated));
+}
+
+std::array<std::vector<MailStore::Placed>, kAllFolderRoles.size()>
+MailStore::placed_in_every_folder() const {
+  std::array<std::vector<Dated>, kAllFolderRoles.size()> dated;
+  for (const FolderRole role : kAllFolderRoles) {
+    dated[static_cast<std::size_t>(role)].reserve(message_count(role));
+  }
+  for (const base::Uuid& id : order_) {
+    const auto it = messages_.find(id);
+    if (it == messages_.end()) continue;
+    for (const FolderRole role : kAllFolderRoles) {
+      if (in_folder_view(it->second.message, role)) {
+        dated[static_cast<std::size_t>(role)].push_back(
+            {it->second.message.date, {&it->second.message, it->second.place}});
+      }
+    }
+  }
+  std::array<std::vector<Placed>, kAllFolderRoles.size()> out;
+  for (std::size_t role = 0; role < out.size(); ++role)
+    out[role] = newest_first(std::move(dated[role]));
   return out;
 }
 

@@ -103,6 +103,8 @@ class MailStore {
     std::uint64_t place;
   };
   std::vector<Placed> placed_in_folder(FolderRole role) const;
+  // placed_in_folder of every role, by role, in one pass over the messages.
+  std::array<std::vector<Placed>, kAllFolderRoles.size()> placed_in_every_folder() const;
   // Kept by every change: constant time.
   std::size_t unread_count(FolderRole role) const;
   std::size_t message_count(FolderRole role) const;
