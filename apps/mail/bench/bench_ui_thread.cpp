@@ -5,8 +5,11 @@
 // reader's conversation and a folder's unread count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "doc/local_store.hpp"
 #include "doc/seed_backlog.hpp"
@@ -170,6 +173,39 @@ void BM_SelectedConversation(benchmark::State& bench) {
   for (auto _ : bench) benchmark::DoNotOptimize(state.selected_conversation());
 }
 
+// "Delete forever" on 200 messages (fewer in a small Trash) chosen across the Trash, as the bulk
+// bar does it: the document's purge, the store's removals and the list that follows.
+void BM_PurgeChosenFromTrash(benchmark::State& bench) {
+  static constexpr std::size_t kChosen = 200;
+  std::vector<base::Uuid> chosen;
+  std::size_t purged = 0;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    std::optional<mail::MailState> state = state_over(bench.range(0));
+    zelk_document::Document document;
+    const auto trash = state->store().messages_in_folder(FolderRole::Trash);
+    const std::size_t count = std::min(kChosen, trash.size());
+    chosen.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      chosen.push_back(trash[i * trash.size() / count]->id);
+      mail::doc::seed_message_flags(document, *state->store().get(chosen.back()));
+    }
+    document.commit();
+    state->select_folder(FolderRole::Trash);
+    (void)state->list_rows();
+    state->bulk_mode = true;
+    state->bulk_selection = chosen;
+    bench.ResumeTiming();
+    purged = state->apply_bulk_action(document, mail::BulkAction::Purge);
+    benchmark::DoNotOptimize(state->list_rows());
+    bench.PauseTiming();
+    state.reset();
+    bench.ResumeTiming();
+  }
+  if (purged != chosen.size()) bench.SkipWithError("the chosen messages were not all purged");
+  bench.counters["purged"] = static_cast<double>(purged);
+}
+
 void BM_UnreadCount(benchmark::State& state) {
   const mail::MailStore& store = mailbox(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(store.unread_count(FolderRole::Inbox));
@@ -192,6 +228,12 @@ BENCHMARK(BM_MoveSelection) UI_SIZES;
 BENCHMARK(BM_MoveSelectionAfterAFlagChange) UI_SIZES;
 BENCHMARK(BM_SelectedConversation) UI_SIZES;
 BENCHMARK(BM_UnreadCount) UI_SIZES;
+BENCHMARK(BM_PurgeChosenFromTrash)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "base/unicode.hpp"
 #include "records/folder_role.hpp"
@@ -104,6 +107,56 @@ TEST(MailStore, ReplacingKeepsThePlaceAndRemovingDropsIt) {
   EXPECT_EQ(store.order(), (std::vector<base::Uuid>{id(3)}));
   EXPECT_EQ(store.get(id(3))->id, id(3));
   EXPECT_EQ(store.changed_since(before), std::vector<base::Uuid>{id(1)});
+}
+
+TEST(MailStore, RemovingManyKeepsTheRestInOrderAndCountsEachOnce) {
+  struct Case {
+    const char* name;
+    std::vector<base::Uuid> removed;
+    std::vector<base::Uuid> expected;
+  };
+  const Case cases[] = {
+      {"in any order", {id(5), id(1), id(3)}, {id(2), id(4)}},
+      {"named twice", {id(2), id(2)}, {id(1), id(3), id(4), id(5)}},
+      {"with one not loaded", {id(9), id(4)}, {id(1), id(2), id(3), id(5)}},
+      {"all of them", {id(1), id(2), id(3), id(4), id(5)}, {}},
+      {"none", {}, {id(1), id(2), id(3), id(4), id(5)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = store_of({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
+    const std::uint64_t before = store.revision();
+    store.remove_all(c.removed);
+    EXPECT_EQ(store.order(), c.expected);
+    EXPECT_EQ(store.message_count(FolderRole::Inbox), c.expected.size());
+    const std::size_t gone = 5 - c.expected.size();
+    EXPECT_EQ(store.changed_since(before)->size(), gone);
+  }
+  // The store's own ids, which closing the gaps moves.
+  auto store = store_of({{1, 10}, {2, 20}, {3, 30}});
+  store.remove_all(std::span(store.order()).first(2));
+  EXPECT_EQ(store.order(), std::vector<base::Uuid>{id(3)});
+}
+
+// Where a message stands is read from its place: it follows insertions at the front, in the middle
+// and at the end, removals, and the renumbering when the places between two neighbours run out.
+TEST(MailStore, PositionFollowsTheOrderThroughEveryChange) {
+  auto store = store_of({});
+  const auto expect_positions = [&](const std::string& where) {
+    for (std::size_t i = 0; i < store.order().size(); ++i) {
+      ASSERT_EQ(store.position(store.order()[i]), i) << where;
+    }
+    EXPECT_EQ(store.position(id(250)), std::nullopt) << where;
+  };
+  for (std::uint8_t n = 1; n <= 80; ++n) {
+    // Always between the first two: the places there run out after a few dozen halvings.
+    store.reinsert(Msg{n, n}.build(), n % 3 == 0 ? 1 : (n % 3 == 1 ? 0 : store.size()));
+    expect_positions("after inserting " + std::to_string(n));
+  }
+  for (std::uint8_t n = 1; n <= 80; n += 7) {
+    store.remove(id(n));
+    expect_positions("after removing " + std::to_string(n));
+  }
 }
 
 TEST(MailStore, ReinsertPutsAMessageBackAtItsPlace) {

@@ -63,16 +63,16 @@ std::vector<MailMessage> MailState::purge_messages(zelk_document::Document& docu
     MailMessage copy;
   };
   std::vector<Removed> removed;
+  std::vector<base::Uuid> loaded;
   std::vector<std::string> texts;
   for (const base::Uuid& id : ids) {
     const MailMessage* message = store_.get(id);
     if (message == nullptr) continue;
-    const auto position =
-        static_cast<std::size_t>(std::ranges::find(store_.order(), id) - store_.order().begin());
-    removed.push_back({position, *message});
+    removed.push_back({*store_.position(id), *message});
+    loaded.push_back(id);
     texts.push_back(id.to_string());
   }
-  for (const Removed& r : removed) store_.remove(r.copy.id);
+  store_.remove_all(loaded);
   dispatch_mail_action(document, action::Purge{texts});
 
   // The document may refuse the purge (a message it does not hold in Trash); the server must

@@ -148,16 +148,46 @@ void MailStore::upsert(MailMessage message) {
   reinsert(std::move(message), order_.size());
 }
 
-void MailStore::remove(const base::Uuid& given) {
-  // A copy: `given` may be one of the store's own ids (an element of order()), which the erase
-  // below moves.
-  const base::Uuid id = given;
+std::optional<std::size_t> MailStore::position(const base::Uuid& id) const {
   const auto it = messages_.find(id);
-  if (it == messages_.end()) return;
-  count(it->second.message, -1);
-  messages_.erase(it);
-  std::erase(order_, id);
-  bump(id);
+  if (it == messages_.end()) return std::nullopt;
+  // Places grow along the order.
+  const std::uint64_t place = it->second.place;
+  const auto at = std::ranges::partition_point(
+      order_, [&](const base::Uuid& other) { return place_of(other) < place; });
+  return static_cast<std::size_t>(at - order_.begin());
+}
+
+void MailStore::remove(const base::Uuid& id) {
+  remove_all(std::span(&id, 1));
+}
+
+void MailStore::remove_all(std::span<const base::Uuid> ids) {
+  std::vector<std::size_t> gaps;
+  for (const base::Uuid& id : ids) {
+    if (const std::optional<std::size_t> at = position(id)) gaps.push_back(*at);
+  }
+  if (gaps.empty()) return;
+  std::ranges::sort(gaps);
+  const auto [repeated, end] = std::ranges::unique(gaps);
+  gaps.erase(repeated, end);
+  for (const std::size_t at : gaps) {
+    const base::Uuid id = order_[at];
+    const auto it = messages_.find(id);
+    count(it->second.message, -1);
+    messages_.erase(it);
+    bump(id);
+  }
+  // Only the ids after the first gap move, each once.
+  std::size_t kept = gaps.front();
+  for (std::size_t read = gaps.front(), next = 0; read < order_.size(); ++read) {
+    if (next < gaps.size() && gaps[next] == read) {
+      ++next;
+      continue;
+    }
+    order_[kept++] = order_[read];
+  }
+  order_.resize(kept);
 }
 
 void MailStore::reinsert(MailMessage message, std::size_t position) {

@@ -81,10 +81,14 @@ class MailStore {
   // messages' order without a search of the order. Places taken across a change may be renumbered,
   // so only places taken between two changes compare.
   std::optional<std::uint64_t> place(const base::Uuid& id) const;
+  // Where a loaded message stands in order(), found by its place without a scan of the order.
+  std::optional<std::size_t> position(const base::Uuid& id) const;
 
   // Inserts (appending to the order) or replaces in place; always a new revision.
   void upsert(MailMessage message);
   void remove(const base::Uuid& id);
+  // remove for each of `ids`, closing the order's gaps in one pass.
+  void remove_all(std::span<const base::Uuid> ids);
   // Puts a message back at `position` of the order (clamped to the end), so that undoing a
   // removal restores the order; a loaded message is replaced in place instead.
   void reinsert(MailMessage message, std::size_t position);
