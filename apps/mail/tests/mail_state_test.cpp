@@ -261,6 +261,13 @@ TEST(MailStateConversation, SameSubjectAndFolderOldestFirstEqualDatesInInsertion
   for (const mail::MailMessage* m : state.selected_conversation()) ids.push_back(m->id);
   // "budget" differs in case from "Budget", so 5 is not a member.
   EXPECT_EQ(ids, (std::vector{id(9), id(3), id(7)}));
+  // A member put back at the front of the order (an undone removal) reads first among its equals.
+  state.store().remove(id(7));
+  (void)state.selected_conversation();
+  state.store().reinsert(state_fixture::Msg{.n = 7, .date = 7, .subject = "Budget"}.build(), 0);
+  ids.clear();
+  for (const mail::MailMessage* m : state.selected_conversation()) ids.push_back(m->id);
+  EXPECT_EQ(ids, (std::vector{id(7), id(9), id(3)}));
   state.selected = id(42);
   EXPECT_TRUE(state.selected_conversation().empty());
 }

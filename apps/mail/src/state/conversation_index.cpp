@@ -78,18 +78,8 @@ std::vector<const MailMessage*> ConversationIndex::members_like(const MailStore&
   if (tied == out.end() || group.in_store_order) return out;
   // Members that joined since the last rebuild may sit out of the store's order, which equal
   // dates keep: the group is put back into it once, until the next such join.
-  std::unordered_map<base::Uuid, std::size_t> position;
-  position.reserve(group.ids.size());
-  for (const base::Uuid& id : group.ids) position.emplace(id, 0);
-  std::size_t placed = 0;
-  for (std::size_t i = 0; i < store.order().size() && placed < position.size(); ++i) {
-    if (const auto it = position.find(store.order()[i]); it != position.end()) {
-      it->second = i;
-      ++placed;
-    }
-  }
   std::ranges::sort(group.ids, std::ranges::less{},
-                    [&](const base::Uuid& id) { return position.at(id); });
+                    [&](const base::Uuid& id) { return *store.place(id); });
   group.in_store_order = true;
   out.clear();
   for (const base::Uuid& id : group.ids) out.push_back(store.get(id));
