@@ -281,22 +281,27 @@ void BM_FirstFrameAtSize(benchmark::State& state) {
     // Building the state over a loaded mailbox groups every folder's conversations; it belongs to
     // loading the mailbox, before any window exists, and is reported beside.
     const double state_start = thread_cpu_ms();
-    auto shared = mail::MailState(std::move(accounts), std::move(mailbox), nullptr).into_shared();
+    std::optional<mail::SharedMailState> shared =
+        mail::MailState(std::move(accounts), std::move(mailbox), nullptr).into_shared();
     state_ms += thread_cpu_ms() - state_start;
-    zelk_ui::CairoScene scene(window, 1.0);
-    zelk_ui::PangoTextRenderer text;
+    std::optional<zelk_ui::CairoScene> scene(std::in_place, window, 1.0);
+    std::optional<zelk_ui::PangoTextRenderer> text(std::in_place);
     state.ResumeTiming();
     const double cpu_start = thread_cpu_ms();
     {
       zelk_ui::launch::FrameLoop loop(
-          mail::app::MailApp::build(shared, std::nullopt,
+          mail::app::MailApp::build(*shared, std::nullopt,
                                     mail::app::SampleDirectory::without_directory()),
           zelk_ui::launch::DocumentSlot::in_memory(), zelk_ui::Theme::dark(), window, 1.0);
-      loop.frame(scene, text, zelk_ui::Instant{std::chrono::hours(1)});
+      loop.frame(*scene, *text, zelk_ui::Instant{std::chrono::hours(1)});
       cpu_ms += thread_cpu_ms() - cpu_start;
       state.PauseTiming();
       rss_mb = std::max(rss_mb, resident_mb());
     }
+    // Freeing the mailbox is not part of the first frame.
+    shared.reset();
+    scene.reset();
+    text.reset();
     state.ResumeTiming();
   }
   state.counters["ui_cpu_ms"] =
