@@ -260,6 +260,18 @@ void BM_ArrowUp(benchmark::State& state) {
   report(state, w, cpu);
 }
 
+// ArrowDown on and on, as someone reading down the Inbox: every step opens a conversation not shown
+// before, whose texts were never shaped. The selection goes on from where the last run stopped.
+void BM_ReadDown(benchmark::State& state) {
+  Window& w = window(state.range(0));
+  if (!selection_moves(state, w)) return;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(w.interact(key(zelk_ui::NamedKey::ArrowDown), &cpu));
+  }
+  report(state, w, cpu);
+}
+
 // "s" stars the selected message and, pressed again, takes the star off.
 void BM_ToggleStar(benchmark::State& state) {
   Window& w = window(state.range(0));
@@ -517,6 +529,7 @@ void BM_ScrollReader(benchmark::State& state) {
 
 BENCHMARK(BM_ArrowDown) SIZES;
 BENCHMARK(BM_ArrowUp) SIZES;
+BENCHMARK(BM_ReadDown) SIZES;
 BENCHMARK(BM_ToggleStar) SIZES;
 BENCHMARK(BM_MarkUnread) SIZES;
 BENCHMARK(BM_Archive) SIZES;
