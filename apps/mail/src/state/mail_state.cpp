@@ -1,15 +1,12 @@
 #include "state/mail_state.hpp"
 
-#include <array>
-
 #include "records/clock.hpp"
 
 namespace mail {
 namespace {
 
 std::vector<FolderConversations> every_folder_conversations(const MailStore& store) {
-  std::array<std::vector<MailStore::Placed>, kAllFolderRoles.size()> views =
-      store.placed_in_every_folder();
+  MailStore::PlacedViews views = store.placed_in_every_folder();
   std::vector<FolderConversations> all;
   all.reserve(kAllFolderRoles.size());
   for (const FolderRole role : kAllFolderRoles) {

@@ -262,39 +262,36 @@ std::vector<MailStore::Placed> newest_first(std::vector<Dated> dated) {
 
 }  // namespace
 
-std::vector<MailStore::Placed> MailStore::placed_in_folder(FolderRole role) const {
-  if (message_count(role) == 0) return {};
-  std::vector<Dated> dated;
-  dated.reserve(message_count(role));
-  for (const base::Uuid& id : order_) {
-    const auto it = messages_.find(id);
-    if (it != messages_.end() && in_folder_view(it->second.message, role)) {
-      dated.push_back({it->second.message.date, {&it->second.message, it->second.place}});
-    }
-  }
-  return newest_first(std::move(dated));
-}
-
-std::array<std::vector<MailStore::Placed>, kAllFolderRoles.size()>
-MailStore::placed_in_every_folder() const {
+MailStore::PlacedViews MailStore::placed_in(std::span<const FolderRole> roles) const {
   std::array<std::vector<Dated>, kAllFolderRoles.size()> dated;
-  for (const FolderRole role : kAllFolderRoles) {
+  for (const FolderRole role : roles) {
     dated[static_cast<std::size_t>(role)].reserve(message_count(role));
   }
   for (const base::Uuid& id : order_) {
     const auto it = messages_.find(id);
     if (it == messages_.end()) continue;
-    for (const FolderRole role : kAllFolderRoles) {
+    for (const FolderRole role : roles) {
       if (in_folder_view(it->second.message, role)) {
         dated[static_cast<std::size_t>(role)].push_back(
             {it->second.message.date, {&it->second.message, it->second.place}});
       }
     }
   }
-  std::array<std::vector<Placed>, kAllFolderRoles.size()> out;
-  for (std::size_t role = 0; role < out.size(); ++role)
-    out[role] = newest_first(std::move(dated[role]));
+  PlacedViews out;
+  for (const FolderRole role : roles) {
+    const auto at = static_cast<std::size_t>(role);
+    out[at] = newest_first(std::move(dated[at]));
+  }
   return out;
+}
+
+std::vector<MailStore::Placed> MailStore::placed_in_folder(FolderRole role) const {
+  if (message_count(role) == 0) return {};
+  return std::move(placed_in(std::span(&role, 1))[static_cast<std::size_t>(role)]);
+}
+
+MailStore::PlacedViews MailStore::placed_in_every_folder() const {
+  return placed_in(kAllFolderRoles);
 }
 
 std::vector<const MailMessage*> MailStore::messages_in_folder(FolderRole role) const {

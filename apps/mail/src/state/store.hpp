@@ -107,8 +107,9 @@ class MailStore {
     std::uint64_t place;
   };
   std::vector<Placed> placed_in_folder(FolderRole role) const;
+  using PlacedViews = std::array<std::vector<Placed>, kAllFolderRoles.size()>;
   // placed_in_folder of every role, by role, in one pass over the messages.
-  std::array<std::vector<Placed>, kAllFolderRoles.size()> placed_in_every_folder() const;
+  PlacedViews placed_in_every_folder() const;
   // Kept by every change: constant time.
   std::size_t unread_count(FolderRole role) const;
   std::size_t message_count(FolderRole role) const;
@@ -147,6 +148,8 @@ class MailStore {
   };
 
   MailMessage* find(const base::Uuid& id);
+  // The views of `roles`, by role, in one pass over the messages; the other roles' stay empty.
+  PlacedViews placed_in(std::span<const FolderRole> roles) const;
   std::uint64_t place_of(const base::Uuid& loaded) const { return messages_.at(loaded).place; }
   // The place for a message put at `position` of the order, before it is put there; renumbers
   // every place when its neighbours leave no room between them.
