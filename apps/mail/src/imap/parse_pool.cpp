@@ -30,9 +30,15 @@ std::optional<MailMessage> parse_one(const FetchedMessage& fetched, std::string_
 }  // namespace
 
 std::size_t ParsePool::default_workers() {
-  // The fetching thread keeps a core; a few workers keep up with a fast server.
-  const std::size_t cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+  // The fetching thread keeps a core. The newest 50 messages of an ordinary inbox parse in about
+  // 2 ms on one core, so two workers keep up with a server on the same machine; each one more
+  // costs the fetching thread a thread start and wake-ups, and made a refresh slower, not faster.
+  // Asking for the cores reads a file, so it is done once.
+  static const std::size_t workers = [] {
+    const std::size_t cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 2);
+  }();
+  return workers;
 }
 
 ParsePool::ParsePool(std::string mailbox, FolderRole role, std::int64_t fallback_minutes,

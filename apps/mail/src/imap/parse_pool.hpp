@@ -1,7 +1,7 @@
 #pragma once
 // Messages parsed on workers while the rest of their fetch is still arriving, and handed back in
-// the order they came: parsing is most of a refresh's own work, and the fetch of the newest
-// messages takes less time than parsing them on one thread.
+// the order they came: the fetching thread's time is the refresh's, and a parse there would hold
+// back reading the next message by as long as it takes.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
