@@ -91,8 +91,42 @@ class Window {
     return wall;
   }
 
-  // The wall time of the first click that showed the Archive in this window, once there was one.
-  std::optional<double> first_archive_showing;
+  // The first account's folders, as the sidebar lays them out at the window's size.
+  static constexpr zelk_ui::Point kArchive{76, 322}, kInbox{76, 178};
+
+  // A click on `at`: the pointer moved there, pressed and released, with the frame after each.
+  // `press`, when given, is set to the wall time of the press and its frame alone.
+  double click(zelk_ui::Point at, double* cpu, double* press = nullptr) {
+    using zelk_ui::PointerButton, zelk_ui::ButtonState;
+    return timed(
+        [&] {
+          send(zelk_ui::PointerMove{at});
+          frame();
+          const auto pressed = Clock::now();
+          send(PointerButton{.state = ButtonState::Pressed});
+          frame();
+          if (press != nullptr)
+            *press = std::chrono::duration<double>(Clock::now() - pressed).count();
+          send(PointerButton{.state = ButtonState::Released});
+        },
+        cpu);
+  }
+
+  // The wall time of a click on the Archive, whole and its press alone (the press shows the
+  // folder, and a hand holds the button down for longer than a frame); `shown` tells whether it
+  // showed the Archive.
+  struct ArchiveClick {
+    double click = 0;
+    double press = 0;
+    bool shown = false;
+  };
+  ArchiveClick click_archive() {
+    ArchiveClick out;
+    out.click = click(kArchive, nullptr, &out.press);
+    out.shown =
+        state_.read([](const mail::MailState& s) { return s.folder == mail::FolderRole::Archive; });
+    return out;
+  }
 
   // Whether a frame was painted at this window width since the window was built.
   bool painted_at(double width) const { return widths_.contains(width); }
@@ -458,41 +492,29 @@ void BM_SearchEnterLeave(benchmark::State& state) {
 }
 
 // Clicking another folder in the sidebar and clicking the Inbox again: each click (the pointer
-// moved there, pressed and released, with the frame after each) measured. A folder shown groups
-// its conversations.
+// moved there, pressed and released, with the frame after each) measured. Beside, the first click
+// on the Archive in a window of its own, right after launch as a user's first: in the shared
+// window, other benchmarks have shaped its texts already (a search lists archived mail).
 void BM_SwitchFolder(benchmark::State& state) {
+  static std::map<std::int64_t, Window::ArchiveClick> firsts;
+  if (!firsts.contains(state.range(0)))
+    firsts[state.range(0)] = Window(static_cast<std::size_t>(state.range(0))).click_archive();
+  const Window::ArchiveClick& first = firsts[state.range(0)];
   Window& w = window(state.range(0));
-  using zelk_ui::PointerButton, zelk_ui::ButtonState;
-  const auto click = [&](zelk_ui::Point at, double* cpu) {
-    return w.timed(
-        [&] {
-          w.send(zelk_ui::PointerMove{at});
-          w.frame();
-          w.send(PointerButton{.state = ButtonState::Pressed});
-          w.frame();
-          w.send(PointerButton{.state = ButtonState::Released});
-        },
-        cpu);
-  };
   const auto folder = [&] { return w.peek([](const mail::MailState& s) { return s.folder; }); };
-  // The first account's folders, as the sidebar lays them out at this window size.
-  static constexpr zelk_ui::Point kArchive{76, 322}, kInbox{76, 178};
-  // No row before this one shows the Archive, so the first run's first click is its first
-  // showing in this window; the benchmark runs this function more than once.
-  const double first_click = click(kArchive, nullptr);
-  if (!w.first_archive_showing) w.first_archive_showing = first_click;
-  const bool switched = folder() == mail::FolderRole::Archive;
-  click(kInbox, nullptr);
-  if (!check(state, switched && folder() == mail::FolderRole::Inbox)) return;
+  const bool switched = w.click_archive().shown;
+  w.click(Window::kInbox, nullptr);
+  if (!check(state, first.shown && switched && folder() == mail::FolderRole::Inbox)) return;
   bool forth = true;
   double cpu = 0;
   for (auto _ : state) {
-    state.SetIterationTime(click(forth ? kArchive : kInbox, &cpu));
+    state.SetIterationTime(w.click(forth ? Window::kArchive : Window::kInbox, &cpu));
     forth = !forth;
   }
   report(state, w, cpu);
-  state.counters["first_showing_ms"] = 1e3 * *w.first_archive_showing;
-  if (!forth) click(kInbox, nullptr);
+  state.counters["first_showing_ms"] = 1e3 * first.click;
+  state.counters["first_press_ms"] = 1e3 * first.press;
+  if (!forth) w.click(Window::kInbox, nullptr);
 }
 
 // The mouse wheel turned `lines` (negative towards the user, down the content) and back with the
