@@ -9,14 +9,20 @@
 
 namespace zelk_ui::pango_support {
 
-CutLayouts::Cut& CutLayouts::get(const TextRun& run, bool& fresh) {
+CutLayouts::Cut& CutLayouts::get(const TextRun& run, bool& fresh, ShapedLayouts* drawing) {
   shape_key(run, key_);
   auto found = entries_.find(key_);
   fresh = found == entries_.end();
   if (fresh) {
     Cut cut;
     std::string text;
-    cut.layout = make_layout(context_, run, text);
+    if (drawing != nullptr) {
+      const ShapedLayouts::Shaped shaped = drawing->get(run);
+      cut.layout.reset(PANGO_LAYOUT(g_object_ref(shaped.layout)));
+      text = *shaped.text;
+    } else {
+      cut.layout = make_layout(context_, run, text);
+    }
     PangoRectangle logical;
     pango_layout_get_extents(cut.layout.get(), nullptr, &logical);
     cut.width = static_cast<double>(logical.width) / PANGO_SCALE;

@@ -17,6 +17,8 @@
 
 namespace zelk_ui::pango_support {
 
+class ShapedLayouts;
+
 class CutLayouts {
  public:
   static constexpr std::size_t kMaxEntries = 1024;
@@ -33,8 +35,10 @@ class CutLayouts {
   // Layouts are made on `context`, which must outlive this cache.
   explicit CutLayouts(PangoContext* context) : context_(context) {}
 
-  // The run shaped; `fresh` tells whether it was shaped now. Valid until the next call.
-  Cut& get(const TextRun& run, bool& fresh);
+  // The run shaped; `fresh` tells whether it was shaped now. Valid until the next call. A run not
+  // kept yet is shaped in `drawing` when given (the layouts of the scene being painted), so that
+  // a text that fits whole is drawn without being shaped again.
+  Cut& get(const TextRun& run, bool& fresh, ShapedLayouts* drawing = nullptr);
   // The width of the first `chars` characters of `text`, the text `cut` was shaped from, on its
   // one line, as Pango's ranges of those characters add up.
   static double prefix_width(Cut& cut, std::string_view text, std::size_t chars);

@@ -1,6 +1,7 @@
 #include "ui/pango_text.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "base/graphemes.hpp"
 #include "base/utf8.hpp"
@@ -141,9 +142,10 @@ TextMetrics PangoTextRenderer::measure_weighted(std::string_view text, float siz
   const TextRun run = plain_run(text, size, weight, wrap_width);
   pango_support::shape_key(run, key_);
   if (const auto found = measured_.find(key_); found != measured_.end()) return found->second;
-  // A wrapped paragraph is measured to be drawn: shaped where the scene looks for it, it is shaped
-  // once. Both contexts shape alike, so the size is the one this renderer's own gives.
-  if (painting_ != nullptr && wrap_width) return remember(key_, painting_->get(run).layout);
+  // A text is mostly measured to be drawn, or to choose the cut that is drawn: shaped where the
+  // scene looks for it, it is shaped once. Both contexts shape alike, so the size is the one this
+  // renderer's own gives.
+  if (painting_ != nullptr) return remember(key_, painting_->get(run).layout);
   std::string shaped;
   const auto layout = pango_support::make_layout(context_.get(), run, shaped);
   return remember(key_, layout.get());
@@ -180,15 +182,16 @@ std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, fl
   // A long text is shaped only as far as a cut can reach: as many characters as a quarter em each
   // would fill the limit with. When that head alone is far wider than the limit, so is every
   // longer prefix; otherwise the whole text is shaped after all. The head is read from the first
-  // kElideHead characters, shaped the same for every limit.
+  // characters up to the next power of two, shaped the same for every limit that needs no more:
+  // a window edge dragged shapes a text again only where its cut needs twice the characters.
   const double quarter_em = std::max(0.25 * scaled(size), 0.25);
   const auto head_chars = static_cast<std::size_t>(
-      std::clamp(std::max(static_cast<double>(max_width), 0.0) / quarter_em + 8.0, 32.0,
-                 static_cast<double>(kElideHead)));
+      std::clamp(std::max(static_cast<double>(max_width), 0.0) / quarter_em + 8.0,
+                 static_cast<double>(kElideHeadMin), static_cast<double>(kElideHead)));
   bool fresh = false;
   if (total > head_chars) {
-    const std::string_view head = base::utf8::take(clean, kElideHead);
-    auto& head_cut = cuts_.get(plain_run(head, size, weight, std::nullopt), fresh);
+    const std::string_view head = base::utf8::take(clean, std::bit_ceil(head_chars));
+    auto& head_cut = cuts_.get(plain_run(head, size, weight, std::nullopt), fresh, painting_);
     if (head_cut.one_line &&
         pango_support::CutLayouts::prefix_width(head_cut, head, head_chars) > max_width + margin) {
       cut = &head_cut;
@@ -198,7 +201,7 @@ std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, fl
   }
   if (cut == nullptr) {
     const TextRun run = plain_run(clean, size, weight, std::nullopt);
-    cut = &cuts_.get(run, fresh);
+    cut = &cuts_.get(run, fresh, painting_);
     if (fresh) {
       pango_support::shape_key(run, key_);
       remember(key_, cut->layout.get());

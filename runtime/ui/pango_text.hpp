@@ -32,6 +32,8 @@ class PangoTextRenderer final : public TextRenderer {
   static constexpr std::size_t kMaxMeasured = 4096;
   // The most characters of a long text a cut is first looked for in.
   static constexpr std::size_t kElideHead = 256;
+  // The fewest: a head is a power of two of characters between the two.
+  static constexpr std::size_t kElideHeadMin = 32;
 
   TextRun plain_run(std::string_view text, float size, int weight,
                     std::optional<double> wrap_width) const;

@@ -243,15 +243,25 @@ TEST(PangoTextRenderer, RepairsInvalidUtf8InsteadOfFailing) {
   EXPECT_TRUE(base::utf8::is_valid(text.elide_to_width(bad, 12, 30)));
 }
 
-// A paragraph measured while a frame is painted is shaped where the scene finds it to draw it, and
-// comes out the size the renderer gives on its own, at any device scale and text scale.
-TEST(PangoTextRenderer, MeasuresAParagraphForTheSceneItPaintsOnAsOnItsOwn) {
+// A text measured or cut while a frame is painted is shaped where the scene finds it to draw it,
+// and comes out as the renderer gives it on its own, at any device scale and text scale.
+TEST(PangoTextRenderer, MeasuresAndCutsForTheSceneItPaintsOnAsOnItsOwn) {
   const std::string paragraphs[] = {
       "The quarterly figures are attached; let me know before Friday whether the totals match.",
       "Mixed: שלום עולם and مرحبا بالعالم inside a latin sentence, then 日本語のテキスト too.",
       "Emoji 👩‍👩‍👧‍👦 and 🏳️‍🌈 wrap with their words, e\xcc\x81 keeps "
       "its "
       "accent.",
+      "AVAVAV To Ty Yo WAWAWA ffi fl kerning pairs and ligatures",
+  };
+  // Drawn on a frame of `scene`, the text is not shaped again.
+  const auto drawn_as_shaped = [](CairoScene& scene, PangoTextRenderer& text,
+                                  const std::string& what, std::optional<double> wrap) {
+    const std::size_t shaped = scene.shaped_layouts().text_bytes();
+    scene.begin_frame();
+    text.draw_text_weighted(scene, Affine::identity(), what, {4, 4}, 13, 1, Colors::white(), wrap);
+    scene.end_frame();
+    return scene.shaped_layouts().text_bytes() == shaped;
   };
   for (const double scale : {1.0, 2.0}) {
     for (const float text_scale : {1.0f, 1.5f}) {
@@ -262,24 +272,32 @@ TEST(PangoTextRenderer, MeasuresAParagraphForTheSceneItPaintsOnAsOnItsOwn) {
       painting.set_text_scale(text_scale);
       painting.paint_on(&scene);
       for (const std::string& text : paragraphs) {
-        for (const double wrap : {80.0, 213.5, 640.0}) {
+        for (const float width : {0.0f, 9.5f, 61.0f, 140.25f, 333.0f, 2000.0f}) {
+          const std::string cut = painting.elide_to_width_weighted(text, 13, width, 1);
+          EXPECT_EQ(cut, alone.elide_to_width_weighted(text, 13, width, 1)) << width;
+          // A text that fits whole was shaped for the scene when it was measured to be cut.
+          if (cut == text) {
+            EXPECT_TRUE(drawn_as_shaped(scene, painting, cut, std::nullopt));
+          }
+        }
+        for (const std::optional<double> wrap : {std::optional<double>(), std::optional(80.0),
+                                                 std::optional(213.5), std::optional(640.0)}) {
           const std::size_t held = scene.shaped_layouts().text_bytes();
           EXPECT_EQ(painting.measure_weighted(text, 13, 1, wrap),
                     alone.measure_weighted(text, 13, 1, wrap));
-          EXPECT_GT(scene.shaped_layouts().text_bytes(), held);
-          // Drawn on the frame, it is not shaped again.
-          const std::size_t shaped = scene.shaped_layouts().text_bytes();
-          scene.begin_frame();
-          painting.draw_text_weighted(scene, Affine::identity(), text, {4, 4}, 13, 1,
-                                      Colors::white(), wrap);
-          scene.end_frame();
-          EXPECT_EQ(scene.shaped_layouts().text_bytes(), shaped);
+          // The one line was shaped there already, to be cut.
+          if (wrap) {
+            EXPECT_GT(scene.shaped_layouts().text_bytes(), held);
+          }
+          EXPECT_TRUE(drawn_as_shaped(scene, painting, text, wrap));
         }
       }
       // Once the paint is over, the scene is left alone.
       painting.paint_on(nullptr);
       const std::size_t held = scene.shaped_layouts().text_bytes();
       (void)painting.measure_weighted("Measured after the frame", 13, 0, 120.0);
+      (void)painting.measure_weighted("Measured after the frame", 13, 0);
+      (void)painting.elide_to_width_weighted("Cut after the frame to a width", 13, 50, 0);
       EXPECT_EQ(scene.shaped_layouts().text_bytes(), held);
     }
   }
