@@ -179,24 +179,31 @@ std::string PangoTextRenderer::elide_to_width_weighted(std::string_view text, fl
   pango_support::CutLayouts::Cut* cut = nullptr;
   std::string_view shaped = clean;
   std::size_t shaped_chars = total;
-  // A long text is shaped only as far as a cut can reach: as many characters as a quarter em each
-  // would fill the limit with. When that head alone is far wider than the limit, so is every
-  // longer prefix; otherwise the whole text is shaped after all. The head is read from the first
+  // A long text is shaped only as far as a cut can reach. When a head alone is far wider than the
+  // limit, so is every longer prefix. The first head tried holds as many characters as half an em
+  // each would fill the limit with, which most text is wider than; then as many as a quarter em
+  // each would; otherwise the whole text is shaped after all. A head is read from the first
   // characters up to the next power of two, shaped the same for every limit that needs no more:
   // a window edge dragged shapes a text again only where its cut needs twice the characters.
-  const double quarter_em = std::max(0.25 * scaled(size), 0.25);
-  const auto head_chars = static_cast<std::size_t>(
-      std::clamp(std::max(static_cast<double>(max_width), 0.0) / quarter_em + 8.0,
-                 static_cast<double>(kElideHeadMin), static_cast<double>(kElideHead)));
+  const auto chars_filling = [&](double em_fraction) {
+    const double per_char = std::max(em_fraction * scaled(size), em_fraction);
+    return static_cast<std::size_t>(
+        std::clamp(std::max(static_cast<double>(max_width), 0.0) / per_char + 8.0,
+                   static_cast<double>(kElideHeadMin), static_cast<double>(kElideHead)));
+  };
   bool fresh = false;
-  if (total > head_chars) {
-    const std::string_view head = base::utf8::take(clean, std::bit_ceil(head_chars));
+  std::size_t tried = 0;
+  for (const std::size_t reach : {chars_filling(0.5), chars_filling(0.25)}) {
+    if (reach == tried || total <= reach) break;
+    tried = reach;
+    const std::string_view head = base::utf8::take(clean, std::bit_ceil(reach));
     auto& head_cut = cuts_.get(plain_run(head, size, weight, std::nullopt), fresh, painting_);
     if (head_cut.one_line &&
-        pango_support::CutLayouts::prefix_width(head_cut, head, head_chars) > max_width + margin) {
+        pango_support::CutLayouts::prefix_width(head_cut, head, reach) > max_width + margin) {
       cut = &head_cut;
       shaped = head;
-      shaped_chars = head_chars;
+      shaped_chars = reach;
+      break;
     }
   }
   if (cut == nullptr) {
