@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "generated_mailbox.hpp"
 #include "state/folder_conversations.hpp"
@@ -53,6 +55,37 @@ void BM_KeptConversations(benchmark::State& state) {
     benchmark::DoNotOptimize(kept);
   }
   per_message(state);
+}
+
+// Fifty replies to the Inbox's newest conversations landing in the store, and the kept
+// conversations following them; between landings they leave again, unmeasured. The mailbox is the
+// one the window's benchmarks use. Where the conversations regrouped are fewer or more than those
+// they replace, every row after them moves.
+void BM_RepliesLandInKeptConversations(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  mail::MailStore store(mail::bench::MailboxGenerator(count, 50).mailbox(count));
+  mail::FolderConversations kept(store, FolderRole::Inbox);
+  std::vector<mail::MailMessage> arrivals;
+  for (std::size_t i = 0; i < 50 && i < kept.rows().size(); ++i) {
+    const mail::MailMessage& newest = *store.get(kept.rows()[i].id);
+    mail::MailMessage& reply = arrivals.emplace_back();
+    reply.id = base::Uuid::new_v4();
+    reply.message_id = "<arrival-" + std::to_string(i) + "@bench.test>";
+    reply.in_reply_to = newest.message_id;
+    reply.from = newest.from;
+    reply.subject = "Re: " + newest.subject;
+    reply.text_body = newest.text_body;
+    reply.date = newest.date + 60;
+  }
+  for (auto _ : state) {
+    for (const mail::MailMessage& m : arrivals) store.upsert(m);
+    benchmark::DoNotOptimize(kept.catch_up(store));
+    state.PauseTiming();
+    for (const mail::MailMessage& m : arrivals) store.remove(m.id);
+    kept.catch_up(store);
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(kept.rows().size());
 }
 
 // The window's list search: any folder but Trash, at most 4,096 examined and 200 results.
@@ -112,6 +145,10 @@ void BM_VisitEveryMessage(benchmark::State& state) {
 BENCHMARK(BM_VisitEveryMessage) STORE_SIZES;
 BENCHMARK(BM_Threads) STORE_SIZES->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_KeptConversations) STORE_SIZES;
+BENCHMARK(BM_RepliesLandInKeptConversations)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchWindow) STORE_SIZES;
 BENCHMARK(BM_SearchEverything) STORE_SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_SearchCommonWord) STORE_SIZES->Complexity(benchmark::oNLogN);

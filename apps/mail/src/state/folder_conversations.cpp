@@ -335,24 +335,35 @@ std::vector<std::uint32_t> FolderConversations::rearrange(
     rows_.resize(new_size);
     slot_of_row_.resize(new_size);
   }
-  const auto move_row = [&](std::size_t from, std::ptrdiff_t by) {
-    if (is_leaving(from)) return;
-    const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(from) + by);
-    threads_[to] = std::move(threads_[from]);
-    rows_[to] = rows_[from];
-    slot_of_row_[to] = slot_of_row_[from];
-    row_of_slot_[slot_of_row_[to]] = static_cast<std::uint32_t>(to);
+  // A stretch moves whole, but for its last row when that one leaves: a leaving row ends the
+  // stretch it is in, since the shift changes right after it.
+  const auto move_stretch = [&](const Stretch& stretch) {
+    const std::size_t end = stretch.last - (is_leaving(stretch.last - 1) ? 1 : 0);
+    if (end <= stretch.first) return;
+    const auto shift_rows = [&](auto& beside) {
+      const auto from = beside.begin() + static_cast<std::ptrdiff_t>(stretch.first);
+      const auto until = beside.begin() + static_cast<std::ptrdiff_t>(end);
+      if (stretch.shift < 0)
+        std::move(from, until, from + stretch.shift);
+      else
+        std::move_backward(from, until, until + stretch.shift);
+    };
+    shift_rows(threads_);
+    shift_rows(rows_);
+    shift_rows(slot_of_row_);
+    const auto to =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(stretch.first) + stretch.shift);
+    for (std::size_t row = to; row < to + (end - stretch.first); ++row)
+      row_of_slot_[slot_of_row_[row]] = static_cast<std::uint32_t>(row);
   };
   // Final places keep the staying rows' order, so a row moving up only ever lands where a row
   // already moved up (or a leaving one) was, and one moving down likewise: up from the front, down
   // from the back.
   for (const Stretch& stretch : stretches) {
-    if (stretch.shift > 0) continue;
-    for (std::size_t row = stretch.first; row < stretch.last; ++row) move_row(row, stretch.shift);
+    if (stretch.shift < 0) move_stretch(stretch);
   }
   for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
-    if (it->shift < 0) continue;
-    for (std::size_t row = it->last; row-- > it->first;) move_row(row, it->shift);
+    if (it->shift > 0) move_stretch(*it);
   }
   std::vector<std::uint32_t> slots(arriving.size());
   for (std::size_t g = 0; g < arriving.size(); ++g) {
