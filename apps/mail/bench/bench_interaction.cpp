@@ -365,20 +365,7 @@ void BM_MailArrives(benchmark::State& state) {
   };
   for (int frames = 0; frames < 100'000 && seeding(); ++frames) w.frame();
   const std::vector<mail::MailMessage> arrivals = w.peek([](const mail::MailState& s) {
-    std::vector<mail::MailMessage> out;
-    const std::vector<mail::MessageRow>& rows = s.list_rows();
-    for (std::size_t i = 0; i < kRefresh && i < rows.size(); ++i) {
-      const mail::MailMessage& newest = *s.store().get(rows[i].id);
-      mail::MailMessage& reply = out.emplace_back();
-      reply.id = base::Uuid::new_v4();
-      reply.message_id = "<arrival-" + std::to_string(i) + "@bench.test>";
-      reply.in_reply_to = newest.message_id;
-      reply.from = newest.from;
-      reply.subject = "Re: " + newest.subject;
-      reply.text_body = newest.text_body;
-      reply.date = newest.date + 60;
-    }
-    return out;
+    return mail::bench::replies_to_rows(s.store(), s.list_rows(), kRefresh);
   });
   const auto land = [&] {
     w.change([&](mail::MailState& s) {

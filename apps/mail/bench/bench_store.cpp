@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "generated_mailbox.hpp"
@@ -65,18 +64,8 @@ void BM_RepliesLandInKeptConversations(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   mail::MailStore store(mail::bench::MailboxGenerator(count, 50).mailbox(count));
   mail::FolderConversations kept(store, FolderRole::Inbox);
-  std::vector<mail::MailMessage> arrivals;
-  for (std::size_t i = 0; i < 50 && i < kept.rows().size(); ++i) {
-    const mail::MailMessage& newest = *store.get(kept.rows()[i].id);
-    mail::MailMessage& reply = arrivals.emplace_back();
-    reply.id = base::Uuid::new_v4();
-    reply.message_id = "<arrival-" + std::to_string(i) + "@bench.test>";
-    reply.in_reply_to = newest.message_id;
-    reply.from = newest.from;
-    reply.subject = "Re: " + newest.subject;
-    reply.text_body = newest.text_body;
-    reply.date = newest.date + 60;
-  }
+  const std::vector<mail::MailMessage> arrivals =
+      mail::bench::replies_to_rows(store, kept.rows(), 50);
   for (auto _ : state) {
     for (const mail::MailMessage& m : arrivals) store.upsert(m);
     benchmark::DoNotOptimize(kept.catch_up(store));

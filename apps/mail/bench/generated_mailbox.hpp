@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "state/message_row.hpp"
 #include "state/store.hpp"
 
 namespace mail::bench {
@@ -106,5 +107,25 @@ class MailboxGenerator {
   std::mt19937_64 rng_;
   std::size_t longest_;
 };
+
+// A refresh's worth of new mail: a reply a minute later to the newest message of each of the first
+// `count` rows, as a server would send them.
+inline std::vector<mail::MailMessage> replies_to_rows(const mail::MailStore& store,
+                                                      const std::vector<mail::MessageRow>& rows,
+                                                      std::size_t count) {
+  std::vector<mail::MailMessage> out;
+  for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
+    const mail::MailMessage& newest = *store.get(rows[i].id);
+    mail::MailMessage& reply = out.emplace_back();
+    reply.id = base::Uuid::new_v4();
+    reply.message_id = "<arrival-" + std::to_string(i) + "@bench.test>";
+    reply.in_reply_to = newest.message_id;
+    reply.from = newest.from;
+    reply.subject = "Re: " + newest.subject;
+    reply.text_body = newest.text_body;
+    reply.date = newest.date + 60;
+  }
+  return out;
+}
 
 }  // namespace mail::bench
